@@ -1,0 +1,21 @@
+#pragma once
+// The bundled demo store: a small, realistic store directory written with the suite's
+// own record-file code. Each subsystem adds the files it owns.
+
+#include <string>
+
+#include "platform/disk.h"
+
+namespace kps {
+
+struct DemoStoreSettings {
+  std::string today = "12-22-2026";  // MM-DD-YYYY: the store's "now"
+};
+
+// Writes the whole demo store into the directory that `disk` calls the current one.
+void writeDemoStore(Disk& disk, const DemoStoreSettings& settings);
+
+// The pieces, one per subsystem (demo_frame.cpp, demo_calendar.cpp, ...).
+void writeDemoFrameFiles(Disk& disk, const DemoStoreSettings& settings);
+
+}  // namespace kps

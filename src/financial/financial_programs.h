@@ -1,0 +1,10 @@
+#pragma once
+// The programs of this folder, as the program table starts them.
+
+namespace kps {
+
+class Runtime;
+
+void runKp0fin4(Runtime& runtime);  // KP0FIN4: P.O.S. to financial transfer job
+
+}  // namespace kps

@@ -1,0 +1,132 @@
+#include "frame/error_trap.h"
+
+#include <chrono>
+#include <vector>
+
+#include "frame/located.h"
+#include "frame/output_format.h"
+#include "frame/run_log.h"
+#include "frame/text_file.h"
+#include "platform/keys.h"
+
+namespace kps {
+namespace {
+
+constexpr std::string_view kErrorTemplate =
+    "PROG \\      \\  ERROR  ###  LINE  #####  DATE  \\        \\  TIME  \\      \\";
+constexpr std::string_view kAbendTemplate =
+    "PROG \\      \\  ABEND  ###  LINE  #####  DATE  \\        \\  TIME  \\      \\";
+
+// The operation text qualifies when it holds a comma at position 3 or later.
+bool operationTextQualifies(const std::string& text) {
+  size_t comma = text.find(',');
+  return comma != std::string::npos && comma >= 2;
+}
+
+std::string revisionLine(const std::string& operation) {
+  return "       REV = " + operation.substr(0, operation.find(','));
+}
+
+std::string operationLine(const std::string& operation) {
+  return " OPERATION = " + operation.substr(operation.find(',') + 1);
+}
+
+}  // namespace
+
+void appendErrorLog(Runtime& runtime, std::string_view programName, int number, unsigned line) {
+  std::string logLine =
+      formatUsing(runtime.abendStyle() ? kAbendTemplate : kErrorTemplate,
+                  {std::string(programName), static_cast<double>(number), static_cast<double>(line),
+                   runtime.clock().date(), runtime.clock().time()});
+  TextFileWriter log(runtime.disk(), std::string(kErrorLogName), TextMode::kAppend);
+  log.writeLine(logLine);
+  const std::string& operation = runtime.operationText();
+  if (operationTextQualifies(operation)) {
+    log.writeLine(revisionLine(operation));
+    log.writeLine(operationLine(operation));
+  }
+  log.close();
+}
+
+void runGeneralTrap(Runtime& runtime, const Error& error) {
+  try {
+    appendErrorLog(runtime, runtime.programName(), error.number(), error.location());
+  } catch (const Error& logError) {
+    Screen& screen = runtime.screen();
+    screen.clear();
+    screen.printLine("PROG. " + runtime.programName() + ": the error log " +
+                     std::string(kErrorLogName) + " cannot be written.");
+    screen.printLine("Error " + std::to_string(error.number()) + " (" + error.what() +
+                     ") was not recorded; no data file was changed.");
+    runtime.platform().display.present(screen);
+    runtime.endSuite(1, "error log cannot be written (" + std::string(logError.what()) +
+                            "); unrecorded error " + std::to_string(error.number()) + ": " +
+                            error.what());
+  }
+  Screen& screen = runtime.screen();
+  screen.clear();
+  std::string word = runtime.abendStyle() ? " ABEND #" : " ERROR #";
+  std::vector<std::string> lines = {"PROG. " + runtime.programName() + word +
+                                    printNumber(error.number()) + " LINE#" +
+                                    printNumber(error.location()) + " TIME " +
+                                    runtime.clock().time() + " DATE " + runtime.clock().date()};
+  const std::string& operation = runtime.operationText();
+  if (operationTextQualifies(operation)) {
+    lines.push_back(revisionLine(operation));
+    lines.push_back(operationLine(operation));
+  }
+  for (const std::string& line : lines) {
+    screen.printLine(line);
+    appendRunLog(runtime, line);
+  }
+  screen.printLine("");
+  screen.printLine("PRESS <ENTER> TO CONTINUE...");
+  while (runtime.keyboard().wait() != key::kEnter) {
+  }
+  screen.clear();
+  runtime.handOver("KP0000");
+}
+
+void waitForPrinter(Runtime& runtime) {
+  Screen& screen = runtime.screen();
+  const SharedContext& context = runtime.context();
+  screen.clear();
+  screen.printLine("* * * P R I N T E R   N O T   R E A D Y * * *");
+  screen.printLine("");
+  screen.printLine("PRESS <ENTER> WHEN READY OR [F1] TO EXIT THIS SECTION...");
+  std::string pressed = runtime.keyboard().poll();
+  for (;;) {
+    if (!pressed.empty()) {
+      if (pressed == context.ExitKey) {
+        screen.clear();
+        runtime.handOver("KP0000");
+      }
+      if (pressed == context.HelpKey) {
+        screen.printLine("");
+        screen.printLine("PLEASE CONSULT YOUR OPERATORS MANUAL");
+        screen.printLine("FOR HELP...");
+      } else if (pressed == key::kEnter) {
+        screen.clear();
+        return;
+      }
+    }
+    // One beep for every look at the keyboard that finds no key; the wait between
+    // looks blocks instead of spinning.
+    runtime.speaker().beep();
+    pressed = runtime.keyboard().waitFor(std::chrono::milliseconds(400));
+  }
+}
+
+void printerWrite(Runtime& runtime, std::string_view bytes, std::source_location where) {
+  for (;;) {
+    try {
+      atLocation(where, [&] { runtime.printer().write(bytes); });
+      return;
+    } catch (const Error& error) {
+      if (!isPrinterNotReady(error.number())) throw;
+      waitForPrinter(runtime);
+    }
+  }
+}
+
+}  // namespace kps

@@ -1,0 +1,69 @@
+#pragma once
+// Files of fixed-length records addressed by record number (from 1). The number of
+// records is the file length divided by the record length. Reading a record beyond the
+// end gives a record of zero bytes; writing beyond the end extends the file. Reads go
+// through a buffer, so a scan from start to end costs one system call per block rather
+// than per record; writes go straight to the disk.
+//
+// Keep one RecordFile per file open at a time: a second view of the same bytes is read
+// and written through readPart()/writePart() of the same object.
+
+#include <cstdint>
+#include <memory>
+#include <source_location>
+#include <string>
+
+#include "frame/located.h"
+#include "frame/record.h"
+#include "platform/disk.h"
+
+namespace kps {
+
+class RecordFile {
+ public:
+  // Opens the file, creating it empty when it does not exist.
+  RecordFile(Disk& disk, std::string dosName, size_t recordLength,
+             std::source_location where = std::source_location::current());
+  // Opens an existing file only (53 when it is missing), for reading.
+  static RecordFile openExisting(Disk& disk, std::string dosName, size_t recordLength,
+                                 std::source_location where = std::source_location::current());
+
+  const std::string& name() const { return name_; }
+  size_t recordLength() const { return recordLength_; }
+  uint64_t byteLength(std::source_location where = std::source_location::current());
+  uint64_t recordCount(std::source_location where = std::source_location::current());
+
+  Record read(uint64_t number, std::source_location where = std::source_location::current());
+  void read(uint64_t number, Record& into,
+            std::source_location where = std::source_location::current());
+  void write(uint64_t number, const Record& record,
+             std::source_location where = std::source_location::current());
+  // Part of a record: `length` bytes at `offset` within record `number`.
+  std::string readPart(uint64_t number, size_t offset, size_t length,
+                       std::source_location where = std::source_location::current());
+  void writePart(uint64_t number, size_t offset, std::string_view bytes,
+                 std::source_location where = std::source_location::current());
+  // Cuts the file to `records` records.
+  void truncate(uint64_t records, std::source_location where = std::source_location::current());
+
+  // Counters for tests and benchmarks.
+  uint64_t recordReads() const { return recordReads_; }
+  uint64_t recordWrites() const { return recordWrites_; }
+
+ private:
+  RecordFile(Disk& disk, std::string dosName, size_t recordLength, OpenMode mode,
+             std::source_location where);
+  void readBytes(uint64_t offset, char* out, size_t count);
+  void writeBytes(uint64_t offset, const char* data, size_t count);
+
+  std::string name_;
+  size_t recordLength_;
+  std::unique_ptr<DiskFile> file_;
+  std::string cache_;  // bytes of the file from cacheStart_
+  uint64_t cacheStart_ = 0;
+  bool cacheValid_ = false;
+  uint64_t recordReads_ = 0;
+  uint64_t recordWrites_ = 0;
+};
+
+}  // namespace kps

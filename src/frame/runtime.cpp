@@ -1,0 +1,83 @@
+#include "frame/runtime.h"
+
+#include <cctype>
+
+#include "platform/error.h"
+
+namespace kps {
+
+bool isPlainProgramName(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    bool allowed =
+        std::isalnum(static_cast<unsigned char>(c)) || c == '$' || c == '_' || c == '-' || c == '#';
+    if (!allowed) return false;
+  }
+  return true;
+}
+
+bool sameProgramName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+Runtime::Runtime(Platform& platform, SharedContext& context, ProgramResolver& resolver,
+                 std::string commandLine)
+    : platform_(platform),
+      context_(context),
+      resolver_(resolver),
+      commandLine_(std::move(commandLine)) {}
+
+void Runtime::beginProgram(std::string recordedName, std::string revision) {
+  programName_ = std::move(recordedName);
+  context_.Revision = std::move(revision);
+  if (context_.RedirectCode == "99") handOver("KP0VP");
+  if (context_.SuiteMode != 2) {
+    screen().clear();
+    endSuite(0);
+  }
+  trapInstalled_ = true;
+}
+
+void Runtime::beginStartUp(std::string recordedName, std::string revision) {
+  programName_ = std::move(recordedName);
+  context_.Revision = std::move(revision);
+  if (context_.RedirectCode == "99") handOver("KP0VP");
+}
+
+void Runtime::handOver(std::string_view name, std::source_location where) {
+  if (!resolver_.canStart(name, false))
+    throw Error(err::kFileNotFound, "program not found: " + std::string(name), where.line());
+  throw HandOverSignal{std::string(name), false};
+}
+
+void Runtime::startAfresh(std::string_view name, std::source_location where) {
+  if (!resolver_.canStart(name, true))
+    throw Error(err::kFileNotFound, "program not found: " + std::string(name), where.line());
+  throw HandOverSignal{std::string(name), true};
+}
+
+void Runtime::endSuite(int status, std::string message) {
+  throw EndSuiteSignal{status, std::move(message)};
+}
+
+std::string Runtime::dataFile(std::string_view base) const {
+  return context_.DataPath + std::string(base);
+}
+
+std::string Runtime::storeFile(std::string_view base) const {
+  return context_.DataPath + std::string(base) + "." + context_.StoreNumber;
+}
+
+void Runtime::presentIfDue() {
+  auto now = std::chrono::steady_clock::now();
+  if (now - lastPresent_ < std::chrono::milliseconds(250)) return;
+  lastPresent_ = now;
+  platform_.display.present(platform_.screen);
+}
+
+}  // namespace kps

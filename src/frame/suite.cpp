@@ -1,0 +1,199 @@
+#include "frame/suite.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "frame/error_trap.h"
+#include "platform/error.h"
+
+namespace kps {
+namespace {
+
+bool isExecutableFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// A private file for the context handed to an outside program.
+std::string makeContextFile() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kps-context-XXXXXX";
+  int fd = ::mkstemp(pattern.data());
+  if (fd < 0) throwErrno(errno, "create context file");
+  ::close(fd);
+  return pattern;
+}
+
+std::string readHostFile(const std::string& path) {
+  std::string contents;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) contents.append(buffer, n);
+    std::fclose(f);
+  }
+  return contents;
+}
+
+void writeHostFile(const std::string& path, const std::string& contents) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) throwErrno(errno, "write context file");
+  bool ok = std::fwrite(contents.data(), 1, contents.size(), f) == contents.size();
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) throw Error(err::kDeviceIo, "cannot write context file " + path);
+}
+
+// Splits the "HandOver=NAME" line off the context an outside program left.
+std::string takeHandOverLine(std::string& text, bool& found) {
+  found = false;
+  std::string name;
+  std::string rest;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.rfind("HandOver=", 0) == 0) {
+      found = true;
+      name = line.substr(9);
+      if (!name.empty() && name.back() == '\r') name.pop_back();
+      rest += "\n";  // keeps the line numbers of later lines in messages
+      continue;
+    }
+    rest += line + "\n";
+  }
+  text = rest;
+  return name;
+}
+
+}  // namespace
+
+Suite::Suite(Platform& platform, const ProgramTable& programs)
+    : platform_(platform), programs_(programs) {}
+
+std::string Suite::outsideExecutable(std::string_view name, const std::string& directoryPrefix) {
+  try {
+    std::string path = platform_.disk.hostPath(directoryPrefix + std::string(name));
+    if (isExecutableFile(path)) return path;
+  } catch (const Error&) {
+    // An unknown drive or a missing directory simply holds no program.
+  }
+  return {};
+}
+
+bool Suite::resolve(std::string_view name, const std::string& directoryPrefix, Resolution& out) {
+  if (!isPlainProgramName(name)) return false;
+  const ProgramEntry* entry = nullptr;
+  for (const ProgramEntry& candidate : programs_)
+    if (sameProgramName(candidate.name, name)) entry = &candidate;
+  if (entry != nullptr && entry->kind == ProgramKind::kSuite) {
+    out = Resolution{StartedAs::kBuiltIn, entry, {}};
+    return true;
+  }
+  std::string executable = outsideExecutable(name, directoryPrefix);
+  if (!executable.empty()) {
+    out = Resolution{StartedAs::kOutside, nullptr, executable};
+    return true;
+  }
+  if (entry != nullptr) {
+    out = Resolution{StartedAs::kStandIn, entry, {}};
+    return true;
+  }
+  return false;
+}
+
+bool Suite::canStart(std::string_view name, bool afresh) {
+  Resolution ignored;
+  std::string prefix;
+  if (current_ != nullptr) prefix = afresh ? current_->DataPath : current_->ProgramPath;
+  return resolve(name, prefix, ignored);
+}
+
+void Suite::runBuiltIn(const ProgramEntry& entry, SharedContext& context) {
+  Runtime runtime(platform_, context, *this, commandLine_);
+  try {
+    entry.main(runtime);
+  } catch (const Error& error) {
+    if (!runtime.trapInstalled()) throw;
+    runGeneralTrap(runtime, error);
+  }
+  // A program that returns without handing control on ends the suite.
+  throw EndSuiteSignal{kExitEnded, {}};
+}
+
+void Suite::runOutside(const std::string& name, const std::string& executable,
+                       SharedContext& context) {
+  std::string contextFile = makeContextFile();
+  struct Cleanup {
+    std::string path;
+    ~Cleanup() { ::unlink(path.c_str()); }
+  } cleanup{contextFile};
+  writeHostFile(contextFile, writeContextText(context));
+  platform_.display.stepAside();
+  int status = platform_.processes.run(executable, platform_.currentDirectory,
+                                       {{"KPS_CONTEXT", contextFile}});
+  platform_.display.resume(platform_.screen);
+
+  std::string text = readHostFile(contextFile);
+  bool hasHandOver = false;
+  std::string next = takeHandOverLine(text, hasHandOver);
+  Runtime runtime(platform_, context, *this, commandLine_);
+  runtime.beginStartUp(name, context.Revision);  // the log names the outside program
+  try {
+    if (status != 0)
+      throw Error(status > 0 && status < 256 ? status : err::kDeviceIo,
+                  name + " ended with status " + std::to_string(status));
+    context = parseContextText(text);
+  } catch (const ContextFormatError& bad) {
+    runGeneralTrap(runtime, Error(err::kDeviceIo, name + " left a bad context: " + bad.what()));
+  } catch (const Error& error) {
+    runGeneralTrap(runtime, error);
+  }
+  if (!hasHandOver) throw EndSuiteSignal{kExitEnded, {}};
+  runtime.handOver(next);
+}
+
+int Suite::run(const std::string& firstProgram, SharedContext& context) {
+  std::string name = firstProgram;
+  // A program started afresh is looked for under the DataPath of the context it left.
+  std::optional<std::string> afreshPrefix;
+  for (;;) {
+    current_ = &context;
+    try {
+      Resolution resolution;
+      if (!resolve(name, afreshPrefix.value_or(context.ProgramPath), resolution)) {
+        failure_ = "no program named '" + name + "'";
+        return kExitUsage;
+      }
+      afreshPrefix.reset();
+      if (trace_) trace_(name, resolution.how);
+      if (resolution.how == StartedAs::kOutside)
+        runOutside(name, resolution.executable, context);
+      else
+        runBuiltIn(*resolution.entry, context);
+    } catch (const HandOverSignal& next) {
+      name = next.name;
+      if (next.afresh) {
+        afreshPrefix = context.DataPath;
+        context = SharedContext{};
+      }
+    } catch (const EndSuiteSignal& end) {
+      failure_ = end.message;
+      return end.status;
+    } catch (const KeysExhausted&) {
+      return kExitNeedsKey;
+    } catch (const Error& error) {
+      failure_ = name + ": error " + std::to_string(error.number()) + " at line " +
+                 std::to_string(error.location()) + ": " + error.what();
+      return kExitInternal;
+    }
+  }
+}
+
+}  // namespace kps

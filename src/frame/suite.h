@@ -1,0 +1,61 @@
+#pragma once
+// The dispatcher: starts a program, and when it hands control on, starts the next one
+// with the same context, until a program ends the suite. Built-in programs run in this
+// process; an outside program is an executable in the program directory, run with the
+// context in a private file named by KPS_CONTEXT.
+
+#include <functional>
+#include <string>
+
+#include "frame/context.h"
+#include "frame/program.h"
+#include "frame/runtime.h"
+#include "platform/platform.h"
+
+namespace kps {
+
+inline constexpr int kExitEnded = 0;
+inline constexpr int kExitInternal = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitNeedsKey = 3;
+
+enum class StartedAs { kBuiltIn, kOutside, kStandIn };
+
+class Suite : public ProgramResolver {
+ public:
+  Suite(Platform& platform, const ProgramTable& programs);
+
+  // Called once for every program started (the --trace option).
+  void setTrace(std::function<void(const std::string& name, StartedAs how)> trace) {
+    trace_ = std::move(trace);
+  }
+  void setCommandLine(std::string commandLine) { commandLine_ = std::move(commandLine); }
+
+  // Runs from `firstProgram` until a program ends the suite; returns the exit status.
+  // The context is left as the last program left it.
+  int run(const std::string& firstProgram, SharedContext& context);
+
+  bool canStart(std::string_view name, bool afresh) override;
+  // The message of an internal failure (exit status 1), for standard error.
+  const std::string& failure() const { return failure_; }
+
+ private:
+  struct Resolution {
+    StartedAs how = StartedAs::kBuiltIn;
+    const ProgramEntry* entry = nullptr;
+    std::string executable;  // host path, for an outside program
+  };
+  bool resolve(std::string_view name, const std::string& directoryPrefix, Resolution& out);
+  std::string outsideExecutable(std::string_view name, const std::string& directoryPrefix);
+  void runBuiltIn(const ProgramEntry& entry, SharedContext& context);
+  void runOutside(const std::string& name, const std::string& executable, SharedContext& context);
+
+  Platform& platform_;
+  const ProgramTable& programs_;
+  std::function<void(const std::string&, StartedAs)> trace_;
+  std::string commandLine_;
+  std::string failure_;
+  const SharedContext* current_ = nullptr;
+};
+
+}  // namespace kps

@@ -1,0 +1,76 @@
+#pragma once
+// Text files of lines ending in CR LF (a lone LF is accepted when reading, and a DOS end
+// marker byte 26 ends the file). Writers keep what they write in a buffer and put it on
+// the disk at close(); an error there is reported, never swallowed.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/disk.h"
+
+namespace kps {
+
+class TextFileReader {
+ public:
+  // The file must exist (53 otherwise).
+  TextFileReader(Disk& disk, const std::string& dosName,
+                 std::source_location where = std::source_location::current());
+  bool atEnd() const { return position_ >= contents_.size(); }
+  // The next line without its line end; 62 (input past end) when there is none.
+  std::string readLine(std::source_location where = std::source_location::current());
+
+ private:
+  std::string name_;
+  std::string contents_;
+  size_t position_ = 0;
+};
+
+enum class TextMode { kOutput, kAppend };
+
+class TextFileWriter {
+ public:
+  TextFileWriter(Disk& disk, const std::string& dosName, TextMode mode,
+                 std::source_location where = std::source_location::current());
+  ~TextFileWriter();
+  TextFileWriter(const TextFileWriter&) = delete;
+  TextFileWriter& operator=(const TextFileWriter&) = delete;
+
+  void write(std::string_view text);      // without a line end
+  void writeLine(std::string_view text);  // text + CR LF
+  void close(std::source_location where = std::source_location::current());
+
+ private:
+  void flush();
+
+  std::string name_;
+  std::unique_ptr<DiskFile> file_;
+  uint64_t end_ = 0;
+  std::string pending_;
+};
+
+// All lines of a text file (53 when it does not exist).
+std::vector<std::string> readTextLines(
+    Disk& disk, const std::string& dosName,
+    std::source_location where = std::source_location::current());
+
+// Replaces a whole file in one step: `fill` writes the new contents into a temporary file
+// beside it, which is made durable and then renamed over the old one. When anything fails
+// the temporary file is removed and the old file stays whole.
+void replaceFile(Disk& disk, const std::string& dosName,
+                 const std::function<void(DiskFile& file)>& fill,
+                 std::source_location where = std::source_location::current());
+void replaceTextFile(Disk& disk, const std::string& dosName, const std::vector<std::string>& lines,
+                     std::source_location where = std::source_location::current());
+
+// The temporary name replaceFile uses beside `dosName`.
+std::string temporaryNameFor(const std::string& dosName);
+
+void deleteFile(Disk& disk, const std::string& dosName,
+                std::source_location where = std::source_location::current());
+
+}  // namespace kps

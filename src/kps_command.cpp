@@ -1,0 +1,305 @@
+#include "kps_command.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "frame/context.h"
+#include "frame/program.h"
+#include "frame/suite.h"
+#include "platform/platform.h"
+#include "platform/terminal.h"
+
+namespace kps {
+namespace {
+
+// With no start-up command line the suite opens on the main menu.
+constexpr const char* kDefaultCommandLine = "/P,,,,KP0000";
+
+std::string currentDirectory() {
+  char buffer[4096];
+  if (::getcwd(buffer, sizeof buffer) == nullptr) return ".";
+  return buffer;
+}
+
+std::string absolute(const std::string& path, const std::string& base) {
+  if (path.empty() || path[0] == '/') return path;
+  return base + "/" + path;
+}
+
+bool readFile(const std::string& path, std::string& contents) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  contents = text.str();
+  return true;
+}
+
+bool writeFile(const std::string& path, const std::string& contents) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << contents;
+  return static_cast<bool>(out);
+}
+
+std::optional<std::string> parseDrive(const std::string& spec,
+                                      std::map<char, std::string>& drives) {
+  if (spec.size() < 3 || spec[1] != '=' || !std::isalpha(static_cast<unsigned char>(spec[0])))
+    return "a drive is given as X=DIR, not '" + spec + "'";
+  drives[static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])))] = spec.substr(2);
+  return std::nullopt;
+}
+
+std::string trim(const std::string& text) {
+  size_t start = text.find_first_not_of(" \t\r");
+  if (start == std::string::npos) return {};
+  size_t end = text.find_last_not_of(" \t\r");
+  return text.substr(start, end - start + 1);
+}
+
+const char* startedAsText(StartedAs how) {
+  switch (how) {
+    case StartedAs::kBuiltIn:
+      return "built-in";
+    case StartedAs::kOutside:
+      return "outside";
+    case StartedAs::kStandIn:
+      return "stand-in";
+  }
+  return "?";
+}
+
+// The platform pieces of one run, built from the options.
+struct Machine {
+  std::unique_ptr<HostDisk> disk;
+  std::unique_ptr<Clock> clock;
+  std::unique_ptr<Printer> printer;
+  Speaker speaker;
+  Keyboard keyboard;
+  Screen screen;
+  std::unique_ptr<Terminal> terminal;
+  HeadlessDisplay headless;
+  HostProcessRunner processes;
+  std::unique_ptr<Platform> platform;
+};
+
+std::optional<std::string> buildMachine(const CommandOptions& options, const std::string& cwd,
+                                        Machine& m) {
+  std::map<char, std::string> drives;
+  for (const auto& [letter, dir] : options.drives) drives[letter] = absolute(dir, cwd);
+  m.disk = std::make_unique<HostDisk>(cwd, drives);
+  if (!options.now.empty()) {
+    std::string date, time;
+    if (!parseMoment(options.now, date, time))
+      return "--now takes \"MM-DD-YYYY HH:MM:SS\", not '" + options.now + "'";
+    m.clock = std::make_unique<FixedClock>(date, time);
+  } else {
+    m.clock = std::make_unique<SystemClock>();
+  }
+  m.printer = std::make_unique<FilePrinter>(
+      absolute(options.printer.empty() ? "LPT1.TXT" : options.printer, cwd));
+  try {
+    m.keyboard.addScript(options.keys);
+  } catch (const KeyScriptError& bad) {
+    return std::string(bad.what());
+  }
+  Display* display = &m.headless;
+  if (!options.headless) {
+    std::string error;
+    m.terminal = Terminal::open(error);
+    if (!m.terminal) return "cannot use the terminal: " + error + " (use --headless)";
+    display = m.terminal.get();
+    m.keyboard.setLiveSource(m.terminal.get());
+    Terminal* terminal = m.terminal.get();
+    m.speaker.setBeepListener([terminal] { terminal->bell(); });
+  }
+  m.keyboard.setBeforeWait([display, &m] { display->present(m.screen); });
+  m.platform =
+      std::make_unique<Platform>(Platform{*m.disk, *m.clock, *m.printer, m.speaker, m.keyboard,
+                                          m.screen, *display, m.processes, cwd, false});
+  return std::nullopt;
+}
+
+void writeOutputs(const CommandOptions& options, Machine& m, const SharedContext& context) {
+  if (!options.screenOut.empty() && !writeFile(options.screenOut, m.screen.dumpUtf8()))
+    std::cerr << "kps: cannot write " << options.screenOut << "\n";
+  if (!options.tonesOut.empty() && !writeFile(options.tonesOut, m.speaker.logText()))
+    std::cerr << "kps: cannot write " << options.tonesOut << "\n";
+  if (!options.contextOut.empty() && !writeFile(options.contextOut, writeContextText(context)))
+    std::cerr << "kps: cannot write " << options.contextOut << "\n";
+}
+
+}  // namespace
+
+std::optional<std::string> parseCommandOptions(const std::vector<std::string>& args,
+                                               CommandOptions& options) {
+  size_t i = 0;
+  auto value = [&](const std::string& option) -> std::optional<std::string> {
+    if (i + 1 >= args.size()) return std::nullopt;
+    (void)option;
+    return args[++i];
+  };
+  for (; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg.rfind("--", 0) != 0) break;
+    if (arg == "--headless") {
+      options.headless = true;
+      continue;
+    }
+    if (arg == "--help") {
+      options.help = true;
+      continue;
+    }
+    std::string* target = nullptr;
+    if (arg == "--keys") target = &options.keys;
+    if (arg == "--screen-out") target = &options.screenOut;
+    if (arg == "--printer") target = &options.printer;
+    if (arg == "--tones-out") target = &options.tonesOut;
+    if (arg == "--now") target = &options.now;
+    if (arg == "--run") target = &options.run;
+    if (arg == "--context") target = &options.contextIn;
+    if (arg == "--context-out") target = &options.contextOut;
+    if (arg == "--trace") target = &options.trace;
+    bool isDrive = arg == "--drive";
+    if (target == nullptr && !isDrive) return "unknown option " + arg;
+    auto given = value(arg);
+    if (!given) return arg + " needs a value";
+    if (isDrive) {
+      if (auto bad = parseDrive(*given, options.drives)) return bad;
+    } else {
+      *target = *given;
+    }
+  }
+  std::string commandLine;
+  for (; i < args.size(); ++i) commandLine += (commandLine.empty() ? "" : " ") + args[i];
+  options.commandLine = commandLine;
+  return std::nullopt;
+}
+
+std::optional<std::string> applySettingsFile(const std::string& text, CommandOptions& options) {
+  std::istringstream in(text);
+  std::string line;
+  size_t number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    line = trim(line);
+    if (line.empty() || line[0] == '#') continue;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos)
+      return "kps.conf line " + std::to_string(number) + ": expected 'name = value'";
+    std::string name = trim(line.substr(0, eq));
+    std::string value = trim(line.substr(eq + 1));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name == "printer") {
+      if (options.printer.empty()) options.printer = value;
+    } else if (name.size() == 7 && name.rfind("drive ", 0) == 0 &&
+               std::isalpha(static_cast<unsigned char>(name[6]))) {
+      char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[6])));
+      if (!options.drives.count(letter)) options.drives[letter] = value;
+    } else {
+      return "kps.conf line " + std::to_string(number) + ": unknown setting '" + name + "'";
+    }
+  }
+  return std::nullopt;
+}
+
+std::string commandHelp() {
+  return "usage: kps [options] [start-up command line]\n"
+         "Runs the back-office suite in the current directory (the store directory).\n"
+         "\n"
+         "  --headless              no terminal: keys only from --keys, screen in memory\n"
+         "  --keys TEXT             keys to type first ({Enter} {Esc} {F1} {Up} ... {{} {}})\n"
+         "  --screen-out FILE       at the end, write the screen (25 lines, UTF-8)\n"
+         "  --printer FILE          the printer appends its bytes to FILE (default LPT1.TXT)\n"
+         "  --tones-out FILE        at the end, write the tone log (\"HZ TICKS\" or \"beep\")\n"
+         "  --now \"MM-DD-YYYY HH:MM:SS\"  the clock reads this for the whole run\n"
+         "  --drive X=DIR           DOS drive X: is host directory DIR (repeatable)\n"
+         "  --run NAME              start program NAME instead of the start-up program\n"
+         "  --context FILE          the context to start with (text form)\n"
+         "  --context-out FILE      at the end, write the context\n"
+         "  --trace FILE            append one line per program started\n"
+         "  --help                  this text\n"
+         "\n"
+         "Settings may also come from kps.conf in the current directory:\n"
+         "  drive A = /media/floppy      printer = LPT1.TXT\n"
+         "\n"
+         "Exit status: 0 ended, 1 internal failure, 2 usage error, 3 a headless run needed\n"
+         "a key its script did not have.\n";
+}
+
+int runKpsCommand(const std::vector<std::string>& args) {
+  CommandOptions options;
+  if (auto bad = parseCommandOptions(args, options)) {
+    std::cerr << "kps: " << *bad << "\n" << commandHelp();
+    return kExitUsage;
+  }
+  if (options.help) {
+    std::cout << commandHelp();
+    return kExitEnded;
+  }
+  std::string cwd = currentDirectory();
+  std::string settings;
+  if (readFile(cwd + "/kps.conf", settings)) {
+    if (auto bad = applySettingsFile(settings, options)) {
+      std::cerr << "kps: " << *bad << "\n";
+      return kExitUsage;
+    }
+  }
+  SharedContext context;
+  if (!options.contextIn.empty()) {
+    std::string text;
+    if (!readFile(options.contextIn, text)) {
+      std::cerr << "kps: cannot read " << options.contextIn << "\n";
+      return kExitUsage;
+    }
+    try {
+      context = parseContextText(text);
+    } catch (const ContextFormatError& bad) {
+      std::cerr << "kps: " << options.contextIn << ": " << bad.what() << "\n";
+      return kExitUsage;
+    }
+  }
+  Machine machine;
+  if (auto bad = buildMachine(options, cwd, machine)) {
+    std::cerr << "kps: " << *bad << "\n";
+    return kExitUsage;
+  }
+  Suite suite(*machine.platform, builtInPrograms());
+  suite.setCommandLine(options.commandLine.empty() && options.run.empty() ? kDefaultCommandLine
+                                                                          : options.commandLine);
+  std::unique_ptr<std::ofstream> trace;
+  if (!options.trace.empty()) {
+    trace = std::make_unique<std::ofstream>(options.trace, std::ios::app);
+    suite.setTrace([&trace](const std::string& name, StartedAs how) {
+      *trace << name << " " << startedAsText(how) << "\n";
+      trace->flush();
+    });
+  }
+  int status = kExitInternal;
+  try {
+    status = suite.run(options.run.empty() ? "KP0AUTO" : options.run, context);
+  } catch (const std::exception& failure) {
+    machine.terminal.reset();
+    std::cerr << "kps: internal failure: " << failure.what() << "\n";
+    writeOutputs(options, machine, context);
+    return kExitInternal;
+  }
+  machine.terminal.reset();  // gives the terminal back before anything is printed
+  writeOutputs(options, machine, context);
+  if (status != kExitEnded && !suite.failure().empty())
+    std::cerr << "kps: " << suite.failure() << "\n";
+  if (status == kExitNeedsKey)
+    std::cerr << "kps: the key script ran out while a program waited for a key\n";
+  return status;
+}
+
+}  // namespace kps

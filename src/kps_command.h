@@ -1,0 +1,42 @@
+#pragma once
+// The `kps` command: options, settings from kps.conf, the platform they build, and the
+// run of the suite from the start-up program (or --run NAME).
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kps {
+
+struct CommandOptions {
+  bool headless = false;
+  bool help = false;
+  std::string keys;
+  std::string screenOut;
+  std::string printer;
+  std::string tonesOut;
+  std::string now;  // "MM-DD-YYYY HH:MM:SS"
+  std::map<char, std::string> drives;
+  std::string run;
+  std::string contextIn;
+  std::string contextOut;
+  std::string trace;
+  std::string commandLine;  // the start-up command line
+};
+
+// Parses the arguments after the program name. Returns an error message for a usage
+// error, nullopt when the options are good.
+std::optional<std::string> parseCommandOptions(const std::vector<std::string>& args,
+                                               CommandOptions& options);
+
+// Settings a store keeps in kps.conf ("drive A = DIR", "printer = FILE"); options win.
+// Returns an error message naming the line for a malformed file.
+std::optional<std::string> applySettingsFile(const std::string& text, CommandOptions& options);
+
+std::string commandHelp();
+
+// Runs the whole command in the current directory; returns the exit status.
+int runKpsCommand(const std::vector<std::string>& args);
+
+}  // namespace kps

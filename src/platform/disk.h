@@ -1,0 +1,108 @@
+#pragma once
+// The disk as the programs knew it: files and directories by DOS name ("C:\DATA\KPDFIN.001",
+// "KPD000", "DATA\X.RPT"). HostDisk maps them onto host directories; DiskWrapper lets a
+// test fake override a single call. Every failure is an Error with the platform's number.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kps {
+
+enum class OpenMode {
+  kReadWrite,  // read and write; the file is created empty when missing
+  kReadOnly,   // the file must exist (53 otherwise)
+  kTruncate,   // write; the file is created or emptied
+};
+
+// One open file with positioned access. Reads past the end return fewer bytes.
+class DiskFile {
+ public:
+  virtual ~DiskFile() = default;
+  virtual size_t readAt(uint64_t offset, char* out, size_t count) = 0;
+  virtual void writeAt(uint64_t offset, const char* data, size_t count) = 0;
+  virtual uint64_t size() = 0;
+  virtual void truncate(uint64_t length) = 0;
+  // Makes what was written durable (used before a rename that replaces a file).
+  virtual void sync() = 0;
+};
+
+struct DirectoryEntry {
+  std::string name;  // as stored on the host
+  uint64_t size = 0;
+  bool regular = false;  // an ordinary file (not a directory, link target or device)
+};
+
+class Disk {
+ public:
+  virtual ~Disk() = default;
+  virtual std::unique_ptr<DiskFile> open(const std::string& dosName, OpenMode mode) = 0;
+  virtual bool exists(const std::string& dosName) = 0;
+  virtual bool isDirectory(const std::string& dosName) = 0;
+  // Length in bytes; 53 when the file does not exist.
+  virtual uint64_t fileLength(const std::string& dosName) = 0;
+  virtual void remove(const std::string& dosName) = 0;
+  // Moves `from` onto `to`, replacing `to` in one step.
+  virtual void rename(const std::string& from, const std::string& to) = 0;
+  virtual void makeDirectory(const std::string& dosName) = 0;
+  // Entries of a directory in the host's directory order, without "." and "..".
+  virtual std::vector<DirectoryEntry> listDirectory(const std::string& dosDirectory) = 0;
+  // The host path a DOS name stands for (existing components matched without regard to
+  // letter case; new ones as written). Throws 76 for an unknown drive.
+  virtual std::string hostPath(const std::string& dosName) = 0;
+};
+
+// Forwards every call to another disk; a fake derives from it and overrides what it needs.
+class DiskWrapper : public Disk {
+ public:
+  explicit DiskWrapper(Disk& target) : target_(target) {}
+  std::unique_ptr<DiskFile> open(const std::string& n, OpenMode m) override {
+    return target_.open(n, m);
+  }
+  bool exists(const std::string& n) override { return target_.exists(n); }
+  bool isDirectory(const std::string& n) override { return target_.isDirectory(n); }
+  uint64_t fileLength(const std::string& n) override { return target_.fileLength(n); }
+  void remove(const std::string& n) override { target_.remove(n); }
+  void rename(const std::string& f, const std::string& t) override { target_.rename(f, t); }
+  void makeDirectory(const std::string& n) override { target_.makeDirectory(n); }
+  std::vector<DirectoryEntry> listDirectory(const std::string& n) override {
+    return target_.listDirectory(n);
+  }
+  std::string hostPath(const std::string& n) override { return target_.hostPath(n); }
+
+ protected:
+  Disk& target() { return target_; }
+
+ private:
+  Disk& target_;
+};
+
+// The real disk. Names without a drive are relative to the current directory (a leading
+// "\" means the current directory's root, which is the current directory itself); a
+// drive letter maps to a configured host directory. ".." never climbs above a root.
+class HostDisk : public Disk {
+ public:
+  HostDisk(std::string currentDirectory, std::map<char, std::string> drives);
+  std::unique_ptr<DiskFile> open(const std::string& dosName, OpenMode mode) override;
+  bool exists(const std::string& dosName) override;
+  bool isDirectory(const std::string& dosName) override;
+  uint64_t fileLength(const std::string& dosName) override;
+  void remove(const std::string& dosName) override;
+  void rename(const std::string& from, const std::string& to) override;
+  void makeDirectory(const std::string& dosName) override;
+  std::vector<DirectoryEntry> listDirectory(const std::string& dosDirectory) override;
+  std::string hostPath(const std::string& dosName) override;
+  bool hasDrive(char letter) const;
+
+ private:
+  std::string currentDirectory_;
+  std::map<char, std::string> drives_;
+};
+
+// Upper-case drive letter of a DOS name ("b:\x" -> 'B'), or 0 when it names none.
+char driveLetterOf(const std::string& dosName);
+
+}  // namespace kps

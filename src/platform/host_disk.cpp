@@ -1,0 +1,234 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/disk.h"
+#include "platform/error.h"
+
+namespace kps {
+namespace {
+
+bool equalIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+bool hostExists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of `directory` whose name matches `component` in any letter case, or the
+// component as written when there is none (a new file is created as named).
+std::string matchComponent(const std::string& directory, const std::string& component) {
+  std::string exact = directory + "/" + component;
+  if (hostExists(exact)) return component;
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) return component;
+  std::string found = component;
+  while (dirent* entry = ::readdir(dir)) {
+    if (equalIgnoringCase(entry->d_name, component)) {
+      found = entry->d_name;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+class HostFile : public DiskFile {
+ public:
+  HostFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~HostFile() override { ::close(fd_); }
+
+  size_t readAt(uint64_t offset, char* out, size_t count) override {
+    size_t done = 0;
+    while (done < count) {
+      ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        throwErrno(errno, "read " + path_);
+      }
+      if (n == 0) break;
+      done += static_cast<size_t>(n);
+    }
+    return done;
+  }
+
+  void writeAt(uint64_t offset, const char* data, size_t count) override {
+    size_t done = 0;
+    while (done < count) {
+      ssize_t n = ::pwrite(fd_, data + done, count - done, static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        throwErrno(errno, "write " + path_);
+      }
+      done += static_cast<size_t>(n);
+    }
+  }
+
+  uint64_t size() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) throwErrno(errno, "stat " + path_);
+    return static_cast<uint64_t>(st.st_size);
+  }
+
+  void truncate(uint64_t length) override {
+    if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) throwErrno(errno, "truncate " + path_);
+  }
+
+  void sync() override {
+    if (::fsync(fd_) != 0) throwErrno(errno, "sync " + path_);
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+}  // namespace
+
+char driveLetterOf(const std::string& dosName) {
+  if (dosName.size() >= 2 && dosName[1] == ':' &&
+      std::isalpha(static_cast<unsigned char>(dosName[0])))
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(dosName[0])));
+  return 0;
+}
+
+HostDisk::HostDisk(std::string currentDirectory, std::map<char, std::string> drives)
+    : currentDirectory_(std::move(currentDirectory)) {
+  for (auto& [letter, dir] : drives)
+    drives_[static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))] = dir;
+}
+
+bool HostDisk::hasDrive(char letter) const {
+  return drives_.count(static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))) != 0;
+}
+
+std::string HostDisk::hostPath(const std::string& dosName) {
+  std::string rest = dosName;
+  std::string root = currentDirectory_;
+  if (char drive = driveLetterOf(dosName)) {
+    auto it = drives_.find(drive);
+    if (it == drives_.end())
+      throw Error(err::kPathNotFound, std::string("no directory is set for drive ") + drive + ":");
+    root = it->second;
+    rest = dosName.substr(2);
+  }
+  for (char& c : rest)
+    if (c == '\\') c = '/';
+  std::vector<std::string> components;
+  size_t start = 0;
+  while (start <= rest.size()) {
+    size_t slash = rest.find('/', start);
+    if (slash == std::string::npos) slash = rest.size();
+    std::string part = rest.substr(start, slash - start);
+    start = slash + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (components.empty())
+        throw Error(err::kPathNotFound, "path climbs above its root: " + dosName);
+      components.pop_back();
+      continue;
+    }
+    components.push_back(part);
+  }
+  std::string path = root;
+  for (const std::string& part : components) path += "/" + matchComponent(path, part);
+  return path;
+}
+
+std::unique_ptr<DiskFile> HostDisk::open(const std::string& dosName, OpenMode mode) {
+  std::string path = hostPath(dosName);
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case OpenMode::kReadWrite:
+      flags |= O_RDWR | O_CREAT;
+      break;
+    case OpenMode::kReadOnly:
+      flags |= O_RDONLY;
+      break;
+    case OpenMode::kTruncate:
+      flags |= O_RDWR | O_CREAT | O_TRUNC;
+      break;
+  }
+  int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) {
+    int error = errno;
+    std::string parent = path.substr(0, path.rfind('/'));
+    if (error == ENOENT && !parent.empty() && !hostExists(parent))
+      throw Error(err::kPathNotFound, "path not found: " + dosName);
+    throwErrno(error, "open " + dosName);
+  }
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    throw Error(err::kPathFileAccess, "is a directory: " + dosName);
+  }
+  return std::make_unique<HostFile>(fd, path);
+}
+
+bool HostDisk::exists(const std::string& dosName) {
+  return hostExists(hostPath(dosName));
+}
+
+bool HostDisk::isDirectory(const std::string& dosName) {
+  struct stat st;
+  return ::stat(hostPath(dosName).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+uint64_t HostDisk::fileLength(const std::string& dosName) {
+  struct stat st;
+  if (::stat(hostPath(dosName).c_str(), &st) != 0) throwErrno(errno, "stat " + dosName);
+  return static_cast<uint64_t>(st.st_size);
+}
+
+void HostDisk::remove(const std::string& dosName) {
+  if (::unlink(hostPath(dosName).c_str()) != 0) throwErrno(errno, "delete " + dosName);
+}
+
+void HostDisk::rename(const std::string& from, const std::string& to) {
+  if (::rename(hostPath(from).c_str(), hostPath(to).c_str()) != 0)
+    throwErrno(errno, "rename " + from + " to " + to);
+}
+
+void HostDisk::makeDirectory(const std::string& dosName) {
+  if (::mkdir(hostPath(dosName).c_str(), 0777) != 0) throwErrno(errno, "mkdir " + dosName);
+}
+
+std::vector<DirectoryEntry> HostDisk::listDirectory(const std::string& dosDirectory) {
+  std::string path = hostPath(dosDirectory);
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) {
+    if (errno == ENOENT || errno == ENOTDIR)
+      throw Error(err::kPathNotFound, "path not found: " + dosDirectory);
+    throwErrno(errno, "list " + dosDirectory);
+  }
+  std::vector<DirectoryEntry> entries;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    DirectoryEntry item;
+    item.name = name;
+    struct stat st;
+    if (::lstat((path + "/" + name).c_str(), &st) == 0) {
+      item.regular = S_ISREG(st.st_mode);
+      item.size = static_cast<uint64_t>(st.st_size);
+    }
+    entries.push_back(std::move(item));
+  }
+  ::closedir(dir);
+  return entries;
+}
+
+}  // namespace kps

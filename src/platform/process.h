@@ -1,0 +1,26 @@
+#pragma once
+// Starting an outside program: directly (never through a shell), in a given directory,
+// with extra environment variables, waiting for it to end.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kps {
+
+class ProcessRunner {
+ public:
+  virtual ~ProcessRunner() = default;
+  // Exit status of the program (128 + signal when it was killed); throws Error when it
+  // cannot be started.
+  virtual int run(const std::string& executable, const std::string& workingDirectory,
+                  const std::vector<std::pair<std::string, std::string>>& environment) = 0;
+};
+
+class HostProcessRunner : public ProcessRunner {
+ public:
+  int run(const std::string& executable, const std::string& workingDirectory,
+          const std::vector<std::pair<std::string, std::string>>& environment) override;
+};
+
+}  // namespace kps

@@ -1,0 +1,103 @@
+#include "platform/screen.h"
+
+#include "platform/cp437.h"
+
+namespace kps {
+
+uint8_t attributeOf(int foreground, int background) {
+  int blink = foreground > 15 ? 128 : 0;
+  int fg = ((foreground % 16) + 16) % 16;
+  int bg = ((background % 8) + 8) % 8;
+  return static_cast<uint8_t>(blink + fg + 16 * bg);
+}
+
+Screen::Screen() {
+  cells_.fill(Cell{});
+}
+
+const Cell& Screen::at(int row, int column) const {
+  static const Cell outside{};
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) return outside;
+  return cells_[static_cast<size_t>((row - 1) * kColumns + (column - 1))];
+}
+
+void Screen::setCell(int row, int column, Cell cell) {
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) return;
+  cells_[static_cast<size_t>((row - 1) * kColumns + (column - 1))] = cell;
+}
+
+void Screen::setChar(int row, int column, uint8_t ch) {
+  Cell cell = at(row, column);
+  cell.ch = ch;
+  setCell(row, column, cell);
+}
+
+void Screen::setAttr(int row, int column, uint8_t attr) {
+  Cell cell = at(row, column);
+  cell.attr = attr;
+  setCell(row, column, cell);
+}
+
+void Screen::locate(int row, int column) {
+  row_ = row < 1 ? 1 : (row > kRows ? kRows : row);
+  column_ = column < 1 ? 1 : (column > kColumns ? kColumns : column);
+}
+
+void Screen::print(std::string_view bytes) {
+  for (char c : bytes) {
+    if (column_ > kColumns) newLine();
+    setCell(row_, column_, Cell{static_cast<uint8_t>(c), attr_});
+    ++column_;
+  }
+  // The cursor rests after the last character; a full row wraps on the next output.
+  if (column_ > kColumns && bytes.size() > 0) {
+    // Stay on this row until something more is printed, as the old screen did.
+  }
+}
+
+void Screen::printLine(std::string_view bytes) {
+  print(bytes);
+  newLine();
+}
+
+void Screen::newLine() {
+  column_ = 1;
+  if (row_ >= kRows)
+    scrollUp();
+  else
+    ++row_;
+}
+
+void Screen::scrollUp() {
+  for (int r = 1; r < kRows; ++r)
+    for (int c = 1; c <= kColumns; ++c) setCell(r, c, at(r + 1, c));
+  for (int c = 1; c <= kColumns; ++c) setCell(kRows, c, Cell{' ', attr_});
+}
+
+void Screen::clear() {
+  cells_.fill(Cell{' ', attr_});
+  row_ = 1;
+  column_ = 1;
+}
+
+void Screen::setCursorShape(int startLine, int endLine) {
+  cursorStart_ = startLine;
+  cursorEnd_ = endLine;
+}
+
+std::string Screen::rowBytes(int row) const {
+  std::string bytes;
+  for (int c = 1; c <= kColumns; ++c) bytes += static_cast<char>(at(row, c).ch);
+  return bytes;
+}
+
+std::string Screen::dumpUtf8() const {
+  std::string text;
+  for (int r = 1; r <= kRows; ++r) {
+    text += cp437::toUtf8(rowBytes(r));
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace kps

@@ -1,0 +1,85 @@
+#pragma once
+// The text screen: 25 rows of 80 cells, each a code page 437 byte and an attribute byte,
+// with the cursor. This buffer is the video memory; a Display shows it.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kps {
+
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 0x07;
+  bool operator==(const Cell&) const = default;
+};
+
+// Attribute byte of a foreground and background colour: a foreground above 15 blinks.
+uint8_t attributeOf(int foreground, int background);
+
+class Screen {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kColumns = 80;
+
+  Screen();
+
+  // Rows and columns count from 1. Cells outside the screen are never written.
+  const Cell& at(int row, int column) const;
+  void setCell(int row, int column, Cell cell);
+  void setChar(int row, int column, uint8_t ch);
+  void setAttr(int row, int column, uint8_t attr);
+
+  // Printing at the cursor in the current attribute, as the programs' PRINT does:
+  // characters advance the cursor, a full row wraps, the bottom row scrolls the screen.
+  void locate(int row, int column);
+  int cursorRow() const { return row_; }
+  int cursorColumn() const { return column_; }
+  void setAttribute(uint8_t attr) { attr_ = attr; }
+  uint8_t attribute() const { return attr_; }
+  void color(int foreground, int background) { attr_ = attributeOf(foreground, background); }
+  void print(std::string_view bytes);
+  void printLine(std::string_view bytes);  // print, then move to the start of the next row
+  void newLine();
+  void clear();  // spaces in the current attribute, cursor home
+
+  void setCursorVisible(bool visible) { cursorVisible_ = visible; }
+  bool cursorVisible() const { return cursorVisible_; }
+  void setCursorShape(int startLine, int endLine);
+  int cursorStartLine() const { return cursorStart_; }
+  int cursorEndLine() const { return cursorEnd_; }
+
+  // The raw bytes of one row (80 characters), for tests and the front end.
+  std::string rowBytes(int row) const;
+  // 25 lines of 80 characters, CP437 shown as Unicode, UTF-8, each line ending in LF.
+  std::string dumpUtf8() const;
+
+ private:
+  void scrollUp();
+
+  std::array<Cell, kRows * kColumns> cells_;
+  int row_ = 1;
+  int column_ = 1;
+  uint8_t attr_ = 0x07;
+  bool cursorVisible_ = true;
+  int cursorStart_ = 6;
+  int cursorEnd_ = 7;
+};
+
+// Shows the screen buffer somewhere: the terminal, or nowhere (headless).
+class Display {
+ public:
+  virtual ~Display() = default;
+  virtual void present(const Screen& screen) = 0;
+  // An outside program is about to use the terminal, and has finished with it.
+  virtual void stepAside() {}
+  virtual void resume(const Screen& screen) { present(screen); }
+};
+
+class HeadlessDisplay : public Display {
+ public:
+  void present(const Screen&) override {}
+};
+
+}  // namespace kps

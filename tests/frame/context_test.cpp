@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "frame/context.h"
+
+namespace kps {
+namespace {
+
+std::string allBytes() {
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+  return bytes;
+}
+
+// A context with every slot set, list elements at both ends included.
+SharedContext everySlotSet() {
+  SharedContext c;
+  c.RedirectCode = "99";
+  c.Revision = "5.1:001";
+  c.SuiteMode = 2;
+  c.ExitKey = std::string("\0;", 2);
+  c.HelpKey = "*&|^";
+  c.FunctionKey3 = std::string("\0=", 2);
+  c.FunctionCode = 3;
+  c.RequestDate = 32767.5f;
+  c.DataPath = "C:\\DATA\\";
+  c.DrivePath2 = "D:\\";
+  c.ProgramPath = "C:\\KPS\\";
+  c.DrivePath4 = "A:";
+  c.NormalFg = 1;
+  c.NormalBg = 7;
+  c.TitleFg = 7;
+  c.TitleBg = 1;
+  c.WindowFg = 17;
+  c.WindowBg = 1;
+  c.WindowFrameFg = -1;
+  c.WindowFrameBg = 0.25f;
+  c.StoreNumber = "001";
+  c.StoreTitle = "  001-MAIN STREET                   ";
+  c.StoreRecord = 1;
+  c.ParamText1 = "a=b=c";
+  c.ParamValue2 = -12345.678f;
+  c.OptionFlags = "\xff";
+  c.KeyboardType = "I";
+  c.PollYear = "88";
+  c.PrinterCodes = "\x1b\x0f    \x12     ";
+  c.ParamText2 = "100%";
+  c.DecodeResult = std::string(1, '\0');
+  c.DecodeMode = "MANUAL";
+  c.ModeFlags = std::string(29, ' ');
+  c.PeriodDates = "0101198801311988";
+  c.ReportRecordCount = "450";
+  c.ReportRequest = "RUNPRNT DAILY";
+  c.Phase = 101;
+  c.DeviceIndex = 32;
+  c.QueueStore = 1;
+  c.ReturnProgram = "kp0dque";
+  c.DeviceTable[1][1] = "001";
+  c.DeviceTable[32][11] = "last";
+  c.DeviceTable[0][0] = "corner";
+  c.DeviceCount = -32768;
+  c.DecodeFileName = "DAT1221.001";
+  c.WorkList[0] = "AVG COST";
+  c.WorkList[102] = std::string(32767, 'x');
+  c.DailyReportFlag = 1;
+  c.PayrollFlag = "Y";
+  c.PollDate = "1221";
+  c.MenuLines[0] = allBytes();
+  c.MenuLines[25] = "line\r\nwith breaks";
+  c.SortCount = 3;
+  c.SortKeys = {"", "b", "a", "c"};
+  c.RecordOrder = {0, 2, 1, 3};
+  return c;
+}
+
+TEST(ContextText, EverySlotSurvivesARoundTripByteForByte) {
+  SharedContext original = everySlotSet();
+  std::string text = writeContextText(original);
+  SharedContext parsed = parseContextText(text);
+  EXPECT_EQ(parsed, original);
+  EXPECT_EQ(writeContextText(parsed), text);
+}
+
+TEST(ContextText, WritesTheDocumentedForm) {
+  SharedContext c;
+  c.DataPath = "DATA\\";
+  c.ParamText2 = "50%\x01\xff";
+  c.WindowFrameFg = -1;
+  c.WindowFrameBg = 0.25f;
+  c.DeviceTable[2][7] = "001";
+  c.WorkList[3] = "x";
+  std::string text = writeContextText(c);
+  for (const char* line : {"DataPath=DATA\\\n", "ParamText2=50%25%01%FF\n", "WindowFrameFg=-1\n",
+                           "WindowFrameBg=0.25\n", "SuiteMode=0\n", "DeviceTable(2,7)=001\n",
+                           "WorkList(3)=x\n", "SortCount=0\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  EXPECT_EQ(text.find("WorkList(4)"), std::string::npos);  // empty elements are left out
+  EXPECT_EQ(text.rfind("RedirectCode=", 0), 0u);           // slots in their order
+}
+
+TEST(ContextText, ReadsLenientNumbersAndEitherHexCase) {
+  SharedContext c = parseContextText("SuiteMode=  2.0\nPhase=1.01e2\nParamText1=%ff%0d\n\n");
+  EXPECT_EQ(c.SuiteMode, 2);
+  EXPECT_EQ(c.Phase, 101);
+  EXPECT_EQ(c.ParamText1, "\xff\r");
+}
+
+TEST(ContextText, RefusesBadLinesNamingTheLine) {
+  struct Case {
+    const char* text;
+    size_t line;
+  };
+  const Case cases[] = {
+      {"SuiteMode=2\nNoSuchSlot=1\n", 2},
+      {"DataPath=a\n\nDataPath=b\n", 3},
+      {"just words\n", 1},
+      {"SuiteMode=two\n", 1},
+      {"DeviceCount=1.5\n", 1},
+      {"DeviceCount=40000\n", 1},
+      {"WorkList(103)=x\n", 1},
+      {"DeviceTable(1)=x\n", 1},
+      {"DeviceTable(33,1)=x\n", 1},
+      {"ParamText1=%4\n", 1},
+      {"ParamText1=%zz\n", 1},
+      {"WorkList(-1)=x\n", 1},
+      {"SuiteMode=1e39\n", 1},
+  };
+  for (const Case& c : cases) {
+    try {
+      parseContextText(c.text);
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const ContextFormatError& error) {
+      EXPECT_EQ(error.line, c.line) << c.text;
+      EXPECT_NE(std::string(error.what()).find("line " + std::to_string(c.line)),
+                std::string::npos);
+    }
+  }
+}
+
+TEST(ContextText, RefusesATextLongerThanASlotHolds) {
+  std::string text = "ParamText1=" + std::string(32768, 'x') + "\n";
+  EXPECT_THROW(parseContextText(text), ContextFormatError);
+}
+
+}  // namespace
+}  // namespace kps

@@ -1,0 +1,138 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "frame/runtime.h"
+#include "frame/text_file.h"
+#include "support/headless_suite.h"
+
+namespace kps {
+namespace {
+
+void writeScript(const std::string& path, const std::string& body) {
+  test::writeHostFile(path, "#!/bin/sh\n" + body);
+  ::chmod(path.c_str(), 0755);
+}
+
+// Test programs: each records itself in WorkList(1) and hands control on as told by
+// WorkList(0).
+void handsOverAsTold(Runtime& runtime) {
+  runtime.beginProgram("TESTPROG", "1.0:000");
+  runtime.context().WorkList[1] += "T";
+  runtime.handOver(runtime.context().WorkList[0]);
+}
+
+void startsAfresh(Runtime& runtime) {
+  runtime.beginProgram("AFRESH", "1.0:000");
+  runtime.startAfresh("TESTEND");
+}
+
+void endsTheSuite(Runtime& runtime) {
+  runtime.context().WorkList[2] = "ended";
+  runtime.endSuite(0);
+}
+
+class SuiteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    suite.programs.push_back({"TESTPROG", "test", ProgramKind::kSuite, &handsOverAsTold});
+    suite.programs.push_back({"AFRESH", "test", ProgramKind::kSuite, &startsAfresh});
+    suite.programs.push_back({"TESTEND", "test", ProgramKind::kSuite, &endsTheSuite});
+  }
+  test::HeadlessSuite suite;
+};
+
+TEST_F(SuiteTest, AProgramStartedOutsideTheSuiteEndsWithAClearedScreenTouchingNoFile) {
+  suite.context = SharedContext{};
+  suite.screen.print("left over");
+  auto run = suite.run("KP0FIN1");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_FALSE(run.shows("left over"));
+  EXPECT_TRUE(suite.disk.log().empty());
+  EXPECT_EQ(run.context.Revision, "5.1:00");
+}
+
+TEST_F(SuiteTest, RedirectCodeSendsEveryProgramToTheRedirectProgramFirst) {
+  suite.context = SharedContext{};
+  suite.context.RedirectCode = "99";
+  auto run = suite.run("KP0FIN1");
+  EXPECT_EQ(run.started, (std::vector<std::string>{"KP0FIN1", "KP0VP"}));
+  EXPECT_TRUE(suite.disk.log().empty());
+}
+
+TEST_F(SuiteTest, HandOverMatchesNamesWithoutRegardToCaseAndKeepsTheContext) {
+  suite.context.WorkList[0] = "testend";
+  auto run = suite.run("tEsTpRoG");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.started, (std::vector<std::string>{"tEsTpRoG", "testend"}));
+  EXPECT_EQ(run.context.WorkList[1], "T");
+  EXPECT_EQ(run.context.WorkList[2], "ended");
+}
+
+TEST_F(SuiteTest, AMissingProgramIsErrorFiftyThreeInTheRunningProgram) {
+  suite.context.WorkList[0] = "NOSUCH";
+  suite.keys("{Enter}");
+  auto run = suite.run("TESTPROG");
+  std::string log = test::readHostFile(suite.path("KPDELOG"));
+  EXPECT_EQ(log.substr(0, 30), "PROG TESTPROG  ERROR   53  LIN");
+  EXPECT_EQ(run.started.back(), "KP0000");
+}
+
+TEST_F(SuiteTest, NamesThatAreNotPlainNeverReachTheHost) {
+  test::writeHostFile(suite.path("marker"), "");
+  writeScript(suite.path("x"), "touch ran\n");
+  ::mkdir(suite.path("a").c_str(), 0777);
+  writeScript(suite.path("a/b"), "touch ran\n");
+  for (const char* name : {"..\\x", "a/b", "a\\b", "C:X", "KP0SFC*", "has space", ""}) {
+    suite.context.WorkList[0] = name;
+    suite.keys("{Enter}");
+    auto run = suite.run("TESTPROG");
+    EXPECT_FALSE(test::hostFileExists(suite.path("ran"))) << name;
+    EXPECT_NE(test::readHostFile(suite.path("KPDELOG")).find("ERROR   53"), std::string::npos);
+  }
+}
+
+TEST_F(SuiteTest, StartingAfreshEmptiesTheContext) {
+  auto run = suite.run("AFRESH");
+  EXPECT_EQ(run.started, (std::vector<std::string>{"AFRESH", "TESTEND"}));
+  EXPECT_EQ(run.context.SuiteMode, 0);
+  EXPECT_EQ(run.context.WorkList[2], "ended");
+}
+
+TEST_F(SuiteTest, AnOutsideProgramGetsTheContextAndNamesTheNextProgram) {
+  ::mkdir(suite.path("progs").c_str(), 0777);
+  writeScript(suite.path("progs/Kp0Rque"),
+              "test -r \"$KPS_CONTEXT\" || exit 9\n"
+              "perms=$(stat -c %a \"$KPS_CONTEXT\")\n"
+              "[ \"$perms\" = 600 ] || exit 8\n"
+              "grep -q '^StoreNumber=001$' \"$KPS_CONTEXT\" || exit 7\n"
+              "sed -i 's/^PollDate=.*/PollDate=1221/' \"$KPS_CONTEXT\"\n"
+              "echo 'HandOver=TESTEND' >> \"$KPS_CONTEXT\"\n");
+  suite.context.ProgramPath = "PROGS\\";
+  suite.context.WorkList[0] = "KP0RQUE";
+  auto run = suite.run("TESTPROG");
+  EXPECT_EQ(run.status, 0) << run.failure;
+  EXPECT_EQ(run.started, (std::vector<std::string>{"TESTPROG", "KP0RQUE", "TESTEND"}));
+  EXPECT_EQ(run.context.PollDate, "1221");
+  EXPECT_EQ(run.context.WorkList[2], "ended");
+}
+
+TEST_F(SuiteTest, AnOutsideProgramThatFailsIsLoggedUnderItsName) {
+  writeScript(suite.path("KP0PCPC"), "exit 4\n");
+  suite.context.WorkList[0] = "KP0PCPC";
+  suite.keys("{Enter}");
+  auto run = suite.run("TESTPROG");
+  std::string log = test::readHostFile(suite.path("KPDELOG"));
+  EXPECT_EQ(log.substr(0, 28), "PROG KP0PCPC   ERROR    4  L") << log;
+  EXPECT_EQ(run.started.back(), "KP0000");
+}
+
+TEST_F(SuiteTest, AHeadlessRunThatNeedsAKeyStopsWithStatusThree) {
+  suite.context.WorkList[0] = "NOSUCH";  // the trap waits for Enter
+  auto run = suite.run("TESTPROG");
+  EXPECT_EQ(run.status, 3);
+  EXPECT_TRUE(run.shows("PRESS <ENTER> TO CONTINUE..."));
+}
+
+}  // namespace
+}  // namespace kps

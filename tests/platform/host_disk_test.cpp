@@ -1,0 +1,86 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/disk.h"
+#include "platform/error.h"
+#include "support/temp_dir.h"
+
+namespace kps {
+namespace {
+
+class HostDiskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::mkdir(dir.file("Data").c_str(), 0777);
+    ::mkdir(drive.file("Sub").c_str(), 0777);
+    test::writeHostFile(dir.file("Data/KpdFin.001"), "fin");
+    test::writeHostFile(drive.file("Sub/file.txt"), "on a");
+  }
+  test::TempDir dir;
+  test::TempDir drive;
+  HostDisk disk{dir.path(), {{'a', drive.path()}}};
+};
+
+TEST_F(HostDiskTest, MapsDosNamesToHostPaths) {
+  struct Case {
+    const char* dos;
+    std::string host;
+  };
+  const Case cases[] = {
+      {"DATA\\KPDFIN.001", dir.file("Data/KpdFin.001")},
+      {"data/kpdfin.001", dir.file("Data/KpdFin.001")},
+      {"\\DATA\\NEW.DAT", dir.file("Data/NEW.DAT")},
+      {"A:\\SUB\\FILE.TXT", drive.file("Sub/file.txt")},
+      {"a:sub\\New", drive.file("Sub/New")},
+      {"DATA\\.\\..\\KPD000", dir.file("KPD000")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(disk.hostPath(c.dos), c.host) << c.dos;
+}
+
+TEST_F(HostDiskTest, TranslatesHostErrorsToErrorNumbers) {
+  auto number = [](auto&& body) {
+    try {
+      body();
+    } catch (const Error& error) {
+      return error.number();
+    }
+    return 0;
+  };
+  EXPECT_EQ(number([&] { disk.open("MISSING", OpenMode::kReadOnly); }), err::kFileNotFound);
+  EXPECT_EQ(number([&] { disk.open("NODIR\\X", OpenMode::kReadWrite); }), err::kPathNotFound);
+  EXPECT_EQ(number([&] { disk.open("B:\\X", OpenMode::kReadWrite); }), err::kPathNotFound);
+  EXPECT_EQ(number([&] { disk.open("DATA", OpenMode::kReadWrite); }), err::kPathFileAccess);
+  EXPECT_EQ(number([&] { disk.hostPath("..\\outside"); }), err::kPathNotFound);
+  EXPECT_EQ(number([&] { disk.remove("MISSING"); }), err::kFileNotFound);
+  EXPECT_EQ(number([&] { disk.fileLength("MISSING"); }), err::kFileNotFound);
+  if (::geteuid() != 0) {  // root may write anywhere
+    ::chmod(dir.file("Data").c_str(), 0555);
+    EXPECT_EQ(number([&] { disk.open("DATA\\NEW", OpenMode::kReadWrite); }),
+              err::kPermissionDenied);
+    ::chmod(dir.file("Data").c_str(), 0777);
+  }
+}
+
+TEST(ErrorNumbers, HostErrorsMapOnce) {
+  EXPECT_EQ(errorNumberFromErrno(ENOENT), err::kFileNotFound);
+  EXPECT_EQ(errorNumberFromErrno(ENOSPC), err::kDiskFull);
+  EXPECT_EQ(errorNumberFromErrno(ENOTDIR), err::kPathNotFound);
+  EXPECT_EQ(errorNumberFromErrno(EACCES), err::kPermissionDenied);
+  EXPECT_EQ(errorNumberFromErrno(EROFS), err::kPermissionDenied);
+  EXPECT_EQ(errorNumberFromErrno(EISDIR), err::kPathFileAccess);
+  EXPECT_EQ(errorNumberFromErrno(EIO), err::kDeviceIo);
+}
+
+TEST_F(HostDiskTest, ListsOnlyWhatIsThereAndRenamesOverATarget) {
+  test::writeHostFile(dir.file("Data/B"), "new");
+  test::writeHostFile(dir.file("Data/C"), "old");
+  disk.rename("DATA\\B", "DATA\\C");
+  EXPECT_EQ(test::readHostFile(dir.file("Data/C")), "new");
+  auto entries = disk.listDirectory("DATA");
+  ASSERT_EQ(entries.size(), 2u);
+  for (const auto& entry : entries) EXPECT_TRUE(entry.regular) << entry.name;
+}
+
+}  // namespace
+}  // namespace kps

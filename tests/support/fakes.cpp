@@ -1,0 +1,124 @@
+#include "support/fakes.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/error.h"
+
+namespace kps::test {
+namespace {
+
+bool startsWithIgnoringCase(const std::string& text, const std::string& prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(text[i])) !=
+        std::toupper(static_cast<unsigned char>(prefix[i])))
+      return false;
+  return true;
+}
+
+class FaultFile : public DiskFile {
+ public:
+  FaultFile(FaultDisk& disk, std::string name, std::unique_ptr<DiskFile> inner)
+      : disk_(disk), name_(std::move(name)), inner_(std::move(inner)) {}
+  size_t readAt(uint64_t offset, char* out, size_t count) override {
+    ++disk_.readCalls;
+    return inner_->readAt(offset, out, count);
+  }
+  void writeAt(uint64_t offset, const char* data, size_t count) override {
+    disk_.recordWrite(name_, offset, count);
+    size_t allowed = disk_.allowedBytes(name_, count);
+    if (allowed > 0) inner_->writeAt(offset, data, allowed);
+    if (allowed < count) throw Error(err::kDiskFull, "disk full writing " + name_);
+  }
+  uint64_t size() override { return inner_->size(); }
+  void truncate(uint64_t length) override { inner_->truncate(length); }
+  void sync() override { inner_->sync(); }
+
+ private:
+  FaultDisk& disk_;
+  std::string name_;
+  std::unique_ptr<DiskFile> inner_;
+};
+
+}  // namespace
+
+void FaultDisk::failWrite(int nth, int errorNumber) {
+  failCountdown_ = nth;
+  failNumber_ = errorNumber;
+}
+
+void FaultDisk::fillAfter(const std::string& prefix, uint64_t bytes) {
+  fillPrefix_ = prefix;
+  fillLimit_ = bytes;
+  fillWritten_ = 0;
+  fillActive_ = true;
+}
+
+bool FaultDisk::touchedNothing() const {
+  return std::none_of(log_.begin(), log_.end(),
+                      [](const std::string& entry) { return entry.rfind("open ", 0) != 0; });
+}
+
+std::vector<size_t> FaultDisk::writeSizes(const std::string& name) const {
+  std::vector<size_t> sizes;
+  std::string head = "write " + name + " ";
+  for (const std::string& entry : log_) {
+    if (entry.rfind(head, 0) != 0) continue;
+    sizes.push_back(std::stoul(entry.substr(entry.rfind(' ') + 1)));
+  }
+  return sizes;
+}
+
+std::unique_ptr<DiskFile> FaultDisk::open(const std::string& name, OpenMode mode) {
+  bool existed = DiskWrapper::exists(name);
+  auto inner = DiskWrapper::open(name, mode);
+  if (!existed)
+    log_.push_back("create " + name);
+  else if (mode == OpenMode::kTruncate)
+    log_.push_back("truncate " + name);
+  else
+    log_.push_back("open " + name);
+  return std::make_unique<FaultFile>(*this, name, std::move(inner));
+}
+
+void FaultDisk::remove(const std::string& name) {
+  log_.push_back("delete " + name);
+  DiskWrapper::remove(name);
+}
+
+void FaultDisk::rename(const std::string& from, const std::string& to) {
+  log_.push_back("rename " + from + " " + to);
+  DiskWrapper::rename(from, to);
+}
+
+void FaultDisk::makeDirectory(const std::string& name) {
+  log_.push_back("mkdir " + name);
+  DiskWrapper::makeDirectory(name);
+}
+
+void FaultDisk::recordWrite(const std::string& name, uint64_t offset, size_t count) {
+  log_.push_back("write " + name + " " + std::to_string(offset) + " " + std::to_string(count));
+  if (beforeWrite) beforeWrite(name, offset, count);
+  if (failCountdown_ > 0 && --failCountdown_ == 0)
+    throw Error(failNumber_, "injected failure writing " + name);
+}
+
+size_t FaultDisk::allowedBytes(const std::string& name, size_t count) {
+  if (!fillActive_ || !startsWithIgnoringCase(name, fillPrefix_)) return count;
+  uint64_t room = fillLimit_ > fillWritten_ ? fillLimit_ - fillWritten_ : 0;
+  size_t allowed = static_cast<size_t>(std::min<uint64_t>(room, count));
+  fillWritten_ += allowed;
+  return allowed;
+}
+
+void FlakyPrinter::write(std::string_view bytes) {
+  ++attempts;
+  if (failures > 0) {
+    --failures;
+    throw Error(errorNumber, "printer not ready (fake)");
+  }
+  MemoryPrinter::write(bytes);
+}
+
+}  // namespace kps::test
