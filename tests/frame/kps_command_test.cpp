@@ -1,0 +1,117 @@
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+#include <cstdlib>
+
+#include "frame/context.h"
+#include "kps_command.h"
+#include "support/headless_suite.h"
+#include "support/temp_dir.h"
+
+namespace kps {
+namespace {
+
+// Runs the kps executable in `dir`; returns its exit status.
+int runKps(const test::TempDir& dir, const std::string& arguments) {
+  std::string command = "cd '" + dir.path() + "' && '" KPS_EXECUTABLE "' " + arguments +
+                        " </dev/null >out.txt 2>err.txt";
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(KpsOptions, ParsesOptionsThenTheStartUpCommandLine) {
+  CommandOptions o;
+  auto bad = parseCommandOptions({"--headless", "--keys", "a{Enter}", "--drive", "a=/fl", "--now",
+                                  "12-21-1988 02:15:33", "/DECODE", "--not-an-option"},
+                                 o);
+  ASSERT_FALSE(bad);
+  EXPECT_TRUE(o.headless);
+  EXPECT_EQ(o.keys, "a{Enter}");
+  EXPECT_EQ(o.drives.at('A'), "/fl");
+  EXPECT_EQ(o.commandLine, "/DECODE --not-an-option");
+  CommandOptions dashes;
+  ASSERT_FALSE(parseCommandOptions({"--", "--run", "x"}, dashes));
+  EXPECT_EQ(dashes.commandLine, "--run x");
+}
+
+TEST(KpsOptions, RefusesUsageErrors) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"--frobnicate"}, {"--keys"}, {"--drive", "AB"}, {"--run"}}) {
+    CommandOptions o;
+    EXPECT_TRUE(parseCommandOptions(args, o)) << args[0];
+  }
+}
+
+TEST(KpsOptions, SettingsFileFillsWhatOptionsLeaveOpen) {
+  CommandOptions o;
+  o.drives['A'] = "/given";
+  ASSERT_FALSE(
+      applySettingsFile("# store settings\ndrive A = /conf-a\nDrive b=/conf-b\n"
+                        "printer = lpt.txt\n",
+                        o));
+  EXPECT_EQ(o.drives.at('A'), "/given");
+  EXPECT_EQ(o.drives.at('B'), "/conf-b");
+  EXPECT_EQ(o.printer, "lpt.txt");
+  auto bad = applySettingsFile("printer = x\ncolour = blue\n", o);
+  ASSERT_TRUE(bad);
+  EXPECT_NE(bad->find("line 2"), std::string::npos);
+}
+
+TEST(KpsCommand, AProgramRefusingToRunEndsAtOnceTouchingNoFile) {
+  test::TempDir dir;
+  EXPECT_EQ(runKps(dir, "--headless --run KP0FIN1 --context-out c.txt --screen-out s.txt"), 0);
+  std::string screen = test::readHostFile(dir.file("s.txt"));
+  ASSERT_EQ(screen.size(), 25u * 81u);
+  for (int row = 0; row < 25; ++row)
+    EXPECT_EQ(screen.substr(static_cast<size_t>(row) * 81, 81), std::string(80, ' ') + "\n");
+  EXPECT_FALSE(test::hostFileExists(dir.file("KPDELOG")));
+  EXPECT_FALSE(test::hostFileExists(dir.file("KPSRUN.LOG")));
+  EXPECT_FALSE(test::hostFileExists(dir.file("LPT1.TXT")));
+}
+
+TEST(KpsCommand, AContextSurvivesTheRoundTripThroughTheCommandByteForByte) {
+  test::TempDir dir;
+  SharedContext context = test::startedContext();
+  context.ParamText1 = std::string("\0\xff%x", 4);
+  context.WorkList[102] = std::string(32767, 'w');
+  context.DeviceTable[32][11] = "z";
+  context.SortCount = 2;
+  context.SortKeys = {"", "k1", "k2"};
+  context.RecordOrder = {0, 2, 1};
+  std::string text = writeContextText(context);
+  test::writeHostFile(dir.file("in.txt"), text);
+  // The redirect stand-in ends the suite without changing a slot.
+  EXPECT_EQ(runKps(dir, "--headless --run KP0VP --context in.txt --context-out out.txt"), 0);
+  EXPECT_EQ(test::readHostFile(dir.file("out.txt")), text);
+}
+
+TEST(KpsCommand, AMalformedContextIsRefusedNamingTheLine) {
+  test::TempDir dir;
+  test::writeHostFile(dir.file("bad.txt"), "SuiteMode=2\nNoSuchSlot=1\n");
+  EXPECT_EQ(runKps(dir, "--headless --run KP0VP --context bad.txt"), 2);
+  EXPECT_NE(test::readHostFile(dir.file("err.txt")).find("line 2"), std::string::npos);
+}
+
+TEST(KpsCommand, AHeadlessRunOutOfKeysStopsWithStatusThreeAndWritesItsOutputs) {
+  test::TempDir dir;
+  test::writeHostFile(dir.file("in.txt"), writeContextText(test::startedContext()));
+  EXPECT_EQ(runKps(dir,
+                   "--headless --run KP0000 --context in.txt --screen-out s.txt "
+                   "--context-out c.txt --tones-out t.txt"),
+            3);
+  EXPECT_TRUE(test::hostFileExists(dir.file("s.txt")));
+  EXPECT_TRUE(test::hostFileExists(dir.file("c.txt")));
+  EXPECT_TRUE(test::hostFileExists(dir.file("t.txt")));
+}
+
+TEST(KpsCommand, UsageErrorsExitTwo) {
+  test::TempDir dir;
+  EXPECT_EQ(runKps(dir, "--headless --keys '{Nope}'"), 2);
+  EXPECT_EQ(runKps(dir, "--headless --now yesterday"), 2);
+  EXPECT_EQ(runKps(dir, "--headless --run 'NO SUCH'"), 2);
+  EXPECT_EQ(runKps(dir, "--help"), 0);
+  EXPECT_NE(test::readHostFile(dir.file("out.txt")).find("--context-out"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kps
