@@ -9,8 +9,10 @@
 namespace kps {
 
 namespace err {
+inline constexpr int kIllegalFunctionCall = 5;
 inline constexpr int kOverflow = 6;
 inline constexpr int kOutOfMemory = 7;
+inline constexpr int kTypeMismatch = 13;
 inline constexpr int kDeviceTimeout = 24;
 inline constexpr int kDeviceFault = 25;
 inline constexpr int kOutOfPaper = 27;

@@ -1,0 +1,64 @@
+#pragma once
+// Text output of numbers: formatting through a template, the plain (screen) number form
+// and rounding to a whole number.
+//
+// Template characters:
+//   #          a digit position; a run of # with at most one "." between them, or a "."
+//              followed by #, is one numeric field of width (# count + 1 for the point)
+//   \  \       two backslashes with n spaces between: a text field of n + 2 characters
+//   !          a one-character field
+//   otherwise  copied literally, spaces included
+//
+// Numeric fields: the value is rounded to as many decimals as there are # after the point,
+// halves away from zero (0.125 in "#.##" gives "0.13"). Before rounding, a value that a
+// single holds exactly (and that is not whole) is taken as the shortest decimal of that
+// single, and any other value to 15 significant digits, so 2.675 read from a single or
+// computed in double still rounds to 2.68. A value below 1 in size gets "0" before the
+// point when the field has # before the point. A negative value gets "-" directly before
+// its first digit, using one position; a value that rounds to zero prints without a sign.
+// The number is right-aligned; when it needs more positions than the field has, it is
+// printed whole with a "%" in front, making the line longer.
+//
+// Text fields: the text is cut to the field width or padded with spaces on the right; "!"
+// takes the first character, or a space for an empty text.
+//
+// Values fill the fields from left to right, with the literal text between them. When the
+// values run out, output stops at the next field (the literal tail after the last field is
+// printed). Values beyond the last field start the template again from the beginning.
+// A number given for a text field is printed in its numberToText() form; a text given for
+// a numeric field throws Error(13, type mismatch). Values for a template without any field
+// throw Error(5, illegal function call), as no value could ever be printed.
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace kps {
+
+using FormatValue = std::variant<double, std::string>;
+
+std::string formatUsing(std::string_view templ, const std::vector<FormatValue>& values);
+
+// One numeric field: `width` positions including the point, `decimals` digits after it
+// (0: no point is printed), `hasDigitBeforePoint` when the field has # before the point.
+std::string formatNumberField(double value, int width, int decimals, bool hasDigitBeforePoint);
+
+// The plain number form. The value is taken at single precision (as the number it stands
+// for in a single field) and printed as: a sign position (space, or "-" for a negative
+// value), up to 7 significant digits without trailing zeros and without a 0 before the
+// point, then one space. 6 -> " 6 ", -2.5 -> "-2.5 ", 0.25 -> " .25 ".
+// Rounding to 7 digits takes halves away from zero. Values whose 7-digit rounding is at
+// least 1E+07 or below .01 in size print in exponent form: one digit, the further digits
+// after a point without trailing zeros, "E", the exponent's sign and at least two digits:
+// 12345678 -> " 1.234568E+07 ", 0.001 -> " 1E-03 ". Values beyond single range keep their
+// own size in the same form.
+std::string printNumber(double value);
+
+// printNumber() without the trailing space: 5 -> " 5", -5 -> "-5".
+std::string numberToText(double value);
+
+// The nearest whole number; halves away from zero (2.5 -> 3, -2.5 -> -3).
+double roundToWhole(double value);
+
+}  // namespace kps

@@ -1,0 +1,209 @@
+#include "frame/output_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/error.h"
+
+namespace kps {
+namespace {
+
+struct TemplateCase {
+  std::string templ;
+  std::vector<FormatValue> values;
+  std::string expected;
+};
+
+void expectFormats(const std::vector<TemplateCase>& cases) {
+  for (const TemplateCase& c : cases) {
+    SCOPED_TRACE("template \"" + c.templ + "\"");
+    EXPECT_EQ(formatUsing(c.templ, c.values), c.expected);
+  }
+}
+
+TEST(OutputFormatNumericField, RoundsAlignsAndOverflows) {
+  expectFormats({
+      {"###", {6.0}, "  6"},
+      {"###", {-5.0}, " -5"},
+      {"###", {1234.0}, "%1234"},
+      {"###", {1000.0}, "%1000"},
+      {"###", {-100.0}, "%-100"},
+      {"###", {999.0}, "999"},
+      {"###", {-99.0}, "-99"},
+      {"###", {0.0}, "  0"},
+      {"###", {0.4}, "  0"},
+      {"###.##", {3.14159}, "  3.14"},
+      {"###.##", {0.5}, "  0.50"},
+      {"###.##", {-0.5}, " -0.50"},
+      {"###.##", {999.999}, "%1000.00"},
+      {"#####", {290.0}, "  290"},
+      {"######.##", {12345.678}, " 12345.68"},
+      {"######.##", {-0.001}, "     0.00"},  // rounds to zero: no sign
+      {"####.##", {1234.5}, "1234.50"},
+      {"###.###", {2.5}, "  2.500"},
+      {".##", {0.25}, ".25"},
+      {".##", {-0.25}, "%-.25"},
+      {"#.#", {9.96}, "%10.0"},
+  });
+}
+
+TEST(OutputFormatNumericField, HalvesRoundAwayFromZero) {
+  expectFormats({
+      {"#.##", {0.125}, "0.13"},
+      {"##.##", {-0.125}, "-0.13"},
+      {"###", {2.5}, "  3"},
+      {"###", {-2.5}, " -3"},
+      {"###", {0.5}, "  1"},
+      {"#.##", {1.005}, "1.01"},                        // held as 1.00499999...
+      {"#.##", {static_cast<double>(2.675f)}, "2.68"},  // a single's 2.675
+      {"###", {0.145 * 100}, " 15"},                    // 14.499999999999998
+      {"##.#", {static_cast<double>(0.05f)}, " 0.1"},
+  });
+}
+
+TEST(OutputFormatNumericField, DirectCall) {
+  EXPECT_EQ(formatNumberField(0.5, 3, 2, false), ".50");
+  EXPECT_EQ(formatNumberField(0.5, 4, 2, true), "0.50");
+  EXPECT_EQ(formatNumberField(7, 5, 0, true), "    7");
+  EXPECT_EQ(formatNumberField(1e20, 3, 0, true), "%100000000000000000000");
+}
+
+TEST(OutputFormatTextField, CutsPadsAndTakesFirstCharacter) {
+  expectFormats({
+      {"\\  \\", {std::string("AB")}, "AB  "},
+      {"\\  \\", {std::string("ABCDEFG")}, "ABCD"},
+      {"\\\\", {std::string("XYZ")}, "XY"},
+      {"\\        \\", {std::string("12-21-1988")}, "12-21-1988"},
+      {"\\      \\", {std::string("12-21-1988")}, "12-21-19"},
+      {"!", {std::string("Yes")}, "Y"},
+      {"!", {std::string()}, " "},
+      {"\\                      \\ !",
+       {std::string("INVENTORY"), std::string("N")},
+       "INVENTORY                N"},
+      {"## \\ \\", {12.0, std::string("ABCD")}, "12 ABC"},
+  });
+}
+
+TEST(OutputFormatTemplate, ErrorLogLine) {
+  const std::string templ =
+      "PROG \\      \\  ERROR  ###  LINE  #####  DATE  \\        \\  TIME  \\      \\";
+  EXPECT_EQ(formatUsing(templ, {std::string("KP0DMAN1"), 6.0, 290.0, std::string("12-21-1988"),
+                                std::string("02:15:33")}),
+            "PROG KP0DMAN1  ERROR    6  LINE    290  DATE  12-21-1988  TIME  02:15:33");
+  const std::string abend =
+      "PROG \\      \\  ABEND  ###  LINE  #####  DATE  \\        \\  TIME  \\      \\";
+  EXPECT_EQ(formatUsing(abend, {std::string("KP0FIN1"), 53.0, 12345.0, std::string("01-02-1990"),
+                                std::string("23:59:59")}),
+            "PROG KP0FIN1   ABEND   53  LINE  12345  DATE  01-02-1990  TIME  23:59:59");
+}
+
+TEST(OutputFormatTemplate, ProgramTemplates) {
+  expectFormats({
+      {"Processing line ### of ###", {7.0, 120.0}, "Processing line   7 of 120"},
+      {"Processing line ### of ###", {1000.0, 1200.0}, "Processing line %1000 of %1200"},
+      {"###  \\            \\   ####.##",
+       {12.0, std::string("CHICKEN BATCH  X"), 123.456},
+       " 12  CHICKEN BATCH     123.46"},
+      {"#### \\                \\  ###.###",
+       {1234.0, std::string("CHEESEBURGER"), 0.4567},
+       "1234 CHEESEBURGER          0.457"},
+      {"###   ", {45.0}, " 45   "},
+      {"###   ", {4500.0}, "%4500   "},
+  });
+}
+
+TEST(OutputFormatTemplate, ValuesRunningOutOrLeftOver) {
+  expectFormats({
+      {"Processing line ### of ###", {7.0}, "Processing line   7 of "},
+      {"Processing line ### of ###", {}, "Processing line "},
+      {"no fields here", {}, "no fields here"},
+      {"[###]", {1.0, 2.0, 3.0}, "[  1][  2][  3]"},
+      {"## items.", {5.0}, " 5 items."},
+      {"a \\ b ##", {1.0}, "a \\ b  1"},  // unclosed backslash is literal
+  });
+}
+
+TEST(OutputFormatTemplate, NumberInTextFieldUsesItsTextForm) {
+  expectFormats({
+      {"\\    \\|", {5.0}, " 5    |"},
+      {"\\  \\|", {-2.5}, "-2.5|"},
+      {"!", {-7.0}, "-"},
+  });
+}
+
+TEST(OutputFormatTemplate, BadValuesAreErrors) {
+  try {
+    formatUsing("###", {std::string("12")});
+    FAIL() << "no error";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.number(), 13);
+  }
+  try {
+    formatUsing("literal only", {1.0});
+    FAIL() << "no error";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.number(), 5);
+  }
+}
+
+TEST(OutputFormatPlainNumber, ScreenAndTextForms) {
+  struct Case {
+    double value;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {6, " 6 "},
+      {-2.5, "-2.5 "},
+      {0.25, " .25 "},
+      {-0.25, "-.25 "},
+      {0, " 0 "},
+      {-0.0, " 0 "},
+      {5, " 5 "},
+      {-5, "-5 "},
+      {100, " 100 "},
+      {1234567, " 1234567 "},
+      {9999999, " 9999999 "},
+      {12345678, " 1.234568E+07 "},
+      {10000000, " 1E+07 "},
+      {9999999.6, " 1E+07 "},
+      {-12345678, "-1.234568E+07 "},
+      {0.1, " .1 "},  // the single nearest 0.1, not its binary expansion
+      {1.0 / 3, " .3333333 "},
+      {2.0 / 3, " .6666667 "},
+      {123.456, " 123.456 "},
+      {0.01, " .01 "},
+      {0.0123456, " .0123456 "},
+      {0.001, " 1E-03 "},
+      {0.00125, " 1.25E-03 "},
+      {1e-20, " 1E-20 "},
+      {3e38, " 3E+38 "},
+      {1e300, " 1E+300 "},
+      {1234567.5, " 1234568 "},  // halves away from zero
+      {1234568.5, " 1234569 "},
+      {-1234568.5, "-1234569 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(printNumber(c.value), c.printed);
+    EXPECT_EQ(numberToText(c.value), c.printed.substr(0, c.printed.size() - 1));
+  }
+  EXPECT_EQ(numberToText(5).size(), 2u);
+}
+
+TEST(OutputFormatPlainNumber, NonFiniteValuesDoNotCrash) {
+  EXPECT_EQ(numberToText(std::numeric_limits<double>::infinity()), " INF");
+  EXPECT_EQ(numberToText(-std::numeric_limits<double>::infinity()), "-INF");
+  EXPECT_EQ(formatUsing("###", {std::numeric_limits<double>::quiet_NaN()}), "%NAN");
+}
+
+TEST(OutputFormatRounding, WholeNumbersHalvesAwayFromZero) {
+  const std::pair<double, double> cases[] = {{2.5, 3}, {-2.5, -3}, {2.4999, 2},
+                                             {0.5, 1}, {-0.5, -1}, {3.5, 4},
+                                             {7, 7},   {-7.6, -8}, {1e15 + 0.5, 1e15 + 1}};
+  for (const auto& [value, whole] : cases) EXPECT_EQ(roundToWhole(value), whole) << value;
+}
+
+}  // namespace
+}  // namespace kps
