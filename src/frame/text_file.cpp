@@ -75,7 +75,14 @@ void TextFileWriter::flush() {
 
 void TextFileWriter::close(std::source_location where) {
   if (!file_) return;
-  atLocation(where, [&] { flush(); });
+  try {
+    atLocation(where, [&] { flush(); });
+  } catch (...) {
+    // The failure is reported once; nothing more is written after it.
+    pending_.clear();
+    file_.reset();
+    throw;
+  }
   file_.reset();
 }
 

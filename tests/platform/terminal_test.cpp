@@ -1,0 +1,206 @@
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "platform/keys.h"
+
+namespace kps {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+// A terminal drawn into a file, with keys typed into a pipe.
+class TerminalOffScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char path[] = "/tmp/kps_terminal_test_XXXXXX";
+    outputFd_ = mkstemp(path);
+    ASSERT_GE(outputFd_, 0);
+    unlink(path);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    inputRead_ = fds[0];
+    inputWrite_ = fds[1];
+  }
+
+  void TearDown() override {
+    terminal_.reset();
+    close(outputFd_);
+    close(inputRead_);
+    if (inputWrite_ >= 0) close(inputWrite_);
+  }
+
+  Terminal& openSized(int rows, int columns) {
+    std::string error;
+    Terminal::Options options;
+    options.handleSignals = false;
+    options.rows = rows;
+    options.columns = columns;
+    terminal_ = Terminal::openOn(inputRead_, outputFd_, "xterm-256color", options, error);
+    EXPECT_NE(terminal_, nullptr) << error;
+    if (!terminal_) throw std::runtime_error(error);
+    newOutput();
+    return *terminal_;
+  }
+
+  // What the terminal was sent since the last call.
+  std::string newOutput() {
+    off_t end = lseek(outputFd_, 0, SEEK_END);
+    std::string text(static_cast<size_t>(end - read_), '\0');
+    EXPECT_EQ(pread(outputFd_, text.data(), text.size(), read_), static_cast<ssize_t>(text.size()));
+    read_ = end;
+    return text;
+  }
+
+  void type(const std::string& bytes) {
+    ASSERT_EQ(write(inputWrite_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  int outputFd_ = -1;
+  int inputRead_ = -1;
+  int inputWrite_ = -1;
+  off_t read_ = 0;
+  std::unique_ptr<Terminal> terminal_;
+};
+
+TEST_F(TerminalOffScreen, DrawsGlyphsAndThenOnlyWhatChanged) {
+  Terminal& terminal = openSized(25, 80);
+  Screen screen;
+  screen.locate(1, 1);
+  screen.print("\xC9\xCD\xBB Total \x10");
+  terminal.present(screen);
+  std::string first = newOutput();
+  EXPECT_NE(first.find("╔═╗ Total ►"), std::string::npos);
+
+  screen.setChar(12, 40, 'X');
+  terminal.present(screen);
+  std::string second = newOutput();
+  EXPECT_NE(second.find('X'), std::string::npos);
+  EXPECT_LT(second.size(), 80u) << "one changed cell, not a repaint";
+
+  terminal.present(screen);
+  EXPECT_EQ(newOutput(), "") << "nothing changed";
+}
+
+// The PC counts colours blue-green-red from the low bit; the terminal red-green-blue.
+TEST_F(TerminalOffScreen, ColoursSwapRedAndBlueAndBrightIsAColour) {
+  Terminal& terminal = openSized(25, 80);
+  Screen screen;
+  screen.setCell(1, 1, Cell{'R', attributeOf(4, 1)});  // red on blue
+  terminal.present(screen);
+  std::string out = newOutput();
+  EXPECT_NE(out.find("\x1b[31m"), std::string::npos) << "red foreground";
+  EXPECT_NE(out.find("\x1b[44m"), std::string::npos) << "blue background";
+
+  screen.setCell(1, 1, Cell{'Y', attributeOf(14, 0)});  // yellow, i.e. bright brown
+  terminal.present(screen);
+  EXPECT_NE(newOutput().find("\x1b[93m"), std::string::npos) << "bright yellow";
+
+  screen.setCell(1, 1, Cell{'B', attributeOf(17, 1)});  // blinking blue on blue
+  terminal.present(screen);
+  EXPECT_NE(newOutput().find(";5m"), std::string::npos) << "blink";
+}
+
+TEST_F(TerminalOffScreen, TooSmallTerminalAsksToBeEnlarged) {
+  Terminal& terminal = openSized(20, 60);
+  EXPECT_TRUE(terminal.tooSmall());
+  Screen screen;
+  screen.print("HIDDEN");
+  terminal.present(screen);
+  std::string out = newOutput();
+  EXPECT_NE(out.find("The suite needs a terminal of at least 80 x 25; this one is"),
+            std::string::npos);
+  EXPECT_NE(out.find("60 x 20. Please enlarge it."), std::string::npos);
+  EXPECT_EQ(out.find("HIDDEN"), std::string::npos);
+
+  // Keys typed at the unreadable screen are not passed on.
+  type("a");
+  EXPECT_EQ(terminal.nextKey(milliseconds(100)), std::nullopt);
+}
+
+TEST(TerminalMessage, TooSmallText) {
+  EXPECT_EQ(Terminal::tooSmallMessage(70, 24),
+            "The suite needs a terminal of at least 80 x 25; this one is 70 x 24. "
+            "Please enlarge it.");
+}
+
+TEST_F(TerminalOffScreen, KeysFromKeypadCodesAndFromTheTable) {
+  Terminal& terminal = openSized(25, 80);
+  // "\x1bOP" is F1 in the terminal type's own description; "\x1b[A" and "\x1b[[A" are not.
+  type("\x1bOP\x1b[A\x1b[[Ab\x7f\r");
+  for (const std::string& expected : {key::function(1), key::kUp, key::function(1),
+                                      std::string("b"), key::kBackspace, key::kEnter})
+    EXPECT_EQ(terminal.nextKey(milliseconds(1000)), expected);
+}
+
+TEST_F(TerminalOffScreen, LoneEscArrivesAfterTheEscapeDelay) {
+  Terminal& terminal = openSized(25, 80);
+  type("\x1b");
+  auto start = steady_clock::now();
+  EXPECT_EQ(terminal.nextKey(milliseconds(2000)), key::kEsc);
+  EXPECT_LT(steady_clock::now() - start, milliseconds(1000));
+}
+
+TEST_F(TerminalOffScreen, WaitEndsAtTheTimeoutWithoutAKey) {
+  Terminal& terminal = openSized(25, 80);
+  auto start = steady_clock::now();
+  EXPECT_EQ(terminal.nextKey(milliseconds(60)), std::nullopt);
+  auto waited = steady_clock::now() - start;
+  EXPECT_GE(waited, milliseconds(55));
+  EXPECT_LT(waited, milliseconds(1000));
+  EXPECT_EQ(terminal.nextKey(milliseconds(0)), std::nullopt) << "a poll";
+}
+
+TEST_F(TerminalOffScreen, EndedInputIsReportedNotWaitedOnForever) {
+  Terminal& terminal = openSized(25, 80);
+  type("k");
+  close(inputWrite_);
+  inputWrite_ = -1;
+  EXPECT_EQ(terminal.nextKey(std::nullopt), "k");
+  EXPECT_THROW(terminal.nextKey(std::nullopt), TerminalClosed);
+}
+
+TEST_F(TerminalOffScreen, OnlyOneTerminalAtATime) {
+  openSized(25, 80);
+  std::string error;
+  EXPECT_EQ(Terminal::openOn(inputRead_, outputFd_, "xterm-256color", {}, error), nullptr);
+  EXPECT_EQ(error, "the terminal is already open");
+}
+
+TEST_F(TerminalOffScreen, UnusableTerminalTypesFailWithAMessage) {
+  std::string error;
+  EXPECT_EQ(Terminal::openOn(inputRead_, outputFd_, "no-such-terminal-type", {}, error), nullptr);
+  EXPECT_NE(error.find("\"no-such-terminal-type\" is not known"), std::string::npos) << error;
+  EXPECT_EQ(Terminal::openOn(inputRead_, outputFd_, "dumb", {}, error), nullptr);
+  EXPECT_NE(error.find("\"dumb\" cannot place the cursor"), std::string::npos) << error;
+  EXPECT_EQ(newOutput(), "") << "nothing sent to a terminal that was refused";
+}
+
+TEST(TerminalOpen, WithoutATerminalFailsWithAMessage) {
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) GTEST_SKIP() << "running in a terminal";
+  std::string error;
+  EXPECT_EQ(Terminal::open(error), nullptr);
+  EXPECT_NE(error.find("not a terminal"), std::string::npos) << error;
+}
+
+TEST_F(TerminalOffScreen, ResumeRepaintsTheWholeScreen) {
+  Terminal& terminal = openSized(25, 80);
+  Screen screen;
+  screen.print("KEEP ME");
+  terminal.present(screen);
+  newOutput();
+  terminal.stepAside();
+  newOutput();
+  terminal.resume(screen);
+  EXPECT_NE(newOutput().find("KEEP ME"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kps
