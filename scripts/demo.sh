@@ -5,6 +5,6 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc 2>/dev/null || echo 2)" --target kps kps-demo
-[ -d demo-store ] || build/default/kps-demo demo-store
+[ -d demo-store ] || build/default/src/demo/kps-demo demo-store
 cd demo-store
 exec ../build/default/kps "$@"

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "frame/context.h"
+#include "frame/numeric_value.h"
 
 namespace kps {
 
@@ -94,9 +95,5 @@ bool dayFirstDates(const SharedContext& context);
 // more digits keeps its last `width` digits, so a fixed-width layout never grows; a
 // negative number is written by its size.
 std::string zeroPad(long long n, int width);
-
-// The numeric value of a text: its leading number, leading spaces skipped, reading
-// stopping at the first character that cannot belong to a number (no number = 0).
-double leadingNumber(std::string_view text);
 
 }  // namespace kps

@@ -1,0 +1,182 @@
+// Stands in for the main menu KP0000 when the program directory holds no main menu of
+// its own: a title line, the current store, and a menu of the suite's programs. Choosing
+// one sets the context values that program expects from the menu and hands control to
+// it; a program that is not installed gets a short notice instead, and the menu is shown
+// again. The last item (also the exit key) ends the suite.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "frame/menu.h"
+#include "frame/record_file.h"
+#include "frame/runtime.h"
+#include "frame/screen_services.h"
+#include "frame/window.h"
+#include "platform/error.h"
+#include "standins/standins_programs.h"
+
+namespace kps {
+namespace {
+
+constexpr const char* kTitle = "KPS Back Office - Main Menu";
+constexpr size_t kStoreControlLength = 256;
+
+struct MenuEntry {
+  const char* text;
+  const char* program;      // nullptr: ends the suite
+  const char* description;  // for the notice when the program is not installed
+  void (*prepare)(SharedContext&);
+};
+
+void asLeft(SharedContext&) {}
+
+// The transfer job is unattended: it posts the current store's day in full and comes
+// back here (not as part of a queue run, which would clear StoreNumber).
+void fullPostingOfTheDay(SharedContext& ctx) {
+  ctx.FunctionCode = 1;
+  ctx.Phase = 0;
+  ctx.ReturnProgram = "KP0000";
+}
+
+// The report writer asks for the template itself when the request is no "RUN" or "MEN".
+void interactiveReport(SharedContext& ctx) {
+  ctx.ReportRequest = std::string(8, ' ');
+  ctx.WorkList[1].clear();
+  ctx.ReturnProgram = "kp0000";
+}
+
+void browseReports(SharedContext& ctx) {
+  ctx.FunctionCode = 1;
+}
+
+void printReports(SharedContext& ctx) {
+  ctx.FunctionCode = 3;
+}
+
+// Without "AVG COST" in WorkList(0) the recalculation comes back to the main menu.
+void costRecalculation(SharedContext& ctx) {
+  ctx.WorkList[0].clear();
+}
+
+// FunctionCode 1: the editor asks for the file name.
+void lineEditor(SharedContext& ctx) {
+  ctx.FunctionCode = 1;
+}
+
+void decodeQueue(SharedContext& ctx) {
+  ctx.Phase = 0;
+  ctx.DecodeMode.clear();
+}
+
+// The queue runs every device marked for decoding through the manual hourly decode.
+void manualDecode(SharedContext& ctx) {
+  ctx.Phase = 0;
+  ctx.DecodeMode = "MANUAL";
+}
+
+const std::vector<MenuEntry>& menuEntries() {
+  static const std::vector<MenuEntry> entries = {
+      {" Financial periods          ", "KP0FIN1", "the financial periods editor", &asLeft},
+      {" Financial definitions      ", "KP0FIN2", "the financial totals definition editor",
+       &asLeft},
+      {" Financial totals           ", "KP0FIN3", "the financial totals editor", &asLeft},
+      {" Post P.O.S. totals         ", "KP0FIN4", "the P.O.S. to financial transfer job",
+       &fullPostingOfTheDay},
+      {" Report writer              ", "KP0850", "the report writer", &interactiveReport},
+      {" Browse disk reports        ", "KP0BRRPT", "the disk report browser", &browseReports},
+      {" Print disk reports         ", "KP0BRRPT", "the disk report browser", &printReports},
+      {" Recipe cost recalculation  ", "KP0COST", "the recipe cost recalculation",
+       &costRecalculation},
+      {" Copy store data files      ", "KP0COPY", "the store data copy", &asLeft},
+      {" Backup data to diskettes   ", "KP0BACK", "the data backup", &asLeft},
+      {" Line editor                ", "KP0ED", "the line editor", &lineEditor},
+      {" P.O.S. decode queue        ", "KP0DQUE", "the decode queue", &decodeQueue},
+      {" Manual hourly decode       ", "KP0DQUE", "the decode queue", &manualDecode},
+      {" Exit to operating system   ", nullptr, "", &asLeft},
+  };
+  return entries;
+}
+
+struct MainMenu {
+  Runtime& runtime;
+  SharedContext& ctx;
+
+  explicit MainMenu(Runtime& r) : runtime(r), ctx(r.context()) {}
+
+  void run() {
+    runtime.beginProgram("KP0000", "1.0:000");
+    restoreStoreNumber();
+    std::vector<std::string> items;
+    for (const MenuEntry& entry : menuEntries()) items.emplace_back(entry.text);
+    for (;;) {
+      showScreen();
+      const MenuEntry& chosen = menuEntries()[static_cast<size_t>(
+          chooseFromMenu(runtime, items, 5, MenuCentring::kOnLongestItem) - 1)];
+      if (chosen.program == nullptr) {
+        runtime.screen().clear();
+        runtime.endSuite(0);
+      }
+      start(chosen);
+    }
+  }
+
+  // Programs of a per-store job clear StoreNumber when they hand control back; the
+  // interactive programs need it, so it is taken again from the store's control record.
+  void restoreStoreNumber() {
+    if (!ctx.StoreNumber.empty() || ctx.StoreRecord < 1) return;
+    try {
+      RecordFile stores(runtime.disk(), runtime.dataFile("KPD050"), kStoreControlLength);
+      auto record = static_cast<uint64_t>(ctx.StoreRecord);
+      if (record <= stores.recordCount()) ctx.StoreNumber = stores.readPart(record, 0, 3);
+    } catch (const Error&) {
+      // The menu works without a store; the programs that need one say so.
+    }
+  }
+
+  void showScreen() {
+    startScreen(runtime, kTitle);
+    Screen& screen = runtime.screen();
+    screen.locate(3, 1);
+    screen.print("Store:" + (ctx.StoreTitle.empty() ? "  (none)" : ctx.StoreTitle));
+    screen.locate(24, 1);
+    screen.print("Up/Down choose   Enter starts   F1 leaves the suite");
+  }
+
+  void start(const MenuEntry& entry) {
+    entry.prepare(ctx);
+    showWaitNotice(runtime);
+    try {
+      runtime.handOver(entry.program);
+    } catch (const Error&) {
+      showNotInstalled(entry);
+    }
+  }
+
+  void showNotInstalled(const MenuEntry& entry) {
+    Screen& screen = runtime.screen();
+    screen.locate(25, 1);
+    screen.print(std::string(10, ' '));  // the wait notice: nothing is starting
+    std::string name = entry.program;
+    std::vector<std::string> lines = {
+        "", "  " + name + ", " + entry.description + ",",  "  is not installed on this computer.",
+        "", "  Press any key to return to the main menu.",
+    };
+    size_t width = 0;
+    for (const std::string& line : lines) width = std::max(width, line.size() + 2);
+    int left = 40 - static_cast<int>(width) / 2;
+    openWindow(runtime, 10, left, 10 + static_cast<int>(lines.size()) - 1,
+               left + static_cast<int>(width) - 1);
+    window_cells::writeLines(runtime.screen(), runtime.windows().top(), lines);
+    runtime.keyboard().wait();
+    closeWindow(runtime);
+  }
+};
+
+}  // namespace
+
+void runKp0000(Runtime& runtime) {
+  MainMenu(runtime).run();
+}
+
+}  // namespace kps

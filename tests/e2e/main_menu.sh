@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The main menu in a real terminal: kps runs under tmux (80 x 25) in a fresh demo store;
+# the arrow keys move the bar, Enter on a program that is not installed shows its notice,
+# any key brings the menu back, and F1 ends the suite with status 0 and the terminal
+# given back.
+#
+# usage: bash main_menu.sh KPS_EXE KPS_DEMO_EXE
+set -euo pipefail
+
+kps=${1:?usage: main_menu.sh KPS_EXE KPS_DEMO_EXE}
+demo=${2:?usage: main_menu.sh KPS_EXE KPS_DEMO_EXE}
+kps=$(realpath "$kps")
+demo=$(realpath "$demo")
+command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 0; }
+
+work=$(mktemp -d)
+socket="kps-e2e-menu-$$"
+cleanup() {
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$demo" --today 12-21-1988 "$work/store" >/dev/null
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- screen ---"
+  tmux -L "$socket" capture-pane -p -t e2e 2>/dev/null || true
+  exit 1
+}
+
+screen() { tmux -L "$socket" capture-pane -p -t e2e; }
+# The screen with its colours as escape sequences, for the highlight bar.
+colourScreen() { tmux -L "$socket" capture-pane -e -p -t e2e; }
+
+# Waits up to 10 s until the screen shows the text.
+waitFor() {
+  local text=$1
+  for _ in $(seq 100); do
+    if screen | grep -qF -- "$text"; then return 0; fi
+    sleep 0.1
+  done
+  fail "the screen never showed '$text'"
+}
+
+# The colour changes (escape sequences only) along the line that holds the text: the
+# same for every menu item but the highlighted one.
+coloursOf() {
+  colourScreen | grep -F -- "$1" | head -1 | grep -o $'\e\[[0-9;]*m' | tr -d '\n'
+}
+
+# Waits up to 5 s until the line that holds the text has the colours given.
+waitForColours() {
+  for _ in $(seq 50); do
+    [ "$(coloursOf "$1")" = "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "the line of '$1' did not get the expected colours ($3)"
+}
+
+# The pane runs kps, then records its exit status and stays open for the last look.
+tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s e2e \
+  "cd '$work/store' && '$kps'; echo \"kps ended with status \$?\"; sleep 30"
+
+waitFor "KPS Back Office - Main Menu"
+waitFor "Store:  001-MAIN STREET"
+waitFor "Exit to operating system"
+bar=$(coloursOf "Financial periods")
+plain=$(coloursOf "Financial definitions")
+[ -n "$bar" ] && [ "$bar" != "$plain" ] || fail "the first item is not highlighted"
+
+# Down moves the bar from the first item to the second.
+tmux -L "$socket" send-keys -t e2e Down
+waitForColours "Financial definitions" "$bar" "Down did not move the bar"
+waitForColours "Financial periods" "$plain" "the first item kept the bar"
+
+# One more Down and Enter: the totals editor, not installed, gets its notice.
+tmux -L "$socket" send-keys -t e2e Down Enter
+waitFor "KP0FIN3, the financial totals editor,"
+waitFor "is not installed on this computer."
+
+# Any key: the menu again with the bar on the first item; Up wraps round to the last.
+tmux -L "$socket" send-keys -t e2e Space
+for _ in $(seq 50); do
+  screen | grep -qF "is not installed" || break
+  sleep 0.1
+done
+screen | grep -qF "is not installed" && fail "the notice stayed after a key"
+waitForColours "Financial periods" "$bar" "the menu came back without the bar on item 1"
+tmux -L "$socket" send-keys -t e2e Up
+waitForColours "Exit to operating system" "$bar" "Up on the first item did not wrap round"
+
+# F1 is the way out: the suite ends with status 0 and the menu is gone.
+tmux -L "$socket" send-keys -t e2e F1
+waitFor "kps ended with status 0"
+screen | grep -qF "Main Menu" && fail "the menu is still on the screen after the suite ended"
+echo "PASS: main menu under tmux"
