@@ -7,7 +7,7 @@
 namespace kps {
 namespace {
 
-// Reads are served from a block of about this many bytes.
+// Reads are served from a block of at most this many bytes.
 constexpr size_t kCacheBytes = 256 * 1024;
 
 }  // namespace
@@ -42,17 +42,19 @@ void RecordFile::readBytes(uint64_t offset, char* out, size_t count) {
     std::memset(out + got, 0, count - got);
     return;
   }
-  if (!cacheValid_ || offset < cacheStart_ || offset + count > cacheStart_ + cache_.size()) {
-    // Refill from this record on; a short block near the end of the file is kept as it is.
-    cache_.resize(std::max(kCacheBytes, count));
-    size_t got = file_->readAt(offset, cache_.data(), cache_.size());
-    cache_.resize(got);
+  if (!cacheValid_ || offset < cacheStart_ || offset + count > cacheStart_ + cacheSize_) {
+    // Refill from this record on. The block grows with each refill, so a file read once
+    // costs little and a scan soon reads in large blocks.
+    size_t want = std::max(nextBlockBytes_, count);
+    nextBlockBytes_ = std::min(nextBlockBytes_ * 2, kCacheBytes);
+    if (cache_.size() < want) cache_.resize(want);
+    cacheSize_ = file_->readAt(offset, cache_.data(), want);
     cacheStart_ = offset;
     cacheValid_ = true;
   }
   size_t available = 0;
-  if (offset >= cacheStart_ && offset < cacheStart_ + cache_.size())
-    available = std::min<size_t>(count, cacheStart_ + cache_.size() - offset);
+  if (offset >= cacheStart_ && offset < cacheStart_ + cacheSize_)
+    available = std::min<size_t>(count, cacheStart_ + cacheSize_ - offset);
   if (available > 0) std::memcpy(out, cache_.data() + (offset - cacheStart_), available);
   std::memset(out + available, 0, count - available);
 }
@@ -60,11 +62,9 @@ void RecordFile::readBytes(uint64_t offset, char* out, size_t count) {
 void RecordFile::writeBytes(uint64_t offset, const char* data, size_t count) {
   file_->writeAt(offset, data, count);
   if (!cacheValid_) return;
-  uint64_t cacheEnd = cacheStart_ + cache_.size();
-  if (offset >= cacheEnd || offset + count <= cacheStart_) {
-    // Reads that reach outside the block refill it, so a write elsewhere cannot go stale.
-    return;
-  }
+  uint64_t cacheEnd = cacheStart_ + cacheSize_;
+  // Reads that reach outside the block refill it, so a write elsewhere cannot go stale.
+  if (offset >= cacheEnd || offset + count <= cacheStart_) return;
   if (offset < cacheStart_ || offset + count > cacheEnd) {
     cacheValid_ = false;
     return;

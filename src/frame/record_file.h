@@ -59,7 +59,9 @@ class RecordFile {
   std::string name_;
   size_t recordLength_;
   std::unique_ptr<DiskFile> file_;
-  std::string cache_;  // bytes of the file from cacheStart_
+  std::string cache_;  // cacheSize_ bytes of the file from cacheStart_
+  size_t cacheSize_ = 0;
+  size_t nextBlockBytes_ = 8 * 1024;  // grows to the largest block with each refill
   uint64_t cacheStart_ = 0;
   bool cacheValid_ = false;
   uint64_t recordReads_ = 0;

@@ -1,0 +1,131 @@
+// KP0DMAN1, the manual hourly decode: folds one day's hourly sales of a store (the hourly
+// file filled by hand rather than polled) into the store's day-part stock file, a table
+// of running averages per weekday and hour. The decode queue starts it in place of a
+// register's decode program; it updates one weekday record and hands control back.
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+
+#include "decode/decode_files.h"
+#include "decode/decode_programs.h"
+#include "decode/poll_date.h"
+#include "frame/output_format.h"
+#include "frame/record_file.h"
+#include "frame/run_log.h"
+#include "frame/runtime.h"
+#include "platform/error.h"
+
+namespace kps {
+namespace {
+
+// A device index that names no row of the device table (the old "subscript out of
+// range").
+constexpr int kNoSuchDevice = 9;
+
+[[noreturn]] void fail(int number, const std::string& detail,
+                       std::source_location where = std::source_location::current()) {
+  throw Error(number, detail, where.line());
+}
+
+// The new average of a slot: the first value stands as it is, each later day gets half
+// the weight of everything before it. A slot below 0 (which nothing writes) is averaged
+// like any other value that is not 0. Computed in single precision, as the file holds it.
+float averaged(float stored, float today) {
+  if (stored == 0) return today;
+  float sum = stored + today;
+  return sum * 0.5f;
+}
+
+class ManualHourlyDecode {
+ public:
+  explicit ManualHourlyDecode(Runtime& runtime) : runtime_(runtime), context_(runtime.context()) {}
+
+  [[noreturn]] void run() {
+    runtime_.beginProgram("KP0DMAN1", "3.1:001");
+    showBanner();
+    int weekday = decode::weekdayCodeOf(pollDate());
+    takeStoreOfDevice();
+    RecordFile hourly = openHourlyFile();
+    RecordFile stock(runtime_.disk(), runtime_.storeFile(decode::kDayPartStockFile),
+                     decode::kDayPartRecordLength);
+    Record day = stock.read(static_cast<uint64_t>(weekday));
+    foldHoursInto(day, hourly);
+    stock.write(static_cast<uint64_t>(weekday), day);
+    context_.StoreNumber.clear();
+    runtime_.handOver(context_.ReturnProgram);
+  }
+
+ private:
+  void showBanner() {
+    runtime_.screen().clear();
+    printProgress(runtime_, "***BEGIN JOB DMAN1*** Version : " + context_.Revision);
+    printProgress(runtime_, "Payroll Flag : " + context_.PayrollFlag);
+    printProgress(runtime_, "Poll Date    : " + context_.PollDate);
+  }
+
+  DateParts pollDate() {
+    auto date = decode::readPollDate(context_.PollDate, context_.PollYear);
+    if (!date)
+      fail(err::kInputPastEnd, "no valid poll date in the context (PollDate \"" +
+                                   context_.PollDate + "\", PollYear \"" + context_.PollYear +
+                                   "\")");
+    return *date;
+  }
+
+  void takeStoreOfDevice() {
+    float index = context_.DeviceIndex;
+    auto row = static_cast<size_t>(
+        index >= 1 && index <= static_cast<float>(decode::kMaxDevices) ? index : 0.0f);
+    if (row == 0 || static_cast<float>(row) != index ||
+        trimRight(context_.DeviceTable[row][decode::kStoreField]).empty())
+      fail(kNoSuchDevice, "device " + numberToText(index) + " is not in the device table");
+    context_.StoreNumber = context_.DeviceTable[row][decode::kStoreField];
+  }
+
+  // The hourly file must hold all 24 hours of the day: a missing hour is an error, not
+  // an hour without sales.
+  RecordFile openHourlyFile() {
+    auto file = RecordFile::openExisting(runtime_.disk(), runtime_.storeFile(decode::kHourlyFile),
+                                         decode::kHourlyRecordLength);
+    uint64_t hours = file.recordCount();
+    if (hours < decode::kHoursPerDay)
+      fail(err::kInputPastEnd,
+           file.name() + " holds " + std::to_string(hours) + " hours of the 24 of a day");
+    return file;
+  }
+
+  void foldHoursInto(Record& day, RecordFile& hourly) {
+    Record hour;
+    for (size_t h = 1; h <= decode::kHoursPerDay; ++h) {
+      hourly.read(h, hour);
+      const size_t slot = decode::dayPartSlotOffset(h);
+      auto amount = static_cast<float>(hour.single(decode::kHourAmountOffset));
+      auto count = static_cast<float>(hour.single(decode::kHourCountOffset));
+      auto storedAmount = static_cast<float>(day.single(slot));
+      auto storedCount = static_cast<float>(day.integer(slot + decode::kDayPartCountOffset));
+      day.setSingle(slot, averaged(storedAmount, amount));
+      day.setInteger(slot + decode::kDayPartCountOffset, wholeCount(averaged(storedCount, count)));
+    }
+  }
+
+  // Counts are kept as whole numbers, rounded to the nearest (halves away from zero).
+  static int16_t wholeCount(float count,
+                            std::source_location where = std::source_location::current()) {
+    double whole = roundToWhole(count);
+    if (!(whole >= INT16_MIN && whole <= INT16_MAX))
+      fail(err::kOverflow, "average count " + numberToText(count) + " does not fit", where);
+    return static_cast<int16_t>(whole);
+  }
+
+  Runtime& runtime_;
+  SharedContext& context_;
+};
+
+}  // namespace
+
+void runKp0dman1(Runtime& runtime) {
+  ManualHourlyDecode(runtime).run();
+}
+
+}  // namespace kps
