@@ -1,0 +1,137 @@
+// The demo store's financial definitions: what store 001's financial totals mean and
+// which register totals feed them, and the register totals of one day (yesterday) as the
+// register decode leaves them in KPDPOS. Run through the nightly queue (or the transfer
+// job on its own in full posting), they post a believable day:
+//
+//   net sales 5,834.00 = gross 5,940.35 - crew discount 41.20 - manager discount 28.75
+//                        - over rings 36.40
+//   cash expected      = net sales + tax 350.04 + paid ins 20.00 - paid outs 63.50
+//                      = 6,140.54;   deposited 6,138.29
+//   cash over/short    = 2.25 (credits less debits: the drawer is 2.25 short)
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "demo/demo_store.h"
+#include "financial/definition_files.h"
+#include "frame/record_file.h"
+
+namespace kps {
+namespace {
+
+constexpr std::string_view kStoreFile = ".001";
+const std::string kDataPath = "DATA\\";
+
+std::string storeFile(std::string_view stem) {
+  return kDataPath + std::string(stem) + std::string(kStoreFile);
+}
+
+// The register totals of the day, in the record order the register decode delivers them.
+struct RegisterTotal {
+  std::string_view name;
+  double count;
+  double amount;
+};
+constexpr RegisterTotal kRegisterTotals[] = {
+    {"GROSS SALES", 412, 5940.35},       // 1
+    {"SALES TAX", 0, 350.04},            // 2
+    {"CREW DISCOUNT", 18, 41.20},        // 3
+    {"MANAGER DISCOUNT", 6, 28.75},      // 4
+    {"OVER RINGS", 9, 36.40},            // 5
+    {"CASH DEPOSIT", 1, 6138.29},        // 6
+    {"PAID IN", 1, 20.00},               // 7
+    {"PAID OUT SUPPLIES", 2, 45.00},     // 8
+    {"PAID OUT REPAIRS", 1, 18.50},      // 9
+    {"DRIVE THRU SALES", 163, 2410.80},  // 10
+    {"WASTE", 27, 38.90},                // 11
+    {"CHANGE FUND", 0, 150.00},          // 12
+};
+
+// What the store's manager has defined: a field's reconciliation, side and GL account.
+struct FieldSetting {
+  int field;
+  std::string_view reconcile;
+  std::string_view side;
+  std::string_view account;
+};
+constexpr FieldSetting kFieldSettings[] = {
+    {1, "Y", "C", "0000004010"},   // NET SALES
+    {2, "Y", "D", "0000001010"},   // DEPOSIT
+    {5, "N", " ", "0000000000"},   // TRANSACTION COUNT
+    {7, "Y", "C", "0000004090"},   // TOTAL PAID INS
+    {8, "N", "D", "0000001020"},   // CHANGE FUND
+    {9, "N", "D", "0000004030"},   // OVER RING DOLLARS
+    {11, "Y", "C", "0000002310"},  // SALES TAX
+    {13, "N", "D", "0000005120"},  // WASTE DOLLARS
+    {15, "N", "D", "0000004050"},  // DISCOUNT (CREW)
+    {16, "N", "D", "0000004060"},  // DISCOUNT MANAGER
+    {21, "Y", "D", "0000006410"},  // PAID OUT (#1)
+    {22, "Y", "D", "0000006420"},  // PAID OUT (#2)
+    {28, "N", "C", "0000004020"},  // DRIVE THROUGH $
+    {85, "N", "D", "0000006900"},  // CASH OVER/SHORT
+};
+
+// Where each field's figure comes from.
+struct Source {
+  int field;
+  std::string_view sign;
+  int total;
+  std::string_view type;
+};
+constexpr Source kSources[] = {
+    {1, "+", 1, "A"},  {1, "-", 3, "A"},   {1, "-", 4, "A"},   {1, "-", 5, "A"},  {2, "+", 6, "A"},
+    {5, "+", 1, "C"},  {7, "+", 7, "A"},   {8, "+", 12, "A"},  {9, "+", 5, "A"},  {10, "+", 5, "C"},
+    {11, "+", 2, "A"}, {13, "+", 11, "A"}, {14, "+", 11, "C"}, {15, "+", 3, "A"}, {16, "+", 4, "A"},
+    {21, "+", 8, "A"}, {22, "+", 9, "A"},  {28, "+", 10, "A"},
+};
+
+void writeDefinitions(Disk& disk) {
+  RecordFile definitions = openFieldDefinitions(disk, storeFile(kFieldDefinitionFile));
+  for (const FieldSetting& setting : kFieldSettings) {
+    const auto number = static_cast<uint64_t>(setting.field);
+    FieldDefinition definition = readFieldDefinition(definitions, number);
+    definition.setReconcileFlag(setting.reconcile);
+    definition.setBalanceSide(setting.side);
+    definition.setGlAccount(setting.account);
+    definitions.write(number, definition.record());
+  }
+}
+
+// The instructions follow the 85 unused records a new file starts with, as the editor
+// appends them.
+void writeInstructions(Disk& disk) {
+  RecordFile instructions = openFieldInstructions(disk, storeFile(kFieldInstructionFile));
+  uint64_t number = kDefinedFieldCount;
+  for (const Source& source : kSources) {
+    FieldInstruction instruction = FieldInstruction::created();
+    instruction.setTargetField(static_cast<int16_t>(source.field));
+    instruction.setSign(source.sign);
+    instruction.setSourceTotal(static_cast<int16_t>(source.total));
+    instruction.setValueType(source.type);
+    instructions.write(++number, instruction.record());
+  }
+}
+
+void writeRegisterTotals(Disk& disk) {
+  RecordFile totals(disk, storeFile(kPosTotalFile), PosTotal::kLength);
+  uint64_t number = 0;
+  for (const RegisterTotal& entry : kRegisterTotals) {
+    PosTotal total = PosTotal::placeholder();
+    total.setTotalName(entry.name);
+    total.setTotalCount(entry.count);
+    total.setTotalAmount(entry.amount);
+    totals.write(++number, total.record());
+  }
+}
+
+}  // namespace
+
+void writeDemoFinancialFiles(Disk& disk, const DemoStoreSettings&) {
+  writeDefinitions(disk);
+  writeInstructions(disk);
+  writeRegisterTotals(disk);
+  openInternalTotals(disk, storeFile(kInternalTotalFile));
+}
+
+}  // namespace kps
