@@ -4,6 +4,10 @@ namespace kps {
 
 void writeDemoStore(Disk& disk, const DemoStoreSettings& settings) {
   writeDemoFrameFiles(disk, settings);
+  writeDemoDecodeFiles(disk, settings);
+  writeDemoCalendarFiles(disk, settings);
+  writeDemoFinancialFiles(disk, settings);
+  writeDemoCostingFiles(disk, settings);
 }
 
 }  // namespace kps

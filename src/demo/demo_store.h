@@ -17,5 +17,9 @@ void writeDemoStore(Disk& disk, const DemoStoreSettings& settings);
 
 // The pieces, one per subsystem (demo_frame.cpp, demo_calendar.cpp, ...).
 void writeDemoFrameFiles(Disk& disk, const DemoStoreSettings& settings);
+void writeDemoCalendarFiles(Disk& disk, const DemoStoreSettings& settings);
+void writeDemoFinancialFiles(Disk& disk, const DemoStoreSettings& settings);
+void writeDemoDecodeFiles(Disk& disk, const DemoStoreSettings& settings);
+void writeDemoCostingFiles(Disk& disk, const DemoStoreSettings& settings);
 
 }  // namespace kps

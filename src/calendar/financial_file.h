@@ -1,0 +1,217 @@
+#pragma once
+// The store's financial file KPDFIN (DataPath + "KPDFIN." + StoreNumber): a record file of
+// 430-byte day records, record k being day k of the fiscal year (record 1 is the first
+// day; a day's record number is its serial day number minus the first day's, plus 1).
+//
+// Day record layout (offsets from 0):
+//   fields 1-10   MBF doubles at 8 x (n - 1)       financial totals 1-10
+//   fields 11-85  MBF singles at 36 + 4 x n        financial totals 11-85 (11 at 80, 85 at 376)
+//   fields 86-88  1-character texts at 380-382     reserved, spaces
+//   field 89      10-character text at 383         reserved, spaces
+//   field 90      10-character text at 393         day flags; in record 1 its character 2 is
+//                                                  the posting orientation ("A", "D", "W")
+//   field 91      stored date YYYYMMDD at 403      "00000000" beyond the defined periods
+//   field 92      integer at 411                   period number 1-20, 0 beyond the periods
+//   field 93      integer at 413                   week number within the year, 0 beyond
+//   field 94      3-character text at 415          day name "FRI" ... "THU"
+//   field 95      1 character at 418               "C" on the current date's record
+//   field 96      1 character at 419               " " up to the current date, "F" after it,
+//                                                  "Z" beyond the defined periods
+//   field 97      1 character at 420               reserved, a space
+//   field 98      1 character at 421               "C" current period, "P" previous period
+//   field 99      1 byte at 422                    reserved, 00, never changed
+//   bytes 423-429                                  filler no program sets
+// Fields 91-96 and 98 are the calendar fields: only the periods editor writes them; the
+// other programs change totals only.
+//
+// The tail of a day record is its bytes 387-429 (the end of field 89, and fields 90-99):
+// the file seen as records of 43 bytes, whose record 10 x k is the tail of day record k.
+// Saving the calendar reads and writes day records through this view only, so the totals
+// are never read or rewritten while saving.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "calendar/dates.h"
+#include "frame/record.h"
+#include "frame/record_file.h"
+#include "platform/disk.h"
+
+namespace kps {
+
+class Runtime;
+
+inline constexpr std::string_view kFinancialFileBase = "KPDFIN";
+inline constexpr size_t kDayRecordLength = 430;
+inline constexpr int kFinancialTotalCount = 85;  // financial fields 1-85
+inline constexpr int kLastDoubleTotal = 10;      // fields 1-10 are doubles, 11-85 singles
+inline constexpr int kFiscalYearDays = 450;      // the longest fiscal year, in days
+
+// How many blank records a program writes into an empty financial file.
+inline constexpr int kEditorBlankRecords = 450;    // periods editor, totals editor
+inline constexpr int kTransferBlankRecords = 500;  // transfer job
+
+// Posting orientation (record 1, field 90, character 2); a space means not defined.
+inline constexpr char kOrientationAutopoll = 'A';
+inline constexpr char kOrientationDaily = 'D';
+inline constexpr char kOrientationWeekly = 'W';
+
+// Day status (field 96).
+inline constexpr char kDayReached = ' ';     // on or before the current date
+inline constexpr char kDayAhead = 'F';       // after the current date
+inline constexpr char kDayBeyondYear = 'Z';  // beyond the defined periods
+
+// Marks of field 95 (current date) and field 98 (period).
+inline constexpr char kCurrentMark = 'C';
+inline constexpr char kPreviousPeriodMark = 'P';
+
+// The tail view.
+inline constexpr size_t kDayTailOffset = 387;
+inline constexpr size_t kDayTailLength = 43;
+
+// A field of the day record: offset within the 430 bytes and width.
+struct DayField {
+  size_t offset;
+  size_t width;
+};
+
+namespace day_field {
+inline constexpr DayField kReserved86{380, 1};
+inline constexpr DayField kReserved87{381, 1};
+inline constexpr DayField kReserved88{382, 1};
+inline constexpr DayField kReserved89{383, 10};
+inline constexpr DayField kDayFlags{393, 10};  // field 90
+inline constexpr DayField kDate{403, 8};       // field 91
+inline constexpr DayField kPeriod{411, 2};     // field 92
+inline constexpr DayField kWeek{413, 2};       // field 93
+inline constexpr DayField kDayName{415, 3};    // field 94
+inline constexpr DayField kCurrent{418, 1};    // field 95
+inline constexpr DayField kStatus{419, 1};     // field 96
+inline constexpr DayField kReserved97{420, 1};
+inline constexpr DayField kPeriodMark{421, 1};  // field 98
+inline constexpr DayField kReserved99{422, 1};
+inline constexpr size_t kOrientationInFlags = 1;  // character 2 of field 90
+}  // namespace day_field
+
+// Offset of financial total `field` (1-85): 8 x (n - 1) for 1-10, 36 + 4 x n for 11-85.
+// Throws std::out_of_range for any other number.
+size_t totalOffset(int field);
+bool isDoubleTotal(int field);  // fields 1-10
+
+// One day record, or only its tail. Every view reads and writes the bytes it holds; the
+// totals and fields 86-89 exist only in a whole record (asking a tail for them throws
+// std::logic_error). Bytes no view touches stay as they were read.
+class DayRecord {
+ public:
+  // A whole record of 430 bytes as read from the file.
+  explicit DayRecord(Record record);
+  // A tail of 43 bytes as read through the tail view.
+  static DayRecord tail(std::string bytes);
+  // A blank record: every total 0, fields 92 and 93 0, field 99 the byte 00, every other
+  // text field spaces (the filler is 00 too).
+  static DayRecord blank();
+
+  bool isTail() const { return base_ != 0; }
+  const Record& record() const { return record_; }
+  const std::string& bytes() const { return record_.bytes(); }
+
+  // Totals 1-85: doubles for 1-10, singles for 11-85 (setting a single may throw Error 6).
+  double total(int field) const;
+  void setTotal(int field, double value);
+  // Every total 0, fields 86-90 and 97 spaces (the calendar fields are kept). Field 90 goes
+  // too, so this clears the posting orientation in record 1.
+  void clearTotals();
+
+  std::string dayFlags() const;  // field 90
+  void setDayFlags(std::string_view flags);
+  char postingOrientation() const;  // character 2 of field 90
+  void setPostingOrientation(char orientation);
+
+  std::string storedDate() const;  // field 91, YYYYMMDD as it stands
+  void setStoredDate(std::string_view stored);
+  DateParts date() const;  // field 91 read as a stored date (not set when it is no date)
+  int period() const;      // field 92
+  void setPeriod(int period);
+  int week() const;  // field 93
+  void setWeek(int week);
+  std::string dayName() const;  // field 94
+  void setDayName(std::string_view name);
+  char currentMark() const;  // field 95
+  void setCurrentMark(char mark);
+  char status() const;  // field 96
+  void setStatus(char status);
+  char periodMark() const;  // field 98
+  void setPeriodMark(char mark);
+
+ private:
+  DayRecord(Record record, size_t base) : record_(std::move(record)), base_(base) {}
+  size_t at(DayField field) const;
+  char charAt(DayField field) const;
+  void setChar(DayField field, char value);
+  void requireWhole() const;
+
+  Record record_;
+  size_t base_;  // offset within the day record of the first byte held
+};
+
+// The financial file of one store, open for reading and writing.
+class FinancialFile {
+ public:
+  // Opens the file (created empty when it does not exist). See openFinancialFile() for
+  // the creation of the blank records.
+  FinancialFile(Disk& disk, std::string dosName);
+
+  // DataPath + "KPDFIN." + StoreNumber of a context.
+  static std::string nameFor(const SharedContext& context);
+
+  const std::string& name() const { return file_.name(); }
+  // Whole day records in the file.
+  uint64_t recordCount() { return file_.recordCount(); }
+  // Fewer than one whole record: the file is to be created before use.
+  bool isEmpty() { return recordCount() < 1; }
+
+  // Day record k (from 1); a record beyond the end reads as zero bytes.
+  DayRecord read(uint64_t day, std::source_location where = std::source_location::current());
+  void write(uint64_t day, const DayRecord& record,
+             std::source_location where = std::source_location::current());
+  // The tail of day record k, through the 43-byte view: one read or write of 43 bytes.
+  DayRecord readTail(uint64_t day, std::source_location where = std::source_location::current());
+  void writeTail(uint64_t day, const DayRecord& tail,
+                 std::source_location where = std::source_location::current());
+
+  // Writes blank records after the last whole one until the file holds `days` records (a
+  // torn last record is overwritten). Does nothing for a file that long already.
+  void extendWithBlankRecords(uint64_t days,
+                              std::source_location where = std::source_location::current());
+
+  // The record file below, for its counters.
+  RecordFile& records() { return file_; }
+
+ private:
+  RecordFile file_;
+};
+
+// Writes a file of `count` blank day records in place of `dosName` (through a temporary
+// file and a rename, so that a failure leaves no half-made file behind).
+void writeBlankFinancialFile(Disk& disk, const std::string& dosName, int count,
+                             std::source_location where = std::source_location::current());
+
+// Opens a financial file; when it holds no whole record, it is first made anew with
+// `blankRecords` blank records. `beforeCreate` and `afterCreate`, when given, run around
+// the creation (the interactive programs show a notice there).
+FinancialFile openFinancialFile(Disk& disk, const std::string& dosName, int blankRecords,
+                                const std::function<void()>& beforeCreate = {},
+                                const std::function<void()>& afterCreate = {});
+
+// The interactive programs' way: the current store's file, created with `blankRecords`
+// blank records when empty while "Initializing system financial file.  Please stand by..."
+// blinks at row 23, column 1 (normal foreground + 16); the line is blanked afterwards.
+FinancialFile openFinancialFileWithNotice(Runtime& runtime, int blankRecords);
+
+inline constexpr std::string_view kInitializingFinancialFile =
+    "Initializing system financial file.  Please stand by...";
+
+}  // namespace kps
