@@ -1,0 +1,339 @@
+// KP0COST: recalculates the store's recipe costs. Batch recipes are costed first, in
+// five passes so that batches made from other batch products settle; then every
+// inventory item's cost per recipe unit goes into the ingredient cost table; then every
+// menu item is costed through its recipe, whose lines name inventory items or whole
+// sub-recipes. Batch products get a new average cost and menu items a new item cost;
+// each step is listed on the screen. Unattended: it never waits for a key.
+//
+// The job's numbers are singles. An overflow (a cost too large for a single) skips the
+// step it happened in: the value that step would have set keeps its old content, and the
+// job goes on. Any other error goes to the error trap.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "costing/costing_programs.h"
+#include "costing/recipe_files.h"
+#include "frame/mbf.h"
+#include "frame/output_format.h"
+#include "frame/run_log.h"
+#include "frame/runtime.h"
+#include "frame/screen_services.h"
+#include "platform/error.h"
+#include "reports/data_sources.h"
+
+namespace kps {
+namespace {
+
+constexpr std::string_view kBeginLine = "***Begin job KP0COST v1.1***";
+constexpr std::string_view kBatchHeading = "Re-calculating batch recipe costs...";
+constexpr std::string_view kTableHeading = "Loading Ingredient cost table...";
+constexpr std::string_view kMenuHeading = "Recalculating menu item costs....";
+constexpr std::string_view kEndLine = "***END OF JOB KP0COST***";
+constexpr std::string_view kBatchLine = "###  \\            \\   ####.##";
+constexpr std::string_view kMenuItemLine = "#### \\                \\  ###.###";
+
+// WorkList(0) of a caller that asked for this job and wants control back.
+constexpr std::string_view kReturnRequest = "AVG COST";
+
+constexpr int kBatchPasses = 5;
+constexpr double kSmallestYield = 0.01;
+constexpr double kThousandths = 1000;
+constexpr int kPurchases = 3;
+
+// Recipe codes and record numbers are 16-bit integers: an ingredient or batch product
+// beyond record 32767, a recipe beyond 32767 and a sub-recipe beyond 32768 (minus the
+// most negative code) can never be named.
+constexpr uint64_t kLastNamedItem = 32767;
+constexpr uint64_t kLastNamedRecipe = 32767;
+constexpr uint64_t kLastNamedSubRecipe = 32768;
+
+// Runs one step of the job; an overflow in it skips the rest of that step.
+template <class Step>
+void skippingOverflow(Step&& step) {
+  try {
+    step();
+  } catch (const Error& error) {
+    if (error.number() != err::kOverflow) throw;
+  }
+}
+
+// A working number of the job: a single, so anything beyond a single's range overflows.
+float single(double value) {
+  if (!mbf::fitsSingle(value)) throw Error(err::kOverflow, "cost too large for a single");
+  return static_cast<float>(value);
+}
+
+// What the job needs of an inventory item.
+struct StockItem {
+  std::string name;
+  std::array<double, kPurchases> purchaseAmount{};
+  std::array<double, kPurchases> purchaseQuantity{};
+  double recipeUnitFactor = 0;
+  double averageCost = 0;
+  double alternateCost = 0;
+};
+
+StockItem stockItemOf(const DataFile& inventory) {
+  StockItem item;
+  item.name = inventory.text(inventory_field::kName);
+  for (int i = 0; i < kPurchases; ++i) {
+    item.purchaseAmount[i] = inventory.number(inventory_field::kPurchaseAmount1 + i);
+    item.purchaseQuantity[i] = inventory.number(inventory_field::kPurchaseQuantity1 + i);
+  }
+  item.recipeUnitFactor = inventory.number(inventory_field::kRecipeUnitFactor);
+  item.averageCost = inventory.number(inventory_field::kAverageCost);
+  item.alternateCost = inventory.number(inventory_field::kAlternateCost);
+  return item;
+}
+
+// The cost per purchase unit: the stored average cost, or when that is 0 or less the
+// mean of the purchases' unit costs (only positive ones are counted, but a negative one
+// still goes into the sum). It is used for this run only, never stored.
+double averageCostOf(const StockItem& item) {
+  double average = item.averageCost;
+  if (average > 0) return average;
+  skippingOverflow([&] {
+    double sum = 0;
+    int counted = 0;
+    for (int i = 0; i < kPurchases; ++i) {
+      double unitCost = 0;
+      if (item.purchaseQuantity[i] > 0)
+        unitCost = single(item.purchaseAmount[i] / item.purchaseQuantity[i]);
+      sum = single(sum + unitCost);
+      if (unitCost > 0) ++counted;
+    }
+    if (counted > 0) average = single(sum / counted);
+  });
+  return average;
+}
+
+// Cost of one unit as a batch ingredient: the average cost, or the alternate cost when
+// the item has one; nothing for an item without a recipe unit factor.
+double batchUnitCost(const StockItem& item) {
+  double average = averageCostOf(item);
+  if (item.recipeUnitFactor <= 0) return 0;
+  return item.alternateCost > 0 ? item.alternateCost : average;
+}
+
+// Cost of one recipe unit, for the ingredient cost table.
+double recipeUnitCost(const StockItem& item) {
+  double average = averageCostOf(item);
+  if (item.recipeUnitFactor <= 0) return 0;
+  return average / item.recipeUnitFactor;
+}
+
+struct RecipeLine {
+  int code = 0;
+  int quantity = 0;  // thousandths
+};
+using RecipeLines = std::array<RecipeLine, kRecipeLines>;
+
+RecipeLines recipeLinesOf(const DataFile& file) {
+  RecipeLines lines;
+  for (int k = 1; k <= kRecipeLines; ++k) {
+    lines[static_cast<size_t>(k - 1)] = {static_cast<int>(file.number(ingredientCodeField(k))),
+                                         static_cast<int>(file.number(ingredientQuantityField(k)))};
+  }
+  return lines;
+}
+
+std::vector<RecipeLines> loadRecipes(DataFile& file, uint64_t lastNamed) {
+  std::vector<RecipeLines> recipes;
+  uint64_t count = std::min(file.recordCount(), lastNamed);
+  recipes.reserve(count);
+  for (uint64_t r = 1; r <= count; ++r) {
+    file.read(r);
+    recipes.push_back(recipeLinesOf(file));
+  }
+  return recipes;
+}
+
+struct Kp0cost {
+  explicit Kp0cost(Runtime& r) : runtime(r) {}
+
+  Runtime& runtime;
+  std::optional<DataFile> items;
+  std::optional<DataFile> recipes;
+  std::optional<DataFile> subRecipes;
+  std::optional<DataFile> batchRecipes;
+  std::optional<DataFile> inventory;
+
+  uint64_t inventoryCount = 0;           // records in the inventory file
+  std::vector<StockItem> stock;          // inventory items 1.. as batches can name them
+  std::vector<float> ingredientCost;     // per recipe unit, by inventory record number
+  std::vector<RecipeLines> menuRecipes;  // recipe r at r - 1
+  std::vector<RecipeLines> subRecipeLines;
+  uint64_t menuRecipeCount = 0;
+  uint64_t subRecipeCount = 0;
+
+  void run() {
+    start();
+    openFiles();
+    costBatchRecipes();
+    loadIngredientCostTable();
+    costMenuItems();
+    end();
+  }
+
+  void start() {
+    setColours(runtime, ColourPair::kNormal);
+    runtime.screen().clear();
+    printProgress(runtime, kBeginLine);
+  }
+
+  DataFile openStoreFile(const Layout& layout) {
+    return DataFile(runtime.disk(), runtime.storeFile(layout.stem), layout);
+  }
+
+  void openFiles() {
+    SharedContext& context = runtime.context();
+    items.emplace(openDataSource(runtime.disk(), context, kSalesItemLayoutNumber));
+    recipes.emplace(openStoreFile(kRecipeLayout));
+    subRecipes.emplace(openStoreFile(kSubRecipeLayout));
+    batchRecipes.emplace(openStoreFile(kBatchRecipeLayout));
+    inventory.emplace(openDataSource(runtime.disk(), context, kInventoryLayoutNumber));
+    inventoryCount = inventory->recordCount();
+  }
+
+  void printLine(const std::string& line) {
+    runtime.screen().printLine(line);
+    runtime.presentIfDue();
+  }
+
+  bool isInventoryItem(int64_t number) const {
+    return number >= 1 && static_cast<uint64_t>(number) <= inventoryCount;
+  }
+
+  // --- Batch recipes ---------------------------------------------------------------
+
+  void loadStock() {
+    uint64_t count = std::min(inventoryCount, kLastNamedItem);
+    stock.assign(count + 1, StockItem{});
+    for (uint64_t i = 1; i <= count; ++i) {
+      inventory->read(i);
+      stock[i] = stockItemOf(*inventory);
+    }
+  }
+
+  void costBatchRecipes() {
+    printProgress(runtime, kBatchHeading);
+    loadStock();
+    for (int pass = 1; pass <= kBatchPasses; ++pass)
+      for (uint64_t b = 1; b <= batchRecipes->recordCount(); ++b) costBatch(b);
+  }
+
+  // Each pass reads the average costs written before it, so a batch made from another
+  // batch product takes that product's new cost.
+  void costBatch(uint64_t b) {
+    batchRecipes->read(b);
+    auto product = static_cast<int64_t>(batchRecipes->number(kBatchProductField));
+    if (!isInventoryItem(product)) return;
+    double total = 0;
+    for (const RecipeLine& line : recipeLinesOf(*batchRecipes)) {
+      if (!isInventoryItem(line.code) || line.quantity < 1) continue;
+      total += line.quantity / kThousandths * batchUnitCost(stock[static_cast<size_t>(line.code)]);
+    }
+    double yield = batchRecipes->number(kBatchYieldField);
+    double cost = yield < kSmallestYield ? 0 : total / yield;
+    StockItem& item = stock[static_cast<size_t>(product)];
+    printLine(formatUsing(kBatchLine, {static_cast<double>(b), item.name, total}));
+    skippingOverflow([&] {
+      item.averageCost = inventory->writeNumber(static_cast<uint64_t>(product),
+                                                inventory_field::kAverageCost, cost);
+    });
+  }
+
+  // --- Ingredient cost table ---------------------------------------------------------
+
+  // One entry per inventory record, however many the file holds.
+  void loadIngredientCostTable() {
+    printProgress(runtime, kTableHeading);
+    ingredientCost.assign(inventoryCount + 1, 0.0f);
+    for (uint64_t i = 1; i <= inventoryCount; ++i) {
+      inventory->read(i);
+      StockItem item = stockItemOf(*inventory);
+      skippingOverflow([&] { ingredientCost[i] = single(recipeUnitCost(item)); });
+    }
+  }
+
+  // --- Menu items --------------------------------------------------------------------
+
+  void costMenuItems() {
+    printProgress(runtime, kMenuHeading);
+    menuRecipeCount = recipes->recordCount();
+    subRecipeCount = subRecipes->recordCount();
+    menuRecipes = loadRecipes(*recipes, kLastNamedRecipe);
+    subRecipeLines = loadRecipes(*subRecipes, kLastNamedSubRecipe);
+    for (uint64_t i = 1; i <= items->recordCount(); ++i) costMenuItem(i);
+  }
+
+  void costMenuItem(uint64_t i) {
+    items->read(i);
+    auto recipe = static_cast<int64_t>(items->number(sales_item_field::kRecipeNumber));
+    double cost = recipeCost(recipe);
+    skippingOverflow([&] { items->setNumber(sales_item_field::kItemCost, cost); });
+    printLine(
+        formatUsing(kMenuItemLine, {static_cast<double>(i), items->text(sales_item_field::kName),
+                                    items->number(sales_item_field::kItemCost)}));
+    items->write(i);
+  }
+
+  // A recipe that does not exist costs nothing.
+  double recipeCost(int64_t recipe) const {
+    if (recipe < 1 || static_cast<uint64_t>(recipe) > menuRecipeCount) return 0;
+    double cost = 0;
+    for (const RecipeLine& line : menuRecipes[static_cast<size_t>(recipe - 1)]) {
+      double quantity = line.quantity / kThousandths;
+      if (line.code < 0)
+        cost += subRecipeCost(-static_cast<int64_t>(line.code), quantity);
+      else if (isInventoryItem(line.code))
+        cost += ingredientCost[static_cast<size_t>(line.code)] * quantity;
+    }
+    return cost;
+  }
+
+  // `units` of sub-recipe s. Its lines name inventory items only: sub-recipes do not nest.
+  double subRecipeCost(int64_t s, double units) const {
+    if (static_cast<uint64_t>(s) > subRecipeCount) return 0;
+    double cost = 0;
+    for (const RecipeLine& line : subRecipeLines[static_cast<size_t>(s - 1)]) {
+      if (!isInventoryItem(line.code)) continue;
+      cost += line.quantity * units / kThousandths * ingredientCost[static_cast<size_t>(line.code)];
+    }
+    return cost;
+  }
+
+  // --- End ---------------------------------------------------------------------------
+
+  [[noreturn]] void end() {
+    printProgress(runtime, kEndLine);
+    items.reset();
+    recipes.reset();
+    subRecipes.reset();
+    batchRecipes.reset();
+    inventory.reset();
+    SharedContext& context = runtime.context();
+    if (context.WorkList[0] == kReturnRequest) {
+      context.WorkList[0].clear();
+      context.StoreNumber.clear();
+      runtime.handOver(context.ReturnProgram);
+    }
+    runtime.handOver("KP0000");
+  }
+};
+
+}  // namespace
+
+void runKp0cost(Runtime& runtime) {
+  runtime.beginProgram("KP0COST", "6.0:001");
+  Kp0cost job(runtime);
+  job.run();
+}
+
+}  // namespace kps

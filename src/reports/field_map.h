@@ -1,0 +1,155 @@
+#pragma once
+// Record layouts by field number. A layout is a table of runs of fields (fields first to
+// last of one kind and width); the fields lie back to back from offset 0 in the order the
+// table lists them, which need not be field-number order. The field map computed from it
+// gives each listed field number its byte range; bytes after the last listed field belong
+// to no field and are never read or written through the map.
+//
+// Kinds, by the letter that names them:
+//   A  text: the bytes as stored (space-padded)     width bytes
+//   N  numeric text: the numeric value of the text  width bytes
+//   I  16-bit signed little-endian integer          2 bytes
+//   S  MBF single                                   4 bytes
+//   D  MBF double                                   8 bytes
+//
+// A DataFile is a record file opened through a layout: its record count, the current
+// record, and the value of field k of that record. Programs name fields by number and
+// never by offset.
+
+#include <cstdint>
+#include <source_location>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/output_format.h"
+#include "frame/record.h"
+#include "frame/record_file.h"
+#include "platform/disk.h"
+
+namespace kps {
+
+// The byte size of a kind is found by the kind letter's position in the first string,
+// in the digit string below it; 0 means the field takes its width.
+inline constexpr std::string_view kFieldKindLetters = "ANISD";
+inline constexpr std::string_view kFieldKindSizes = "00248";
+
+// Bytes a field of kind `letter` takes (0: its width). Throws std::invalid_argument for a
+// letter that names no kind.
+size_t fieldKindSize(char letter);
+
+// One row of a layout table: fields `first` to `last`, each of kind `kind` and width
+// `width` (the width matters only for the kinds whose size is 0).
+struct FieldRun {
+  int first = 0;
+  int last = 0;
+  char kind = 'A';
+  size_t width = 0;
+};
+
+struct Layout {
+  std::string_view title;
+  size_t recordLength = 0;
+  std::string_view stem;  // file-name stem
+  std::span<const FieldRun> runs;
+};
+
+// Where one field lies in a record.
+struct FieldView {
+  int number = 0;
+  char kind = 'A';
+  size_t offset = 0;
+  size_t size = 0;
+};
+
+class FieldMap {
+ public:
+  // Places the fields of `layout`. Throws std::logic_error for a layout that lists a field
+  // twice, names an unknown kind or reaches past its record length.
+  explicit FieldMap(const Layout& layout);
+
+  // The field's place, or nullptr for a field number the layout does not list.
+  const FieldView* find(int number) const;
+  // Every listed field, in layout order.
+  const std::vector<FieldView>& views() const { return views_; }
+  // The end of the last listed field: the bytes of a record that fields cover.
+  size_t usedBytes() const { return usedBytes_; }
+
+ private:
+  std::vector<FieldView> views_;
+  std::vector<int> positionOf_;  // by field number: index into views_, or -1
+  size_t usedBytes_ = 0;
+};
+
+// The records of a file: its length over the record length, rounded to the nearest whole
+// number, so a trailing fragment of more than half a record counts as one more (exactly
+// half counts too).
+uint64_t roundedRecordCount(uint64_t fileLength, size_t recordLength);
+
+// The numeric value of an N field's text (the frame's leadingNumber), 0 when it is beyond
+// the range of a double.
+double numericTextValue(std::string_view text);
+
+// A field's value: a number for N, I, S and D, the stored text for A.
+using FieldValue = FormatValue;
+
+class DataFile {
+ public:
+  // Opens `dosName` (created empty when missing) with the layout's record length and
+  // counts its records. `layout` must outlive the DataFile.
+  DataFile(Disk& disk, std::string dosName, const Layout& layout,
+           std::source_location where = std::source_location::current());
+
+  const std::string& name() const { return file_.name(); }
+  const Layout& layout() const { return *layout_; }
+  const FieldMap& fields() const { return map_; }
+  size_t recordLength() const { return layout_->recordLength; }
+  // Counted when the file was opened; a write past the last record raises it.
+  uint64_t recordCount() const { return recordCount_; }
+
+  // Makes record n (from 1) the current record. Bytes beyond the end of the file read as
+  // zero bytes.
+  void read(uint64_t n, std::source_location where = std::source_location::current());
+  // Makes the current record a fresh one: zero bytes, spaces in the text fields.
+  void blank();
+  const Record& record() const { return current_; }
+
+  // Field k of the current record. A field number the layout does not list reads as
+  // empty text. number() of a text field (A) and text() of a numeric field (I, S, D) are a
+  // type mismatch (13); text() of an N field is its stored text.
+  FieldValue value(int k) const;
+  double number(int k) const;
+  std::string text(int k) const;
+
+  // Sets field k of the current record. A number goes into an I, S or D field (an integer
+  // is rounded to whole; a value too large for the field is an overflow, 6, and leaves
+  // the field as it was); a text into an A or N field (cut or space-padded). The other
+  // pairings are a type mismatch (13). Writing a field the layout does not list is a
+  // fault of the program and throws std::out_of_range.
+  void setNumber(int k, double value, std::source_location where = std::source_location::current());
+  void setText(int k, std::string_view value,
+               std::source_location where = std::source_location::current());
+
+  // Writes the current record as record n.
+  void write(uint64_t n, std::source_location where = std::source_location::current());
+  // Writes field k of record n alone, leaving every other byte of the file as it is; the
+  // current record is not touched. The rules of setNumber()/setText() apply, and on a
+  // failure nothing is written. writeNumber() returns the value as the field now holds it.
+  double writeNumber(uint64_t n, int k, double value,
+                     std::source_location where = std::source_location::current());
+  void writeText(uint64_t n, int k, std::string_view value,
+                 std::source_location where = std::source_location::current());
+
+ private:
+  const FieldView& mapped(int k) const;
+  void noteWritten(uint64_t n);
+
+  const Layout* layout_;
+  FieldMap map_;
+  RecordFile file_;
+  Record current_;
+  uint64_t recordCount_ = 0;
+};
+
+}  // namespace kps
