@@ -13,6 +13,7 @@
 
 #include "calendar/dates.h"
 #include "calendar/financial_file.h"
+#include "frame/setup_files.h"
 #include "platform/disk.h"
 
 namespace kps {
@@ -69,10 +70,11 @@ int readEndOfWeekCode(Disk& disk, const std::string& pctName, std::string_view s
 // The weekday after the end of the week.
 int startOfWeekCode(int endOfWeekCode);
 
-inline constexpr std::string_view kPollingControlFileBase = "KPDPCT";
-inline constexpr size_t kPollingControlRecordLength = 128;
-inline constexpr size_t kPollingStoreOffset = 35;
-inline constexpr size_t kPollingEndOfWeekOffset = 59;
+inline constexpr std::string_view kPollingControlFileBase = setup::kCommParameterFile;
+inline constexpr size_t kPollingControlRecordLength = setup::kCommRecordLength;
+inline constexpr size_t kPollingStoreOffset = setup::kCommFields[setup::kStoreField].offset;
+inline constexpr size_t kPollingEndOfWeekOffset =
+    setup::kCommFields[setup::kPayrollDayField].offset;
 
 // The first period, in order while periods are set, whose days (from the first day to its
 // ending date) include the current date; the current period keeps its value when none does.

@@ -1,6 +1,7 @@
 #include "calendar/dates.h"
 #include "demo/demo_store.h"
 #include "frame/record_file.h"
+#include "frame/setup_files.h"
 #include "frame/text_file.h"
 
 namespace kps {
@@ -21,40 +22,47 @@ std::string lastPollDate(const std::string& today) {
   return yesterday.month + yesterday.day + yesterday.year.substr(2);
 }
 
+const std::string kDataPath = "DATA\\";
+
 // KPD000: data files in DATA\, programs in the store directory itself.
 void writeDriveSpecification(Disk& disk) {
-  RecordFile drives(disk, "KPD000", 128);
-  Record spec(std::string(128, ' '));
-  spec.setText(0, 20, "DATA\\");
+  RecordFile drives(disk, std::string(setup::kDriveSpecFile), setup::kDriveSpecRecordLength);
+  Record spec(std::string(setup::kDriveSpecRecordLength, ' '));
+  spec.setText(0, setup::kDriveSpecFieldWidth, kDataPath);
   drives.write(1, spec);
 }
 
-// KPD111: printer codes at offsets 0 and 40, the six "/CU" colour numbers at offset 25.
+// KPD111: printer codes (condensed, then normal print) and the six "/CU" colour numbers.
 void writeSystemParameters(Disk& disk) {
-  RecordFile parameters(disk, "KPD111", 256);
-  Record record(std::string(256, ' '));
-  record.setText(0, 6, std::string(kCondensedCodes) + kNormalCodes);
-  for (size_t i = 0; i < 6; ++i) record.setInteger(25 + 2 * i, kCustomColours[i]);
-  record.setText(40, 6, "");
+  RecordFile parameters(disk, std::string(setup::kSystemParameterFile),
+                        setup::kSystemParameterRecordLength);
+  Record record(std::string(setup::kSystemParameterRecordLength, ' '));
+  record.setText(setup::kPrinterCodesFirst.offset, setup::kPrinterCodesFirst.width,
+                 std::string(kCondensedCodes) + kNormalCodes);
+  for (size_t i = 0; i < 6; ++i)
+    record.setInteger(setup::kCustomColoursOffset + 2 * i, kCustomColours[i]);
+  record.setText(setup::kPrinterCodesSecond.offset, setup::kPrinterCodesSecond.width, "");
   parameters.write(1, record);
 }
 
 // KPD050: exactly one store, as start-up requires.
 void writeStoreControl(Disk& disk, const DemoStoreSettings& settings) {
-  RecordFile stores(disk, "DATA\\KPD050", 256);
-  Record store(std::string(256, ' '));
-  store.setText(0, 3, "001");
-  store.setText(24, 6, lastPollDate(settings.today));
-  store.setText(38, 30, "MAIN STREET");
+  RecordFile stores(disk, kDataPath + std::string(setup::kStoreControlFile),
+                    setup::kStoreControlRecordLength);
+  Record store(std::string(setup::kStoreControlRecordLength, ' '));
+  store.setText(setup::kStoreControlNumber.offset, setup::kStoreControlNumber.width, "001");
+  store.setText(setup::kStoreControlLastPoll.offset, setup::kStoreControlLastPoll.width,
+                lastPollDate(settings.today));
+  store.setText(setup::kStoreControlName.offset, setup::kStoreControlName.width, "MAIN STREET");
   stores.write(1, store);
 }
 
-// KPD010: the system file; no PC polling at the end of the night (offset 132).
+// KPD010: the system file; no PC polling at the end of the night.
 void writeSystemFile(Disk& disk) {
-  RecordFile system(disk, "DATA\\KPD010", 256);
-  Record record(std::string(256, ' '));
+  RecordFile system(disk, kDataPath + std::string(setup::kSystemFile), setup::kSystemRecordLength);
+  Record record(std::string(setup::kSystemRecordLength, ' '));
   record.setText(0, 30, "KPS DEMO RESTAURANTS");
-  record.setText(132, 1, "N");
+  record.setText(setup::kPollingFlagOffset, 1, "N");
   system.write(1, record);
 }
 

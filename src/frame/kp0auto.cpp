@@ -13,6 +13,7 @@
 #include "frame/numeric_value.h"
 #include "frame/record_file.h"
 #include "frame/runtime.h"
+#include "frame/setup_files.h"
 #include "frame/startup_parameters.h"
 #include "frame/suite.h"
 #include "platform/error.h"
@@ -20,12 +21,6 @@
 
 namespace kps {
 namespace {
-
-constexpr size_t kDriveSpecLength = 128;
-constexpr size_t kSystemParameterLength = 256;
-constexpr size_t kStoreControlLength = 256;
-constexpr size_t kCommunicationsLength = 128;
-constexpr size_t kDecodeFlagOffset = 14;
 
 const std::string kNoStoresTitle = "No stores in system... Please check drive specifications.";
 const std::string kTwoStoresMessage = "More than one store in control file";
@@ -48,7 +43,7 @@ constexpr ColourScheme kColour{{1, 7}, {7, 1}, {1, 7}, {1, 7}};
 // has none. A zero byte ends it too (what a short file reads as past its end), so that no
 // such byte can reach a file name.
 std::string driveSpecification(const Record& record, size_t offset) {
-  std::string field = record.text(offset, 20);
+  std::string field = record.text(offset, setup::kDriveSpecFieldWidth);
   return field.substr(0, field.find_first_of(std::string(" \0", 2)));
 }
 
@@ -137,11 +132,14 @@ struct StartUp {
   }
 
   void readSystemParameters() {
-    RecordFile parameters(runtime.disk(), "KPD111", kSystemParameterLength);
+    RecordFile parameters(runtime.disk(), std::string(setup::kSystemParameterFile),
+                          setup::kSystemParameterRecordLength);
     // A file without record 1 configures nothing: no printer codes, the default colours.
     if (parameters.recordCount() >= 1) {
       Record record = parameters.read(1);
-      ctx.PrinterCodes = record.text(0, 6) + record.text(40, 6);
+      ctx.PrinterCodes =
+          record.text(setup::kPrinterCodesFirst.offset, setup::kPrinterCodesFirst.width) +
+          record.text(setup::kPrinterCodesSecond.offset, setup::kPrinterCodesSecond.width);
       if (command.customColours) takeCustomColours(record);
     } else {
       ctx.PrinterCodes.clear();
@@ -150,14 +148,18 @@ struct StartUp {
   }
 
   void takeCustomColours(const Record& record) {
-    auto colour = [&record](size_t n) { return static_cast<float>(record.integer(25 + 2 * n)); };
+    auto colour = [&record](size_t n) {
+      return static_cast<float>(record.integer(setup::kCustomColoursOffset + 2 * n));
+    };
     ColourPair window{colour(4), colour(5)};
     setColours({{colour(0), colour(1)}, {colour(2), colour(3)}, window, window});
   }
 
   void readDriveSpecification() {
-    RecordFile drives(runtime.disk(), "KPD000", kDriveSpecLength);
-    if (drives.byteLength() == 0) drives.write(1, Record(std::string(kDriveSpecLength, ' ')));
+    RecordFile drives(runtime.disk(), std::string(setup::kDriveSpecFile),
+                      setup::kDriveSpecRecordLength);
+    if (drives.byteLength() == 0)
+      drives.write(1, Record(std::string(setup::kDriveSpecRecordLength, ' ')));
     Record record = drives.read(1);
     ctx.DataPath = driveSpecification(record, 0);
     ctx.DrivePath2 = driveSpecification(record, 20);
@@ -171,9 +173,11 @@ struct StartUp {
     ctx.ModeFlags[3] = 'A';
     uint64_t devices = 0;
     {
-      RecordFile communications(runtime.disk(), runtime.dataFile("KPDPCT"), kCommunicationsLength);
+      RecordFile communications(runtime.disk(), runtime.dataFile(setup::kCommParameterFile),
+                                setup::kCommRecordLength);
       devices = communications.recordCount();
-      for (uint64_t n = 1; n <= devices; ++n) communications.writePart(n, kDecodeFlagOffset, "Y");
+      for (uint64_t n = 1; n <= devices; ++n)
+        communications.writePart(n, setup::kCommFields[setup::kDecodeFlagField].offset, "Y");
     }
     if (devices == 0) return;
     normalColours();
@@ -181,7 +185,8 @@ struct StartUp {
   }
 
   void checkStore() {
-    RecordFile stores(runtime.disk(), runtime.dataFile("KPD050"), kStoreControlLength);
+    RecordFile stores(runtime.disk(), runtime.dataFile(setup::kStoreControlFile),
+                      setup::kStoreControlRecordLength);
     uint64_t count = stores.recordCount();
     if (count == 0) {
       ctx.StoreTitle = kNoStoresTitle;
@@ -196,9 +201,11 @@ struct StartUp {
       runtime.endSuite(kExitUsage, kTwoStoresMessage);
     }
     Record store = stores.read(1);
-    ctx.StoreNumber = store.text(0, 3);
+    ctx.StoreNumber =
+        store.text(setup::kStoreControlNumber.offset, setup::kStoreControlNumber.width);
     ctx.StoreRecord = 1;
-    ctx.StoreTitle = "  " + ctx.StoreNumber + "-" + store.text(38, 30);
+    ctx.StoreTitle = "  " + ctx.StoreNumber + "-" +
+                     store.text(setup::kStoreControlName.offset, setup::kStoreControlName.width);
   }
 
   void takeParameters() {

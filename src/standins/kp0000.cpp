@@ -12,6 +12,7 @@
 #include "frame/record_file.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
+#include "frame/setup_files.h"
 #include "frame/window.h"
 #include "platform/error.h"
 #include "standins/standins_programs.h"
@@ -20,7 +21,6 @@ namespace kps {
 namespace {
 
 constexpr const char* kTitle = "KPS Back Office - Main Menu";
-constexpr size_t kStoreControlLength = 256;
 
 struct MenuEntry {
   const char* text;
@@ -126,9 +126,12 @@ struct MainMenu {
   void restoreStoreNumber() {
     if (!ctx.StoreNumber.empty() || ctx.StoreRecord < 1) return;
     try {
-      RecordFile stores(runtime.disk(), runtime.dataFile("KPD050"), kStoreControlLength);
+      RecordFile stores(runtime.disk(), runtime.dataFile(setup::kStoreControlFile),
+                        setup::kStoreControlRecordLength);
       auto record = static_cast<uint64_t>(ctx.StoreRecord);
-      if (record <= stores.recordCount()) ctx.StoreNumber = stores.readPart(record, 0, 3);
+      if (record <= stores.recordCount())
+        ctx.StoreNumber = stores.readPart(record, setup::kStoreControlNumber.offset,
+                                          setup::kStoreControlNumber.width);
     } catch (const Error&) {
       // The menu works without a store; the programs that need one say so.
     }
