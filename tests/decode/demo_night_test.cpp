@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "calendar/dates.h"
+#include "calendar/financial_file.h"
 #include "decode/decode_files.h"
 #include "frame/output_format.h"
 #include "frame/record_file.h"
@@ -43,7 +45,7 @@ bool inOrder(const std::vector<std::string>& lines, const std::vector<std::strin
 class DemoNightTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(runIn(store, "'" KPS_DEMO_EXECUTABLE "' . >/dev/null"), 0);
+    ASSERT_EQ(runIn(store, "'" KPS_DEMO_EXECUTABLE "' --today 12-22-2026 . >/dev/null"), 0);
     disk = std::make_unique<HostDisk>(store.path(), std::map<char, std::string>{});
   }
 
@@ -98,6 +100,14 @@ TEST_F(DemoNightTest, TheNightRunsHeadlessFromStartUpToTheEndAndLeavesEveryFileD
       EXPECT_EQ(read("DATA\\KPDAYSTK.001", 256, w), stockBefore[w - 1]) << "weekday " << w;
     }
   }
+
+  // Yesterday's register totals are posted into the financial file, and only that day.
+  FinancialFile financial(*disk, "DATA\\KPDFIN.001");
+  const auto posted = static_cast<uint64_t>(daySerial(2026, 12, 21) - daySerial(2026, 1, 1) + 1);
+  DayRecord day = financial.read(posted);
+  EXPECT_EQ(day.total(1), 5834.00);         // net sales
+  EXPECT_NEAR(day.total(85), 2.25, 0.001);  // cash over/short
+  EXPECT_EQ(financial.read(posted - 1).total(1), 0);
 
   EXPECT_EQ(read("DATA\\KPD050", 256, 1).text(24, 6), "122126");
   // The register is done; the training register is kept out of the queue and keeps the
