@@ -22,8 +22,9 @@ TextFileReader::TextFileReader(Disk& disk, const std::string& dosName, std::sour
     auto file = disk.open(dosName, OpenMode::kReadOnly);
     contents_ = readWhole(*file);
   });
-  size_t marker = contents_.find('\x1a');
-  if (marker != std::string::npos) contents_.resize(marker);
+  // A DOS end marker closing the file is not text; a byte 26 inside a file is kept, so
+  // nothing after it is lost when the file is written back.
+  if (!contents_.empty() && contents_.back() == '\x1a') contents_.pop_back();
 }
 
 std::string TextFileReader::readLine(std::source_location where) {

@@ -1,7 +1,8 @@
 #pragma once
 // Text files of lines ending in CR LF (a lone LF is accepted when reading, and a DOS end
-// marker byte 26 ends the file). Writers keep what they write in a buffer and put it on
-// the disk at close(); an error there is reported, never swallowed.
+// marker byte 26 as the last byte of the file is dropped). Writers keep what they write
+// in a buffer and put it on the disk at close(); an error there is reported, never
+// swallowed.
 
 #include <cstdint>
 #include <functional>
