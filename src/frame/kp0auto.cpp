@@ -1,5 +1,5 @@
 // KP0AUTO, the start-up program: the entry of the suite. It fills the shared context from
-// its command line and the set-up files (drive specification KPD000, system parameters
+// its command line and the set-up files (drive paths KPD000, system parameters
 // KPD111, store control KPD050), may start the nightly decode queue at once, and hands
 // control to the program named in its parameters. It installs no error trap, so every
 // way it cannot go on ends the suite in order: a message on the screen, and the same
@@ -39,7 +39,7 @@ struct ColourScheme {
 constexpr ColourScheme kMonochrome{{7, 0}, {0, 7}, {7, 0}, {7, 0}};
 constexpr ColourScheme kColour{{1, 7}, {7, 1}, {1, 7}, {1, 7}};
 
-// A drive specification field: its text up to the first space, the whole field when it
+// A drive path field: its text up to the first space, the whole field when it
 // has none. A zero byte ends it too (what a short file reads as past its end), so that no
 // such byte can reach a file name.
 std::string driveSpecification(const Record& record, size_t offset) {

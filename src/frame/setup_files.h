@@ -1,6 +1,6 @@
 #pragma once
 // Record layouts of the set-up files that programs of several subsystems read: the drive
-// specification, the system parameters, the store control file, the system file and the
+// paths, the system parameters, the store control file, the system file and the
 // communications parameter file (one record per P.O.S. device). Offsets count from 0.
 
 #include <array>
