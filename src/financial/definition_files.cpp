@@ -32,6 +32,7 @@ constexpr std::pair<int, std::string_view> kCreatedDescriptors[] = {
     {20, "DISCOUNT (C) COUNT"},
     {21, "PAID OUT (#1)"},
     {22, "PAID OUT (#2)"},
+    {23, "PAID OUT (#3)"},
     {24, "PAID OUT (#4)"},
     {26, "LABOR HOURS"},
     {27, "LABOR DOLLARS"},

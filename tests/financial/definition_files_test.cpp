@@ -48,7 +48,9 @@ TEST_F(DefinitionFilesTest, AnEmptyDefinitionFileGetsItsEightyFiveDefaultRecords
             padded("NET SALES", 20) + "N 0000000000" + mbfSingle(100) + std::string(6, ' '));
   EXPECT_EQ(readFieldDefinition(file, 85).descriptor(), padded("CASH OVER/SHORT", 20));
   EXPECT_EQ(readFieldDefinition(file, 20).descriptor(), padded("DISCOUNT (C) COUNT", 20));
-  EXPECT_EQ(readFieldDefinition(file, 23).descriptor(), padded("undefined", 20));
+  EXPECT_EQ(readFieldDefinition(file, 23).descriptor(), padded("PAID OUT (#3)", 20));
+  for (uint64_t n : {3, 4, 25, 30, 32, 33, 34})
+    EXPECT_EQ(readFieldDefinition(file, n).descriptor(), padded("undefined", 20)) << n;
   for (uint64_t n = 37; n <= 84; ++n)
     EXPECT_EQ(readFieldDefinition(file, n).descriptor(), padded("undefined", 20)) << n;
 }
