@@ -179,6 +179,9 @@ class DecodeQueue {
   // --- device loop -------------------------------------------------------------------
 
   [[noreturn]] void deviceLoop() {
+    // An index below the table (a context changed by hand) would step through rows that
+    // are not there for ever: such a run starts from the first device.
+    if (context_.DeviceIndex < 0) context_.DeviceIndex = 0;
     for (;;) {
       context_.DeviceIndex += 1;
       context_.DecodeResult.clear();

@@ -2,7 +2,11 @@
 // program in HelpKey (padded to 8 characters) and this starts it. The decode program
 // hands control back to the queue itself.
 
+#include <source_location>
+
+#include "frame/program.h"
 #include "frame/record.h"
+#include "platform/error.h"
 #include "standins/stand_in.h"
 #include "standins/standins_programs.h"
 
@@ -10,7 +14,13 @@ namespace kps {
 
 void runKp0close(Runtime& runtime) {
   beginStandIn(runtime, "KP0CLOSE");
-  runtime.handOver(trimRight(runtime.context().HelpKey));
+  const std::string decodeProgram = trimRight(runtime.context().HelpKey);
+  // A device set up with this program as its decode program would start it again and
+  // again: there is no decode program to start.
+  if (sameProgramName(decodeProgram, "KP0CLOSE"))
+    throw Error(err::kFileNotFound, "KP0CLOSE is no decode program",
+                std::source_location::current().line());
+  runtime.handOver(decodeProgram);
 }
 
 }  // namespace kps

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 
 #include "decode/night_fixture.h"
@@ -370,6 +371,31 @@ TEST_F(DecodeQueueTest, ACodeListWithoutItsEndMarkEndsWhenItRunsOut) {
 
   ASSERT_EQ(run.status, 0) << run.failure;
   EXPECT_EQ(handedNames(), (std::vector<std::string>{"KP0SFCA", "KP0RQUE", "KP0PQUE"}));
+}
+
+TEST_F(DecodeQueueTest, ADeviceIndexBelowTheTableStartsFromTheFirstDevice) {
+  // A context changed by hand: an index far below the table must not keep the queue
+  // stepping through rows that are not there.
+  writeDecodeSetUp(suite, {{"001", "POSDEC01"}});
+  for (float index : {-1e30f, -std::numeric_limits<float>::infinity()}) {
+    handedLog().clear();
+    suite.context.Phase = 2;
+    suite.context.DeviceIndex = index;
+    suite.context.QueueStore = 0;
+    suite.context.PollDate = "1221";
+    suite.context.PollYear = "88";
+    suite.context.DeviceCount = 1;
+    suite.context.DeviceTable[1][3] = "@";
+    suite.context.DeviceTable[1][5] = "Y";
+    suite.context.DeviceTable[1][7] = "001";
+    suite.context.DeviceTable[1][9] = "POSDEC01";
+    auto run = suite.run("KP0DQUE");
+    ASSERT_EQ(run.status, 0) << run.failure;
+    EXPECT_EQ(handedNames(),
+              (std::vector<std::string>{"KP0CLOSE", "POSDEC01", "KP0RQUE", "KP0RQUE", "KP0PQUE"}))
+        << index;
+    EXPECT_EQ(handedTo("KP0CLOSE").at(0).DeviceIndex, 1) << index;
+  }
 }
 
 }  // namespace

@@ -42,6 +42,24 @@ TEST_F(NightStandInTest, CloseOfDayWithADecodeProgramThatIsNotThereTakesTheError
   EXPECT_EQ(readHostFile(suite.path("KPDELOG")).substr(0, 25), "PROG KP0CLOSE  ERROR   53");
 }
 
+TEST_F(NightStandInTest, CloseOfDayNamedAsItsOwnDecodeProgramTakesTheErrorTrapsPath) {
+  // A device set up with the close-of-day program as its decode program: starting it
+  // again would go round for ever.
+  for (const char* name : {"KP0CLOSE", "kp0close  "}) {
+    HeadlessSuite fresh;
+    fresh.programs = suite.programs;
+    fresh.context = suite.context;
+    fresh.context.HelpKey = name;
+    fresh.keys("{Enter}");
+    handedLog().clear();
+    auto run = fresh.run("KP0CLOSE");
+
+    EXPECT_EQ(run.started, (std::vector<std::string>{"KP0CLOSE", "KP0000"})) << name;
+    EXPECT_EQ(readHostFile(fresh.path("KPDELOG")).substr(0, 25), "PROG KP0CLOSE  ERROR   53")
+        << name;
+  }
+}
+
 TEST_F(NightStandInTest, SpecialFunctionOnePostsTheDayThroughTheTransferJob) {
   suite.context.Phase = 99;  // a full posting
   const SharedContext given = suite.context;
