@@ -45,6 +45,8 @@ class Runtime {
   // start-up program), install the error trap (not for the start-up program).
   void beginProgram(std::string recordedName, std::string revision);
   void beginStartUp(std::string recordedName, std::string revision);
+  // Only the name the error log gives (for the suite acting for an outside program).
+  void recordName(std::string recordedName) { programName_ = std::move(recordedName); }
 
   const std::string& programName() const { return programName_; }
   bool trapInstalled() const { return trapInstalled_; }

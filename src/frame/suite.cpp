@@ -143,20 +143,22 @@ void Suite::runOutside(const std::string& name, const std::string& executable,
   std::string text = readHostFile(contextFile);
   bool hasHandOver = false;
   std::string next = takeHandOverLine(text, hasHandOver);
+  // The redirect has already been taken on the way here: the trap only needs the name
+  // to log the outside program's failures under.
   Runtime runtime(platform_, context, *this, commandLine_);
-  runtime.beginStartUp(name, context.Revision);  // the log names the outside program
+  runtime.recordName(name);
   try {
     if (status != 0)
       throw Error(status > 0 && status < 256 ? status : err::kDeviceIo,
                   name + " ended with status " + std::to_string(status));
     context = parseContextText(text);
+    if (!hasHandOver) throw EndSuiteSignal{kExitEnded, {}};
+    runtime.handOver(next);  // a name that cannot start is error 53 of this program
   } catch (const ContextFormatError& bad) {
     runGeneralTrap(runtime, Error(err::kDeviceIo, name + " left a bad context: " + bad.what()));
   } catch (const Error& error) {
     runGeneralTrap(runtime, error);
   }
-  if (!hasHandOver) throw EndSuiteSignal{kExitEnded, {}};
-  runtime.handOver(next);
 }
 
 int Suite::run(const std::string& firstProgram, SharedContext& context) {

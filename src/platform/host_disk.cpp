@@ -116,6 +116,10 @@ bool HostDisk::hasDrive(char letter) const {
 }
 
 std::string HostDisk::hostPath(const std::string& dosName) {
+  // A zero byte (a name field read from a short or blank record) would cut the host name
+  // short and reach another file.
+  if (dosName.find('\0') != std::string::npos)
+    throw Error(err::kBadFileName, "bad file name (zero byte): " + dosName);
   std::string rest = dosName;
   std::string root = currentDirectory_;
   if (char drive = driveLetterOf(dosName)) {

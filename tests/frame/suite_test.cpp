@@ -127,6 +127,38 @@ TEST_F(SuiteTest, AnOutsideProgramThatFailsIsLoggedUnderItsName) {
   EXPECT_EQ(run.started.back(), "KP0000");
 }
 
+TEST_F(SuiteTest, AnOutsideRedirectProgramRunsOnceAndItsHandOverIsFollowed) {
+  // A second run removes the script, so a suite that loops on the redirect stops.
+  writeScript(suite.path("KP0VP"),
+              "echo run >> vp_runs\n"
+              "[ \"$(wc -l < vp_runs)\" -ge 2 ] && rm -f \"$0\"\n"
+              "sed -i 's/^RedirectCode=.*/RedirectCode=/' \"$KPS_CONTEXT\"\n"
+              "echo 'HandOver=TESTEND' >> \"$KPS_CONTEXT\"\n");
+  suite.context.RedirectCode = "99";
+  auto run = suite.run("TESTPROG");
+  EXPECT_EQ(run.status, 0) << run.failure;
+  EXPECT_EQ(run.started, (std::vector<std::string>{"TESTPROG", "KP0VP", "TESTEND"}));
+  EXPECT_EQ(test::readHostFile(suite.path("vp_runs")), "run\n");
+  EXPECT_EQ(run.context.RedirectCode, "");
+}
+
+TEST_F(SuiteTest, AnOutsideProgramNamingNoProgramItCanStartIsErrorFiftyThreeOfThatProgram) {
+  for (const char* name : {"NOSUCH", "..\\x", ""}) {
+    test::writeHostFile(suite.path("KPDELOG"), "");
+    writeScript(suite.path("KP0RQUE"),
+                std::string("printf '%s\\n' 'HandOver=") + name + "' >> \"$KPS_CONTEXT\"\n");
+    suite.context = test::startedContext();
+    suite.context.WorkList[0] = "KP0RQUE";
+    suite.keys("{Enter}{F1}");
+    auto run = suite.run("TESTPROG");
+    EXPECT_EQ(run.status, 0) << name << ": " << run.failure;
+    EXPECT_EQ(test::readHostFile(suite.path("KPDELOG")).substr(0, 29),
+              "PROG KP0RQUE   ERROR   53  LI")
+        << name;
+    EXPECT_EQ(run.started.back(), "KP0000") << name;
+  }
+}
+
 TEST_F(SuiteTest, AHeadlessRunThatNeedsAKeyStopsWithStatusThree) {
   suite.context.WorkList[0] = "NOSUCH";  // the trap waits for Enter
   auto run = suite.run("TESTPROG");

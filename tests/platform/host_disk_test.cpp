@@ -54,6 +54,11 @@ TEST_F(HostDiskTest, TranslatesHostErrorsToErrorNumbers) {
   EXPECT_EQ(number([&] { disk.hostPath("..\\outside"); }), err::kPathNotFound);
   EXPECT_EQ(number([&] { disk.remove("MISSING"); }), err::kFileNotFound);
   EXPECT_EQ(number([&] { disk.fileLength("MISSING"); }), err::kFileNotFound);
+  // A store number of zero bytes must not turn KPDFIN.001 into another file.
+  EXPECT_EQ(
+      number([&] { disk.open(std::string("DATA\\KPDFIN.\0\0\0", 15), OpenMode::kReadWrite); }),
+      err::kBadFileName);
+  EXPECT_FALSE(test::hostFileExists(dir.file("Data/KPDFIN.")));
   if (::geteuid() != 0) {  // root may write anywhere
     ::chmod(dir.file("Data").c_str(), 0555);
     EXPECT_EQ(number([&] { disk.open("DATA\\NEW", OpenMode::kReadWrite); }),
