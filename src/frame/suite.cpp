@@ -135,18 +135,24 @@ void Suite::runOutside(const std::string& name, const std::string& executable,
     ~Cleanup() { ::unlink(path.c_str()); }
   } cleanup{contextFile};
   writeHostFile(contextFile, writeContextText(context));
+  // The redirect has already been taken on the way here: the trap only needs the name
+  // to log the outside program's failures under.
+  Runtime runtime(platform_, context, *this, commandLine_);
+  runtime.recordName(name);
+  int status = 0;
   platform_.display.stepAside();
-  int status = platform_.processes.run(executable, platform_.currentDirectory,
-                                       {{"KPS_CONTEXT", contextFile}});
+  try {
+    status = platform_.processes.run(executable, platform_.currentDirectory,
+                                     {{"KPS_CONTEXT", contextFile}});
+  } catch (const Error& cannotStart) {
+    platform_.display.resume(platform_.screen);
+    runGeneralTrap(runtime, cannotStart);
+  }
   platform_.display.resume(platform_.screen);
 
   std::string text = readHostFile(contextFile);
   bool hasHandOver = false;
   std::string next = takeHandOverLine(text, hasHandOver);
-  // The redirect has already been taken on the way here: the trap only needs the name
-  // to log the outside program's failures under.
-  Runtime runtime(platform_, context, *this, commandLine_);
-  runtime.recordName(name);
   try {
     if (status != 0)
       throw Error(status > 0 && status < 256 ? status : err::kDeviceIo,

@@ -159,6 +159,16 @@ TEST_F(SuiteTest, AnOutsideProgramNamingNoProgramItCanStartIsErrorFiftyThreeOfTh
   }
 }
 
+TEST_F(SuiteTest, AnOutsideProgramThatCannotBeStartedIsLoggedUnderItsName) {
+  test::writeHostFile(suite.path("KP0RQUE"), "not a program\n");
+  ::chmod(suite.path("KP0RQUE").c_str(), 0755);  // executable, but of no known format
+  suite.context.WorkList[0] = "KP0RQUE";
+  suite.keys("{Enter}");
+  auto run = suite.run("TESTPROG");
+  EXPECT_EQ(test::readHostFile(suite.path("KPDELOG")).substr(0, 25), "PROG KP0RQUE   ERROR   57");
+  EXPECT_EQ(run.started.back(), "KP0000");
+}
+
 TEST_F(SuiteTest, AHeadlessRunThatNeedsAKeyStopsWithStatusThree) {
   suite.context.WorkList[0] = "NOSUCH";  // the trap waits for Enter
   auto run = suite.run("TESTPROG");
