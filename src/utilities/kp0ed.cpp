@@ -81,11 +81,14 @@ struct Kp0ed {
 
   int currentLine() const { return top + rowOffset; }
 
+  // The title is in reverse: the normal colours swapped (not the title pair, which
+  // the operator's own colour set may make something else).
   void showTitle() {
     Screen& screen = runtime.screen();
+    const SharedContext& context = runtime.context();
     setColours(runtime, ColourPair::kNormal);
     screen.clear();
-    setColours(runtime, ColourPair::kTitle);
+    screen.color(static_cast<int>(context.NormalBg), static_cast<int>(context.NormalFg));
     screen.locate(1, 1);
     screen.print(kTitle);
     setColours(runtime, ColourPair::kNormal);

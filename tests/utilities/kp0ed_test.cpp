@@ -241,6 +241,19 @@ TEST_F(Kp0edTest, ATypedNameOfANewFileIsAskedAboutThenEditedAndSaved) {
   EXPECT_TRUE(saved.shows("◄-WAIT-►"));
 }
 
+TEST_F(Kp0edTest, TheTitleIsInTheNormalColoursSwappedWhateverTheTitleColours) {
+  // Own colours (/CU): the title pair is not the normal pair reversed.
+  suite.context.NormalFg = 15;
+  suite.context.NormalBg = 1;
+  suite.context.TitleFg = 14;
+  suite.context.TitleBg = 4;
+  auto run = editTyped("");
+  EXPECT_EQ(run.status, 3);
+  for (int column : {1, 40, 80})
+    EXPECT_EQ(suite.screen.at(1, column).attr, attributeOf(1, 15)) << column;
+  EXPECT_EQ(suite.screen.at(2, 1).attr, attributeOf(15, 1));
+}
+
 TEST_F(Kp0edTest, QuittingAtTheNewFileQuestionLeavesTheNewFileEmpty) {
   auto run = editTyped("new.txt{Enter}q");
   EXPECT_TRUE(endedInMainMenu(run)) << run.failure;
