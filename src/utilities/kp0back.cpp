@@ -70,6 +70,7 @@ struct Kp0back {
                                               .length = 2});
       if (field.exitKey) runtime.handOver("KP0000");
       char letter = field.answer.empty() ? 'A' : field.answer.front();
+      size_t shownProblemLines = driveProblem.size();
       driveProblem.clear();
       if (letter != 'A' && letter != 'B') {
         runtime.speaker().beep();
@@ -77,9 +78,19 @@ struct Kp0back {
       }
       destination = std::string(1, letter) + ":";
       printAt(screen(), 6, 52, destination);
-      if (driveIsUsable()) return;
+      if (driveIsUsable()) {
+        blankProblemLines(shownProblemLines);
+        return;
+      }
       runtime.speaker().beep();
     }
+  }
+
+  // The disk prompt comes up under the entry screen: the problem of the drive chosen
+  // before must not stay on it.
+  void blankProblemLines(size_t count) {
+    for (size_t i = 0; i < count; ++i)
+      printAt(screen(), 8 + static_cast<int>(i), 1, std::string(80, ' '));
   }
 
   void showEntryScreen() {

@@ -235,6 +235,17 @@ TEST(Kp0backDriveTest, ADriveWithoutADirectoryIsExplainedAndNothingIsWritten) {
   EXPECT_FALSE(test::hostFileExists(missingParent.file("no-such-dir")));
 }
 
+TEST(Kp0backDriveTest, TheDiskPromptForAUsableDriveShowsNoWordOfTheDriveBefore) {
+  test::TempDir driveA;
+  test::HeadlessSuite suite{{{'A', driveA.path()}}};
+  suite.keys("B{Enter}{Enter}");  // drive B: has no directory set; then A:
+  auto run = suite.run("KP0BACK");
+  EXPECT_EQ(run.status, 3);  // waiting at the prompt for disk 1
+  EXPECT_EQ(run.row(10), "                   Place Backup Disk Number  1  in Drive A:");
+  EXPECT_FALSE(run.shows("Drive B:")) << run.screen;
+  EXPECT_FALSE(run.shows("kps.conf")) << run.screen;
+}
+
 TEST(Kp0backDriveTest, ADriveSetToTheDataDirectoryIsRefusedBeforeAnythingIsErased) {
   test::TempDir data;
   test::HeadlessSuite suite{{{'A', data.path()}}};
