@@ -27,6 +27,9 @@ struct MenuEntry {
   const char* program;      // nullptr: ends the suite
   const char* description;  // for the notice when the program is not installed
   void (*prepare)(SharedContext&);
+  // The queue decodes only the devices marked "Y" in KPDPCT, and a night leaves them all
+  // "N": a decode asked for by hand marks every device first, as the nightly start does.
+  bool marksEveryDevice = false;
 };
 
 void asLeft(SharedContext&) {}
@@ -69,7 +72,7 @@ void decodeQueue(SharedContext& ctx) {
   ctx.DecodeMode.clear();
 }
 
-// The queue runs every device marked for decoding through the manual hourly decode.
+// The queue runs every device through the manual hourly decode.
 void manualDecode(SharedContext& ctx) {
   ctx.Phase = 0;
   ctx.DecodeMode = "MANUAL";
@@ -92,7 +95,7 @@ const std::vector<MenuEntry>& menuEntries() {
       {" Backup data to diskettes   ", "KP0BACK", "the data backup", &asLeft},
       {" Line editor                ", "KP0ED", "the line editor", &lineEditor},
       {" P.O.S. decode queue        ", "KP0DQUE", "the decode queue", &decodeQueue},
-      {" Manual hourly decode       ", "KP0DQUE", "the decode queue", &manualDecode},
+      {" Manual hourly decode       ", "KP0DQUE", "the decode queue", &manualDecode, true},
       {" Exit to operating system   ", nullptr, "", &asLeft},
   };
   return entries;
@@ -148,12 +151,22 @@ struct MainMenu {
 
   void start(const MenuEntry& entry) {
     entry.prepare(ctx);
+    if (entry.marksEveryDevice) markEveryDeviceForDecoding();
     showWaitNotice(runtime);
     try {
       runtime.handOver(entry.program);
     } catch (const Error&) {
       showNotInstalled(entry);
     }
+  }
+
+  // Without KPDPCT there is no device to mark, and the queue says so itself.
+  void markEveryDeviceForDecoding() {
+    std::string name = runtime.dataFile(setup::kCommParameterFile);
+    if (!runtime.disk().exists(name)) return;
+    RecordFile devices(runtime.disk(), name, setup::kCommRecordLength);
+    const FieldSpan flag = setup::kCommFields[setup::kDecodeFlagField];
+    for (uint64_t n = 1; n <= devices.recordCount(); ++n) devices.writePart(n, flag.offset, "Y");
   }
 
   void showNotInstalled(const MenuEntry& entry) {

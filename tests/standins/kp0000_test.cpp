@@ -120,6 +120,42 @@ TEST_F(MainMenuTest, TheLastItemAndTheExitKeyEndTheSuite) {
   }
 }
 
+// After a night every device is marked done ("N"); the manual hourly decode is asked for
+// by hand and must still take every device, while the plain queue item (a rerun of what
+// the night left marked) touches no mark.
+TEST_F(MainMenuTest, TheManualHourlyDecodeMarksEveryDeviceForDecoding) {
+  suite.hostDisk.makeDirectory("DATA");
+  auto writeDevices = [&] {
+    RecordFile devices(suite.hostDisk, "DATA\\KPDPCT", 128);
+    for (const char* store : {"001", "T01"}) {
+      Record device(std::string(128, ' '));
+      device.setText(14, 1, "N");
+      device.setText(35, 3, store);
+      devices.write(devices.recordCount() + 1, device);
+    }
+  };
+  auto flags = [&] {
+    RecordFile devices(suite.hostDisk, "DATA\\KPDPCT", 128);
+    return devices.readPart(1, 14, 1) + devices.readPart(2, 14, 1);
+  };
+  writeDevices();
+  auto queue = choose(11);
+  ASSERT_EQ(queue.status, 0) << queue.failure;
+  EXPECT_EQ(flags(), "NN");
+
+  auto manual = choose(12);
+  ASSERT_EQ(manual.status, 0) << manual.failure;
+  EXPECT_EQ(manual.started, (Names{"KP0000", "KP0DQUE"}));
+  EXPECT_EQ(flags(), "YY");  // as the nightly start marks them; the queue skips "T01" itself
+}
+
+TEST_F(MainMenuTest, TheManualHourlyDecodeWithoutADeviceFileCreatesNone) {
+  suite.hostDisk.makeDirectory("DATA");
+  auto run = choose(12);
+  ASSERT_EQ(run.status, 0) << run.failure;
+  EXPECT_FALSE(test::hostFileExists(suite.path("DATA/KPDPCT")));
+}
+
 TEST_F(MainMenuTest, OutsideAStartedSuiteTheMenuDoesNotRun) {
   suite.context = SharedContext{};
   auto run = suite.run("KP0000");
