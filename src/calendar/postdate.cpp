@@ -53,6 +53,10 @@ struct Resolution {
     FoundDay last = bisectDays(days, 1, kFiscalYearDays, "M", dayStatusKey);
     d.LastDayRecord = last.record;
     if (!take(last.day, d.YearEnd)) return PostDateRefusal::kTable;
+    // Only the longest year may end on the file's last record: a shorter file whose year
+    // runs to its end was cut short, and its last record is no current date to post to.
+    if (static_cast<uint64_t>(d.LastDayRecord) >= days.count() && days.count() < kFiscalYearDays)
+      return PostDateRefusal::kTable;
 
     FoundDay current = bisectDays(days, 1, d.LastDayRecord, "A", dayStatusKey);
     d.CurrentRecord = current.record;

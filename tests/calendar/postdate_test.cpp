@@ -220,6 +220,19 @@ TEST_F(PostDateTest, RefusesAStoreWithoutOrientationOrWithoutDates) {
   EXPECT_EQ(resolvePostingDates(empty, dayOf(1), dates), PostDateRefusal::kTable);
 }
 
+TEST_F(PostDateTest, AYearRunningToTheEndOfAFileCutShortIsRefused) {
+  // The cut took the days after the last one left, the current date among them.
+  calendar.records = 60;
+  calendar.currentRecord = 70;
+  EXPECT_EQ(resolve(80), PostDateRefusal::kTable);
+  calendar.currentRecord = 10;
+  EXPECT_EQ(resolve(11), PostDateRefusal::kTable);
+  // A year of the longest length ends on the file's last record by right.
+  calendar.records = kFiscalYearDays;
+  calendar.periodEnds = {200, kFiscalYearDays};
+  EXPECT_EQ(resolve(11), PostDateRefusal::kNone);
+}
+
 TEST_F(PostDateTest, TheCurrentDateAfterTodayIsRefused) {
   calendar.currentRecord = 30;
   EXPECT_EQ(resolve(29), PostDateRefusal::kIncorrectDate);

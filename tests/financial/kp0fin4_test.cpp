@@ -400,6 +400,22 @@ TEST(TransferJobPosting, AStoreWithoutCalendarIsRefusedBeforeAnythingIsWritten) 
   EXPECT_FALSE(test::hostFileExists(job.suite.path("KPDFIN.001")));
 }
 
+TEST(TransferJobPosting, AFinancialFileCutShortIsRefusedRatherThanPostedToItsLastDay) {
+  TransferJob job;
+  job.writeCalendarFile();
+  job.addInstruction(11, "+", 1, "A");
+  job.addPosTotal("SALES", 0, 10);
+  job.suite.context.Phase = 99;
+  // Cut after day 8: the current date (day 10) and the year's end are gone.
+  const std::string cut = job.hostBytes("KPDFIN").substr(0, 8 * kDayRecordLength);
+  test::writeHostFile(job.suite.path("KPDFIN.001"), cut);
+  job.suite.keys("x");
+  auto run = job.run();
+  EXPECT_EQ(run.started, (std::vector<std::string>{"KP0FIN4", "KP0000"}));
+  EXPECT_TRUE(run.shows("Financial Periods Table not correct for store 001."));
+  EXPECT_EQ(job.hostBytes("KPDFIN"), cut);
+}
+
 TEST(TransferJobPosting, ShortAndCorruptFilesAreReadAsFarAsTheirWholeRecords) {
   TransferJob job;
   job.writeCalendarFile();
