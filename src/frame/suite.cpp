@@ -29,14 +29,17 @@ std::string makeContextFile() {
   return pattern;
 }
 
-std::string readHostFile(const std::string& path) {
+// Nothing when the file is gone or cannot be read: that is not an empty context.
+std::optional<std::string> readHostFile(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return std::nullopt;
   std::string contents;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) contents.append(buffer, n);
-    std::fclose(f);
-  }
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) contents.append(buffer, n);
+  bool ok = std::ferror(f) == 0;
+  std::fclose(f);
+  if (!ok) return std::nullopt;
   return contents;
 }
 
@@ -150,13 +153,15 @@ void Suite::runOutside(const std::string& name, const std::string& executable,
   }
   platform_.display.resume(platform_.screen);
 
-  std::string text = readHostFile(contextFile);
+  std::optional<std::string> left = readHostFile(contextFile);
+  std::string text = left.value_or("");
   bool hasHandOver = false;
   std::string next = takeHandOverLine(text, hasHandOver);
   try {
     if (status != 0)
       throw Error(status > 0 && status < 256 ? status : err::kDeviceIo,
                   name + " ended with status " + std::to_string(status));
+    if (!left) throw Error(err::kFileNotFound, name + " left no context file " + contextFile);
     context = parseContextText(text);
     if (!hasHandOver) throw EndSuiteSignal{kExitEnded, {}};
     runtime.handOver(next);  // a name that cannot start is error 53 of this program

@@ -169,6 +169,17 @@ TEST_F(SuiteTest, AnOutsideProgramThatCannotBeStartedIsLoggedUnderItsName) {
   EXPECT_EQ(run.started.back(), "KP0000");
 }
 
+TEST_F(SuiteTest, AnOutsideProgramThatLeavesNoContextFileIsAnErrorNotTheEndOfTheSuite) {
+  // Ending the suite here would stop a night half-way with the status of a good end.
+  writeScript(suite.path("KP0RQUE"), "rm -f \"$KPS_CONTEXT\"\n");
+  suite.context.WorkList[0] = "KP0RQUE";
+  suite.keys("{Enter}");
+  auto run = suite.run("TESTPROG");
+  EXPECT_EQ(test::readHostFile(suite.path("KPDELOG")).substr(0, 29),
+            "PROG KP0RQUE   ERROR   53  LI");
+  EXPECT_EQ(run.started.back(), "KP0000");
+}
+
 TEST_F(SuiteTest, AHeadlessRunThatNeedsAKeyStopsWithStatusThree) {
   suite.context.WorkList[0] = "NOSUCH";  // the trap waits for Enter
   auto run = suite.run("TESTPROG");
