@@ -32,13 +32,17 @@ std::string absolute(const std::string& path, const std::string& base) {
   return base + "/" + path;
 }
 
+// False when the file cannot be opened or read (a directory opens, but cannot be read).
 bool readFile(const std::string& path, std::string& contents) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  contents = text.str();
-  return true;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  contents.clear();
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) contents.append(buffer, n);
+  bool ok = std::ferror(f) == 0;
+  std::fclose(f);
+  return ok;
 }
 
 bool writeFile(const std::string& path, const std::string& contents) {
@@ -125,13 +129,18 @@ std::optional<std::string> buildMachine(const CommandOptions& options, const std
   return std::nullopt;
 }
 
-void writeOutputs(const CommandOptions& options, Machine& m, const SharedContext& context) {
-  if (!options.screenOut.empty() && !writeFile(options.screenOut, m.screen.dumpUtf8()))
-    std::cerr << "kps: cannot write " << options.screenOut << "\n";
-  if (!options.tonesOut.empty() && !writeFile(options.tonesOut, m.speaker.logText()))
-    std::cerr << "kps: cannot write " << options.tonesOut << "\n";
-  if (!options.contextOut.empty() && !writeFile(options.contextOut, writeContextText(context)))
-    std::cerr << "kps: cannot write " << options.contextOut << "\n";
+// False when an output that was asked for could not be written.
+bool writeOutputs(const CommandOptions& options, Machine& m, const SharedContext& context) {
+  bool ok = true;
+  auto write = [&ok](const std::string& path, const std::string& contents) {
+    if (path.empty() || writeFile(path, contents)) return;
+    std::cerr << "kps: cannot write " << path << "\n";
+    ok = false;
+  };
+  write(options.screenOut, m.screen.dumpUtf8());
+  write(options.tonesOut, m.speaker.logText());
+  write(options.contextOut, writeContextText(context));
+  return ok;
 }
 
 }  // namespace
@@ -268,6 +277,15 @@ int runKpsCommand(const std::vector<std::string>& args) {
       return kExitUsage;
     }
   }
+  // Opened before the terminal is taken over, so that a refusal can be read.
+  std::unique_ptr<std::ofstream> trace;
+  if (!options.trace.empty()) {
+    trace = std::make_unique<std::ofstream>(options.trace, std::ios::app);
+    if (!*trace) {
+      std::cerr << "kps: cannot write " << options.trace << "\n";
+      return kExitUsage;
+    }
+  }
   Machine machine;
   if (auto bad = buildMachine(options, cwd, machine)) {
     std::cerr << "kps: " << *bad << "\n";
@@ -276,9 +294,7 @@ int runKpsCommand(const std::vector<std::string>& args) {
   Suite suite(*machine.platform, builtInPrograms());
   suite.setCommandLine(options.commandLine.empty() && options.run.empty() ? kDefaultCommandLine
                                                                           : options.commandLine);
-  std::unique_ptr<std::ofstream> trace;
-  if (!options.trace.empty()) {
-    trace = std::make_unique<std::ofstream>(options.trace, std::ios::app);
+  if (trace) {
     suite.setTrace([&trace](const std::string& name, StartedAs how) {
       *trace << name << " " << startedAsText(how) << "\n";
       trace->flush();
@@ -294,7 +310,8 @@ int runKpsCommand(const std::vector<std::string>& args) {
     return kExitInternal;
   }
   machine.terminal.reset();  // gives the terminal back before anything is printed
-  writeOutputs(options, machine, context);
+  // A good end whose outputs are missing must not look like one to the caller.
+  if (!writeOutputs(options, machine, context) && status == kExitEnded) status = kExitInternal;
   if (status != kExitEnded && !suite.failure().empty())
     std::cerr << "kps: " << suite.failure() << "\n";
   if (status == kExitNeedsKey)

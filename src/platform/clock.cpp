@@ -21,6 +21,12 @@ bool digitsAt(const std::string& text, size_t start, size_t count) {
   return true;
 }
 
+int daysInMonth(int month, int year) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
 }  // namespace
 
 std::string SystemClock::date() {
@@ -43,7 +49,8 @@ bool parseMoment(const std::string& text, std::string& date, std::string& time) 
     return false;
   int month = std::stoi(text.substr(0, 2));
   int day = std::stoi(text.substr(3, 2));
-  if (month < 1 || month > 12 || day < 1 || day > 31) return false;
+  if (month < 1 || month > 12 || day < 1 || day > daysInMonth(month, std::stoi(text.substr(6, 4))))
+    return false;
   date = text.substr(0, 10);
   if (text.size() == 10) {
     time = "00:00:00";

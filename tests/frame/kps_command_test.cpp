@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -102,6 +103,34 @@ TEST(KpsCommand, AHeadlessRunOutOfKeysStopsWithStatusThreeAndWritesItsOutputs) {
   EXPECT_TRUE(test::hostFileExists(dir.file("s.txt")));
   EXPECT_TRUE(test::hostFileExists(dir.file("c.txt")));
   EXPECT_TRUE(test::hostFileExists(dir.file("t.txt")));
+}
+
+TEST(KpsCommand, AContextThatCannotBeReadIsRefusedBeforeAnyProgramRuns) {
+  test::TempDir dir;
+  ::mkdir(dir.file("ctx").c_str(), 0755);  // a directory opens, but reads nothing
+  EXPECT_EQ(runKps(dir, "--headless --run KP0VP --context ctx --context-out c.txt"), 2);
+  EXPECT_NE(test::readHostFile(dir.file("err.txt")).find("cannot read ctx"), std::string::npos);
+  EXPECT_FALSE(test::hostFileExists(dir.file("c.txt")));
+}
+
+TEST(KpsCommand, ATraceFileThatCannotBeWrittenIsAUsageError) {
+  test::TempDir dir;
+  EXPECT_EQ(runKps(dir, "--headless --run KP0VP --trace nodir/trace.txt"), 2);
+  EXPECT_NE(test::readHostFile(dir.file("err.txt")).find("cannot write nodir/trace.txt"),
+            std::string::npos);
+}
+
+TEST(KpsCommand, AnOutputThatCannotBeWrittenTurnsAGoodEndIntoAFailure) {
+  test::TempDir dir;
+  test::writeHostFile(dir.file("in.txt"), writeContextText(test::startedContext()));
+  for (const char* option : {"--screen-out", "--tones-out", "--context-out"}) {
+    std::string arguments =
+        std::string("--headless --run KP0VP --context in.txt ") + option + " nodir/x.txt";
+    EXPECT_EQ(runKps(dir, arguments), 1) << option;
+    EXPECT_NE(test::readHostFile(dir.file("err.txt")).find("cannot write nodir/x.txt"),
+              std::string::npos)
+        << option;
+  }
 }
 
 TEST(KpsCommand, UsageErrorsExitTwo) {
