@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "frame/located.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
 #include "frame/text_file.h"
@@ -187,8 +188,8 @@ void DayRecord::setPeriodMark(char mark) {
   setChar(day_field::kPeriodMark, mark);
 }
 
-FinancialFile::FinancialFile(Disk& disk, std::string dosName)
-    : file_(disk, std::move(dosName), kDayRecordLength) {}
+FinancialFile::FinancialFile(Disk& disk, std::string dosName, std::source_location where)
+    : file_(disk, std::move(dosName), kDayRecordLength, where) {}
 
 std::string FinancialFile::nameFor(const SharedContext& context) {
   return context.DataPath + std::string(kFinancialFileBase) + "." + context.StoreNumber;
@@ -226,17 +227,20 @@ void writeBlankFinancialFile(Disk& disk, const std::string& dosName, int count,
 
 FinancialFile openFinancialFile(Disk& disk, const std::string& dosName, int blankRecords,
                                 const std::function<void()>& beforeCreate,
-                                const std::function<void()>& afterCreate) {
-  const bool empty = !disk.exists(dosName) || disk.fileLength(dosName) < kDayRecordLength;
+                                const std::function<void()>& afterCreate,
+                                std::source_location where) {
+  const bool empty = atLocation(
+      where, [&] { return !disk.exists(dosName) || disk.fileLength(dosName) < kDayRecordLength; });
   if (empty) {
     if (beforeCreate) beforeCreate();
-    writeBlankFinancialFile(disk, dosName, blankRecords);
+    writeBlankFinancialFile(disk, dosName, blankRecords, where);
     if (afterCreate) afterCreate();
   }
-  return FinancialFile(disk, dosName);
+  return FinancialFile(disk, dosName, where);
 }
 
-FinancialFile openFinancialFileWithNotice(Runtime& runtime, int blankRecords) {
+FinancialFile openFinancialFileWithNotice(Runtime& runtime, int blankRecords,
+                                          std::source_location where) {
   Screen& screen = runtime.screen();
   const SharedContext& context = runtime.context();
   const auto showNotice = [&] {
@@ -251,7 +255,7 @@ FinancialFile openFinancialFileWithNotice(Runtime& runtime, int blankRecords) {
     screen.print(std::string(kInitializingFinancialFile.size(), ' '));
   };
   return openFinancialFile(runtime.disk(), FinancialFile::nameFor(context), blankRecords,
-                           showNotice, blankNotice);
+                           showNotice, blankNotice, where);
 }
 
 }  // namespace kps

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -162,7 +163,8 @@ class FinancialFile {
  public:
   // Opens the file (created empty when it does not exist). See openFinancialFile() for
   // the creation of the blank records.
-  FinancialFile(Disk& disk, std::string dosName);
+  FinancialFile(Disk& disk, std::string dosName,
+                std::source_location where = std::source_location::current());
 
   // DataPath + "KPDFIN." + StoreNumber of a context.
   static std::string nameFor(const SharedContext& context);
@@ -204,12 +206,15 @@ void writeBlankFinancialFile(Disk& disk, const std::string& dosName, int count,
 // the creation (the interactive programs show a notice there).
 FinancialFile openFinancialFile(Disk& disk, const std::string& dosName, int blankRecords,
                                 const std::function<void()>& beforeCreate = {},
-                                const std::function<void()>& afterCreate = {});
+                                const std::function<void()>& afterCreate = {},
+                                std::source_location where = std::source_location::current());
 
 // The interactive programs' way: the current store's file, created with `blankRecords`
 // blank records when empty while "Initializing system financial file.  Please stand by..."
 // blinks at row 23, column 1 (normal foreground + 16); the line is blanked afterwards.
-FinancialFile openFinancialFileWithNotice(Runtime& runtime, int blankRecords);
+FinancialFile openFinancialFileWithNotice(
+    Runtime& runtime, int blankRecords,
+    std::source_location where = std::source_location::current());
 
 inline constexpr std::string_view kInitializingFinancialFile =
     "Initializing system financial file.  Please stand by...";

@@ -54,10 +54,11 @@ void runGeneralTrap(Runtime& runtime, const Error& error) {
   } catch (const Error& logError) {
     Screen& screen = runtime.screen();
     screen.clear();
-    screen.printLine("PROG. " + runtime.programName() + ": the error log " +
-                     std::string(kErrorLogName) + " cannot be written.");
-    screen.printLine("Error " + std::to_string(error.number()) + " (" + error.what() +
-                     ") was not recorded; no data file was changed.");
+    screen.printLine("PROG. " + runtime.programName() + " ERROR #" + printNumber(error.number()) +
+                     " LINE#" + printNumber(error.location()));
+    screen.printLine("The error log " + std::string(kErrorLogName) +
+                     " cannot be written: this error is not recorded there.");
+    screen.printLine("The program has ended; the message is on the standard error output.");
     runtime.platform().display.present(screen);
     runtime.endSuite(1, "error log cannot be written (" + std::string(logError.what()) +
                             "); unrecorded error " + std::to_string(error.number()) + ": " +

@@ -200,5 +200,18 @@ TEST_F(FinancialFileTest, ExtendingOverwritesATornLastRecord) {
   EXPECT_TRUE(disk.log().empty());
 }
 
+TEST_F(FinancialFileTest, AFileThatCannotBeOpenedIsAnErrorAtTheCallersLine) {
+  hostDisk.makeDirectory("KPDFIN.001");  // a directory where the file should be
+  unsigned line = 0;
+  try {
+    line = __LINE__ + 1;
+    openFinancialFile(disk, "KPDFIN.001", 450);
+    FAIL();
+  } catch (const Error& error) {
+    EXPECT_EQ(error.number(), err::kPathFileAccess);
+    EXPECT_EQ(error.location(), line);  // the support desk can tell the callers apart
+  }
+}
+
 }  // namespace
 }  // namespace kps
