@@ -95,6 +95,8 @@ void waitForPrinter(Runtime& runtime) {
   screen.printLine("* * * P R I N T E R   N O T   R E A D Y * * *");
   screen.printLine("");
   screen.printLine("PRESS <ENTER> WHEN READY OR [F1] TO EXIT THIS SECTION...");
+  // At night nobody sees the screen: the morning shift finds the wait in the run log.
+  appendRunLog(runtime, "* * * P R I N T E R   N O T   R E A D Y * * *");
   std::string pressed = runtime.keyboard().poll();
   for (;;) {
     if (!pressed.empty()) {

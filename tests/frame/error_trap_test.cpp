@@ -124,7 +124,11 @@ TEST_F(ErrorTrapTest, APrinterThatIsNotReadyWaitsAndEnterRepeatsThePrint) {
   EXPECT_EQ(suite.printer.printed(), "LINE\r\n");
   EXPECT_EQ(suite.printer.attempts, 2);
   EXPECT_FALSE(errorLogExists());
-  EXPECT_TRUE(suite.disk.log().empty());
+  // The wait is noted in the run log, and no other file is touched.
+  for (const std::string& entry : suite.disk.log())
+    EXPECT_NE(entry.find("KPSRUN.LOG"), std::string::npos) << entry;
+  EXPECT_NE(test::readHostFile(suite.path("KPSRUN.LOG")).find("P R I N T E R   N O T   R E A D Y"),
+            std::string::npos);
 }
 
 TEST_F(ErrorTrapTest, EachPrinterErrorNumberShowsThePrinterScreenAndBeepsUntilAKey) {
