@@ -19,10 +19,6 @@
 namespace kps {
 namespace {
 
-// A device index that names no row of the device table (the old "subscript out of
-// range").
-constexpr int kNoSuchDevice = 9;
-
 [[noreturn]] void fail(int number, const std::string& detail,
                        std::source_location where = std::source_location::current()) {
   throw Error(number, detail, where.line());
@@ -79,7 +75,8 @@ class ManualHourlyDecode {
         index >= 1 && index <= static_cast<float>(decode::kMaxDevices) ? index : 0.0f);
     if (row == 0 || static_cast<float>(row) != index ||
         trimRight(context_.DeviceTable[row][decode::kStoreField]).empty())
-      fail(kNoSuchDevice, "device " + numberToText(index) + " is not in the device table");
+      fail(err::kSubscriptOutOfRange,
+           "device " + numberToText(index) + " is not in the device table");
     context_.StoreNumber = context_.DeviceTable[row][decode::kStoreField];
   }
 

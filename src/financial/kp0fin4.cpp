@@ -18,6 +18,7 @@
 #include "frame/run_log.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
+#include "frame/setup_files.h"
 #include "platform/error.h"
 
 namespace kps {
@@ -29,11 +30,6 @@ constexpr double kJustBelowHalf = 0.4999999888241291;
 
 // The last financial field the loop posts; field 85 is the over/short's.
 constexpr int kLastPostedField = kCashOverShortField - 1;
-
-// A device row the context does not have.
-constexpr int kSubscriptOutOfRange = 9;
-// The column of a device row that holds the device's store.
-constexpr size_t kStoreColumn = 7;
 
 double roundToCents(double value) {
   return std::floor(value * 100 + kJustBelowHalf) / 100;
@@ -81,8 +77,8 @@ struct TransferJob {
     const double index = context.DeviceIndex;
     const long row = std::isfinite(index) ? std::lround(index) : 0;
     if (row < 1 || row >= static_cast<long>(SharedContext::kDeviceRows))
-      throw Error(kSubscriptOutOfRange, "device index out of range");
-    context.StoreNumber = context.DeviceTable[static_cast<size_t>(row)][kStoreColumn];
+      throw Error(err::kSubscriptOutOfRange, "device index out of range");
+    context.StoreNumber = context.DeviceTable[static_cast<size_t>(row)][setup::kStoreField];
   }
 
   void openDefinitionFiles() {

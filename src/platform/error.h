@@ -12,6 +12,7 @@ namespace err {
 inline constexpr int kIllegalFunctionCall = 5;
 inline constexpr int kOverflow = 6;
 inline constexpr int kOutOfMemory = 7;
+inline constexpr int kSubscriptOutOfRange = 9;
 inline constexpr int kTypeMismatch = 13;
 inline constexpr int kDeviceTimeout = 24;
 inline constexpr int kDeviceFault = 25;
