@@ -26,6 +26,13 @@ using setup::kStoreField;
 // The queue's device table has room for this many devices (rows 1-32).
 inline constexpr size_t kMaxDevices = 32;
 
+// The device table row a DeviceIndex names: a whole number 1-32, else 0 (no row).
+inline size_t deviceRowOf(float deviceIndex) {
+  if (!(deviceIndex >= 1 && deviceIndex <= static_cast<float>(kMaxDevices))) return 0;
+  auto row = static_cast<size_t>(deviceIndex);
+  return static_cast<float>(row) == deviceIndex ? row : 0;
+}
+
 // KPDPDATE: DataPath + "KPDPDATE", records of 128 bytes; record 1 holds the poll date as
 // "MMDD" at offset 0 and "YY" at offset 4. The polling programs write it.
 inline constexpr std::string_view kPollDateFile = "KPDPDATE";

@@ -70,13 +70,10 @@ class ManualHourlyDecode {
   }
 
   void takeStoreOfDevice() {
-    float index = context_.DeviceIndex;
-    auto row = static_cast<size_t>(
-        index >= 1 && index <= static_cast<float>(decode::kMaxDevices) ? index : 0.0f);
-    if (row == 0 || static_cast<float>(row) != index ||
-        trimRight(context_.DeviceTable[row][decode::kStoreField]).empty())
+    const size_t row = decode::deviceRowOf(context_.DeviceIndex);
+    if (row == 0 || trimRight(context_.DeviceTable[row][decode::kStoreField]).empty())
       fail(err::kSubscriptOutOfRange,
-           "device " + numberToText(index) + " is not in the device table");
+           "device " + numberToText(context_.DeviceIndex) + " is not in the device table");
     context_.StoreNumber = context_.DeviceTable[row][decode::kStoreField];
   }
 

@@ -364,11 +364,8 @@ class DecodeQueue {
 
   // The current device's row, or none when DeviceIndex names no row of the table.
   DeviceRow* currentRow() {
-    float index = context_.DeviceIndex;
-    if (!(index >= 1 && index <= static_cast<float>(decode::kMaxDevices))) return nullptr;
-    auto row = static_cast<size_t>(index);
-    if (static_cast<float>(row) != index) return nullptr;
-    return &context_.DeviceTable[row];
+    const size_t row = decode::deviceRowOf(context_.DeviceIndex);
+    return row != 0 ? &context_.DeviceTable[row] : nullptr;
   }
 
   const std::string& cell(size_t column) {

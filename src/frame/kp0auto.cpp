@@ -53,12 +53,6 @@ bool containsProgramName(std::string_view text, std::string_view name) {
   return false;
 }
 
-std::string trimSpaces(const std::string& text) {
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 struct StartUp {
   Runtime& runtime;
   SharedContext& ctx;

@@ -66,4 +66,10 @@ std::string trimRight(std::string_view text) {
   return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
 }
 
+std::string trimSpaces(std::string_view text) {
+  size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return trimRight(text.substr(first));
+}
+
 }  // namespace kps

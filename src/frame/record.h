@@ -44,5 +44,7 @@ class Record {
 
 // Text without its trailing spaces (fields are compared this way).
 std::string trimRight(std::string_view text);
+// Text without its leading and trailing spaces (a typed name or parameter).
+std::string trimSpaces(std::string_view text);
 
 }  // namespace kps

@@ -57,14 +57,18 @@ void setColours(Runtime& runtime, ColourPair pair) {
   runtime.screen().setAttribute(pairAttribute(runtime.context(), pair));
 }
 
-void printTitleLine(Runtime& runtime, std::string_view title) {
+std::string centredTitle(std::string_view title) {
   double padding = roundToWhole(39 - static_cast<double>(title.size()) / 2);
   std::string spaces(padding > 0 ? static_cast<size_t>(padding) : 0, ' ');
   std::string line = spaces + std::string(title) + spaces;
   line.resize(std::min<size_t>(line.size(), Screen::kColumns));
+  return line;
+}
+
+void printTitleLine(Runtime& runtime, std::string_view title) {
   Screen& screen = runtime.screen();
   setColours(runtime, ColourPair::kTitle);
-  printAt(screen, 1, 1, line);
+  printAt(screen, 1, 1, centredTitle(title));
   setColours(runtime, ColourPair::kNormal);
   screen.locate(2, 1);
 }

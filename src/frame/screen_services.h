@@ -9,6 +9,7 @@
 // does.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "frame/context.h"
@@ -33,9 +34,11 @@ uint8_t blinkingBrightAttribute(const SharedContext& context);
 // Makes a pair the screen's current colours (the old COLOR statement).
 void setColours(Runtime& runtime, ColourPair pair);
 
-// Row 1 in the title colours: the title padded on each side with
-// n = round(39 - length / 2) spaces (none when n < 0; the row is never overrun), then
-// the colours back to pair 1. The cursor is left at row 2, column 1.
+// A title centred as the title line has it: padded on each side with
+// n = round(39 - length / 2) spaces (none when n < 0), cut to the 80 columns of a row.
+std::string centredTitle(std::string_view title);
+// Row 1 in the title colours: the centred title, then the colours back to pair 1. The
+// cursor is left at row 2, column 1.
 void printTitleLine(Runtime& runtime, std::string_view title);
 // A program's first screen: the screen cleared in pair 1, then the title line.
 void startScreen(Runtime& runtime, std::string_view title);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "calendar/financial_file.h"
 #include "platform/error.h"
 
 namespace kps {
@@ -51,7 +52,7 @@ constexpr std::array<Layout, kLayoutCount> kLayouts = {{
     {"PAYROLL", 256, "KPDPAY", kPayrollRuns},
     {"SALES ITEM", 200, "KPDITEM", kSalesItemRuns},
     {"HOURLY", 24, "KPDHOUR", kHourlyRuns},
-    {"Financial", 430, "KPDFIN", kFinancialRuns},
+    {"Financial", kDayRecordLength, kFinancialFileBase, kFinancialRuns},
     {"SUMMARY FILE", 720, "KPDSUMM", kSummaryRuns},
 }};
 

@@ -2,12 +2,13 @@
 // store can start from another's inventory, recipes, labour tables and definitions.
 
 #include <array>
-#include <cctype>
 #include <string>
 #include <string_view>
 
+#include "calendar/dates.h"
 #include "frame/field_input.h"
 #include "frame/menu.h"
+#include "frame/numeric_value.h"
 #include "frame/output_format.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
@@ -41,30 +42,6 @@ std::array<CopyEntry, 12> fileTable() {
            {"Financial File Pointers", "kpddfinb"},
            {"P.O.S Totals", "kpdpos"},
            {"Internals", "kpdintrn"}}};
-}
-
-// The whole-number value of a typed store number as the old VAL took it: spaces are
-// ignored, a sign and the leading digits count, anything after them does not; no digits
-// give 0.
-int typedNumber(std::string_view text) {
-  std::string compact;
-  for (char c : text)
-    if (c != ' ') compact += c;
-  size_t i = 0;
-  int sign = 1;
-  if (i < compact.size() && (compact[i] == '-' || compact[i] == '+')) {
-    if (compact[i] == '-') sign = -1;
-    ++i;
-  }
-  int value = 0;
-  for (; i < compact.size() && std::isdigit(static_cast<unsigned char>(compact[i])); ++i)
-    value = value * 10 + (compact[i] - '0');
-  return sign * value;
-}
-
-std::string threeDigits(int store) {
-  std::string digits = std::to_string(store);
-  return std::string(3 - digits.size(), '0') + digits;
 }
 
 struct Kp0copy {
@@ -103,8 +80,8 @@ struct Kp0copy {
       if (!askStore("Enter store number to copy from :", 5, source)) continue;
       if (askStore("Enter store number to copy to   :", 6, target)) break;
     }
-    sourceExtension = threeDigits(source);
-    targetExtension = threeDigits(target);
+    sourceExtension = zeroPad(source, 3);
+    targetExtension = zeroPad(target, 3);
   }
 
   // Asks until a valid store number is typed (true) or the operator goes back (false).
@@ -114,8 +91,11 @@ struct Kp0copy {
           runtime, {.prompt = std::string(prompt), .position = fieldPosition(row, 1), .length = 2});
       if (field.exitKey) runtime.handOver("KP0000");
       if (field.back) return false;
-      store = typedNumber(field.answer);
-      if (store >= 1 && store <= 99) return true;
+      const double value = leadingNumber(field.answer);
+      if (value >= 1 && value <= 99) {
+        store = static_cast<int>(value);
+        return true;
+      }
       showEntryError(runtime, "Invalid selection", field.answer);
     }
   }
@@ -150,10 +130,8 @@ struct Kp0copy {
   void printBanner(const std::string& banner) {
     const SharedContext& context = runtime.context();
     Screen& screen = runtime.screen();
-    double pad = roundToWhole(39.0 - static_cast<double>(banner.size()) / 2.0);
-    std::string side(pad > 0 ? static_cast<size_t>(pad) : 0, ' ');
     screen.color(static_cast<int>(context.NormalFg) + 8, static_cast<int>(context.TitleFg));
-    screen.printLine(side + banner + side);
+    screen.printLine(centredTitle(banner));
     setColours(runtime, ColourPair::kNormal);
   }
 

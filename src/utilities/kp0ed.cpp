@@ -8,6 +8,7 @@
 
 #include "frame/line_output.h"
 #include "frame/located.h"
+#include "frame/record.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
 #include "frame/text_file.h"
@@ -44,14 +45,6 @@ std::string helpLine() {
   std::string bar(1, kBar);
   return "F1-Exit  " + bar + "  F3-Ln Ins  " + bar + "  F4-Ln Del  " + bar + "  \x18\x19scroll  " +
          bar + "  PgDn  " + bar + "  PgUp  " + bar + "  F5-Ln Dup";
-}
-
-// A typed file name as the disk takes it: the spaces around it mean nothing.
-std::string trimmedName(const std::string& typed) {
-  size_t first = typed.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  size_t last = typed.find_last_not_of(' ');
-  return typed.substr(first, last - first + 1);
 }
 
 struct Kp0ed {
@@ -120,7 +113,8 @@ struct Kp0ed {
     insertMode = input.insertMode;
     startColumn = input.cursor;
     closeWindow(runtime);
-    std::string typed = trimmedName(input.text);
+    // A typed file name as the disk takes it: the spaces around it mean nothing.
+    std::string typed = trimSpaces(input.text);
     if (end == LineEnd::kEsc || typed.empty()) return name;
     return typed;
   }

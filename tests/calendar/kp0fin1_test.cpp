@@ -14,11 +14,6 @@ namespace {
 
 constexpr size_t kRecord = 430;
 
-// The main menu, reached at the end of every run that leaves the editor.
-void mainMenuEndsTheSuite(Runtime& runtime) {
-  runtime.endSuite(0);
-}
-
 // Keys that choose item n of a menu whose bar starts on item 1.
 std::string item(int n) {
   std::string keys;
@@ -46,7 +41,7 @@ class PeriodsEditorTest : public ::testing::Test {
  protected:
   PeriodsEditorTest() {
     for (ProgramEntry& entry : suite.programs)
-      if (sameProgramName(entry.name, "KP0000")) entry.main = &mainMenuEndsTheSuite;
+      if (sameProgramName(entry.name, "KP0000")) entry.main = &test::endsTheSuite;
   }
 
   // A year saved as the editor saves it, with the orientation in record 1.

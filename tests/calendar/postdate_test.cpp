@@ -289,16 +289,11 @@ void callsPostDate(Runtime& runtime) {
   runtime.endSuite(0);
 }
 
-// The main menu, reduced to ending the suite so that the screen stays as it was left.
-void mainMenuEnds(Runtime& runtime) {
-  runtime.endSuite(0);
-}
-
 class PostDateProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (ProgramEntry& entry : suite.programs)
-      if (entry.name == "KP0000") entry.main = &mainMenuEnds;
+      if (entry.name == "KP0000") entry.main = &test::endsTheSuite;
     suite.programs.push_back({"PDTEST", "test", ProgramKind::kSuite, &callsPostDate});
     suite.context.WorkList[0] = "";
     suite.context.WorkList[1] = suite.context.WorkList[2] = suite.context.WorkList[3] = "0";

@@ -10,11 +10,6 @@
 namespace kps::test {
 namespace {
 
-// The caller and the main menu end the suite at once, leaving the job's screen as it was.
-void endingProgram(Runtime& runtime) {
-  runtime.endSuite(0);
-}
-
 // Inventory record numbers of the shared fixture.
 enum : int {
   kBun = 1,      // no average cost; purchases 10.00 for 4 and 12.00 for 4; factor 5
@@ -32,8 +27,8 @@ enum : int {
 class CostRecalculationTest : public ::testing::Test {
  protected:
   CostRecalculationTest() : store(suite) {
-    suite.programs.push_back({"KP0TEST", "caller", ProgramKind::kSuite, &endingProgram});
-    suite.programs.push_back({"KP0000", "main menu", ProgramKind::kSuite, &endingProgram});
+    suite.programs.push_back({"KP0TEST", "caller", ProgramKind::kSuite, &test::endsTheSuite});
+    suite.programs.push_back({"KP0000", "main menu", ProgramKind::kSuite, &test::endsTheSuite});
   }
 
   HeadlessSuite suite;

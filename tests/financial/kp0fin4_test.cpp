@@ -45,18 +45,13 @@ float single(double value) {
   return static_cast<float>(value);
 }
 
-// The caller the job hands back to, and the main menu, both reduced to ending the suite.
-void endsTheSuite(Runtime& runtime) {
-  runtime.endSuite(0);
-}
-
 class TransferJob {
  public:
   explicit TransferJob(const std::string& store = "001") : store_(store) {
-    suite.programs.push_back({"DONE", "test", ProgramKind::kSuite, &endsTheSuite});
+    suite.programs.push_back({"DONE", "test", ProgramKind::kSuite, &test::endsTheSuite});
     for (ProgramEntry& entry : suite.programs)
       if (sameProgramName(entry.name, "KP0000") || sameProgramName(entry.name, "KP0DQUE"))
-        entry.main = &endsTheSuite;
+        entry.main = &test::endsTheSuite;
     suite.context.ReturnProgram = "DONE";
     suite.clock.set("12-11-1988", "23:30:00");
   }

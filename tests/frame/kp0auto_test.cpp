@@ -41,16 +41,11 @@ TEST(StartupParameters, OptionsAreFoundAnywhereInTheirOwnLetterCase) {
   EXPECT_EQ(lower.parameter(5), "");
 }
 
-// Ends the suite where start-up hands control to it, so the test sees what arrived.
-void arrives(Runtime& runtime) {
-  runtime.endSuite(0);
-}
-
 class StartUpTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : {"KP0000", "KP0850", "KP0COST", "KP0DQUE", "KP0PCPC"})
-      suite.programs.push_back({name, "arrival", ProgramKind::kSuite, &arrives});
+      suite.programs.push_back({name, "arrival", ProgramKind::kSuite, &test::endsTheSuite});
     suite.context = SharedContext{};  // a cold start
     writeDriveSpecification("DATA\\", "B:\\", "", "D:\\X");
     writeSystemParameters();

@@ -79,6 +79,13 @@ TEST(RecordFields, TextIntegerAndNumbersLeaveOtherBytesAlone) {
   EXPECT_EQ(trimRight("ab  "), "ab");
 }
 
+TEST(RecordFields, TrimSpacesDropsOnlyTheSpacesAroundTheText) {
+  EXPECT_EQ(trimSpaces("  a b  "), "a b");
+  EXPECT_EQ(trimSpaces("ab"), "ab");
+  EXPECT_EQ(trimSpaces("   "), "");
+  EXPECT_EQ(trimSpaces(""), "");
+}
+
 TEST(RecordFields, OverflowRaisesErrorSixAndKeepsTheField) {
   Record r(std::string(8, '\x11'));
   try {

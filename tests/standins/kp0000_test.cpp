@@ -9,16 +9,12 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-void arrives(Runtime& runtime) {
-  runtime.endSuite(0);
-}
-
 class MainMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* name :
          {"KP0FIN1", "KP0FIN4", "KP0COST", "KP0COPY", "KP0BACK", "KP0ED", "KP0DQUE"})
-      suite.programs.push_back({name, "arrival", ProgramKind::kSuite, &arrives});
+      suite.programs.push_back({name, "arrival", ProgramKind::kSuite, &test::endsTheSuite});
     suite.context.StoreTitle = "  001-MAIN STREET                   ";
     suite.context.StoreRecord = 1;
     suite.context.DataPath = "DATA\\";

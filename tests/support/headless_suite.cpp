@@ -19,6 +19,10 @@ std::string SuiteRun::row(int r) const {
   return last == std::string::npos ? std::string() : line.substr(0, last + 1);
 }
 
+void endsTheSuite(Runtime& runtime) {
+  runtime.endSuite(0);
+}
+
 SharedContext startedContext() {
   SharedContext context;
   context.SuiteMode = 2;

@@ -31,6 +31,10 @@ struct SuiteRun {
 // the help key that no key produces, the colour defaults, store 001.
 SharedContext startedContext();
 
+// A program that only ends the suite: stands in for the main menu or a caller a program
+// hands control to, so the run stops there with the screen as it was left.
+void endsTheSuite(Runtime& runtime);
+
 class HeadlessSuite {
  public:
   explicit HeadlessSuite(std::map<char, std::string> drives = {});

@@ -22,10 +22,6 @@ std::string patterned(size_t length, unsigned seed) {
   return bytes;
 }
 
-void mainMenuEnds(Runtime& runtime) {
-  runtime.endSuite(0);
-}
-
 TEST(BlockPlanTest, BlocksAreTheFewestEqualOnesBelowTwentyThousandFourHundredEightyBytes) {
   struct Case {
     uint64_t length, blockSize, blocks, remainder;
@@ -51,7 +47,8 @@ TEST(BlockPlanTest, BlocksAreTheFewestEqualOnesBelowTwentyThousandFourHundredEig
 class Kp0backTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    suite.programs.push_back({"KP0000", "test main menu", ProgramKind::kSuite, &mainMenuEnds});
+    suite.programs.push_back(
+        {"KP0000", "test main menu", ProgramKind::kSuite, &test::endsTheSuite});
     ASSERT_EQ(::mkdir(suite.path("DATA").c_str(), 0777), 0);
     suite.context.DataPath = "DATA\\";
   }
@@ -215,7 +212,7 @@ TEST_F(Kp0backTest, AnErrorOtherThanAFullDisketteTakesTheErrorTrap) {
 TEST(Kp0backDriveTest, ADriveWithoutADirectoryIsExplainedAndNothingIsWritten) {
   test::TempDir missingParent;
   test::HeadlessSuite suite{{{'B', missingParent.file("no-such-dir")}}};
-  suite.programs.push_back({"KP0000", "test main menu", ProgramKind::kSuite, &mainMenuEnds});
+  suite.programs.push_back({"KP0000", "test main menu", ProgramKind::kSuite, &test::endsTheSuite});
   test::writeHostFile(suite.path("kpdfin.001"), "financial");
   suite.keys("{Enter}");  // drive A: has no directory set
   auto run = suite.run("KP0BACK");

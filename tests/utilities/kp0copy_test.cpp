@@ -22,15 +22,11 @@ std::string patterned(size_t length, unsigned seed) {
   return bytes;
 }
 
-// Stands in for the main menu: the run ends where the program handed control on.
-void mainMenuEnds(Runtime& runtime) {
-  runtime.endSuite(0);
-}
-
 class Kp0copyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    suite.programs.push_back({"KP0000", "test main menu", ProgramKind::kSuite, &mainMenuEnds});
+    suite.programs.push_back(
+        {"KP0000", "test main menu", ProgramKind::kSuite, &test::endsTheSuite});
     ASSERT_EQ(::mkdir(suite.path("DATA").c_str(), 0777), 0);
     suite.context.DataPath = "DATA\\";
   }

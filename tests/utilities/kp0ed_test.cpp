@@ -169,10 +169,6 @@ TEST(EditBufferTest, LineCommandsMoveTheLinesAround) {
 // ---------------------------------------------------------------------------------------
 // The editor
 
-void mainMenuEnds(Runtime& runtime) {
-  runtime.endSuite(0);
-}
-
 std::string numberedLines(int count) {
   std::string text;
   for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\r\n";
@@ -182,7 +178,8 @@ std::string numberedLines(int count) {
 class Kp0edTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    suite.programs.push_back({"KP0000", "test main menu", ProgramKind::kSuite, &mainMenuEnds});
+    suite.programs.push_back(
+        {"KP0000", "test main menu", ProgramKind::kSuite, &test::endsTheSuite});
   }
   // The file named by the calling program: WorkList(0) + StoreNumber = REPORT.001.
   test::SuiteRun editNamed(const std::string& keys) {
@@ -454,7 +451,8 @@ TEST(Kp0edFaultTest, ADiskFullWhileSavingLeavesTheOldFileWholeAndTakesTheErrorTr
   };
   for (size_t i = 0; i < faults.size(); ++i) {
     test::HeadlessSuite suite;
-    suite.programs.push_back({"KP0000", "test main menu", ProgramKind::kSuite, &mainMenuEnds});
+    suite.programs.push_back(
+        {"KP0000", "test main menu", ProgramKind::kSuite, &test::endsTheSuite});
     test::writeHostFile(suite.path("REPORT.001"), original);
     faults[i](suite.disk);
     suite.context.WorkList[0] = "REPORT.";
