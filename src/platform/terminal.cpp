@@ -389,7 +389,7 @@ std::unique_ptr<Terminal> Terminal::open(std::string& error) {
     return nullptr;
   }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    error = "standard input and output are not a terminal (use --headless to run without one)";
+    error = "standard input and output are not a terminal";
     return nullptr;
   }
   const char* type = std::getenv("TERM");
@@ -519,8 +519,9 @@ void Terminal::placeCursor(const Screen& screen) {
   int start = screen.cursorStartLine();
   int end = screen.cursorEndLine();
   bool visible = screen.cursorVisible() && start <= end;
-  // A cursor that starts in the top half of the cell is the tall (block) one.
-  int mode = !visible ? 0 : (start <= 3 ? 2 : 1);
+  // The usual cursor is an underline of one or two scan lines; anything taller (the
+  // editors' insert cursor, a full block) is shown as the terminal's very visible one.
+  int mode = !visible ? 0 : (end - start + 1 > 2 ? 2 : 1);
   if (mode != s.cursorMode) {
     if (curs_set(mode) == ERR && mode == 2) curs_set(1);
     s.cursorMode = mode;

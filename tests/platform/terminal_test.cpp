@@ -108,6 +108,42 @@ TEST_F(TerminalOffScreen, ColoursSwapRedAndBlueAndBrightIsAColour) {
   EXPECT_NE(newOutput().find(";5m"), std::string::npos) << "blink";
 }
 
+// The editors show insert mode with a taller cursor than overwrite mode; the terminal's
+// "very visible" cursor stands for any cursor more than two scan lines high.
+TEST_F(TerminalOffScreen, CursorFollowsTheScreensPositionVisibilityAndShape) {
+  Terminal& terminal = openSized(25, 80);
+  const std::string hidden = "\x1b[?25l";
+  const std::string normal = "\x1b[?12l\x1b[?25h";
+  const std::string tall = "\x1b[?12;25h";
+  struct Case {
+    int start, end;
+    bool visible;
+    const std::string& expected;
+    const std::string& notExpected;
+  };
+  const Case cases[] = {
+      {7, 12, true, tall, normal}, {11, 12, true, normal, tall}, {5, 9, true, tall, normal},
+      {0, 7, true, tall, normal},  {6, 7, true, normal, tall},   {12, 13, true, normal, tall},
+      {0, 7, false, hidden, tall},
+  };
+  Screen screen;
+  screen.locate(12, 34);
+  for (const Case& c : cases) {
+    Screen before;  // the other visibility, so that each case has something to show
+    before.setCursorVisible(!c.visible);
+    terminal.present(before);
+    newOutput();
+    screen.setCursorShape(c.start, c.end);
+    screen.setCursorVisible(c.visible);
+    terminal.present(screen);
+    std::string out = newOutput();
+    EXPECT_NE(out.find(c.expected), std::string::npos)
+        << "scan lines " << c.start << "-" << c.end << (c.visible ? "" : " hidden");
+    EXPECT_EQ(out.find(c.notExpected), std::string::npos) << "scan lines " << c.start;
+    EXPECT_NE(out.find("\x1b[12;34H"), std::string::npos) << "cursor at row 12, column 34";
+  }
+}
+
 TEST_F(TerminalOffScreen, TooSmallTerminalAsksToBeEnlarged) {
   Terminal& terminal = openSized(20, 60);
   EXPECT_TRUE(terminal.tooSmall());
