@@ -277,11 +277,12 @@ int runKpsCommand(const std::vector<std::string>& args) {
       return kExitUsage;
     }
   }
-  // Opened before the terminal is taken over, so that a refusal can be read.
-  std::unique_ptr<std::ofstream> trace;
+  // Opened before the terminal is taken over, so that a refusal can be read; closed on
+  // exec, so that outside programs do not inherit it.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(nullptr, &std::fclose);
   if (!options.trace.empty()) {
-    trace = std::make_unique<std::ofstream>(options.trace, std::ios::app);
-    if (!*trace) {
+    trace.reset(std::fopen(options.trace.c_str(), "ae"));
+    if (!trace) {
       std::cerr << "kps: cannot write " << options.trace << "\n";
       return kExitUsage;
     }
@@ -296,8 +297,8 @@ int runKpsCommand(const std::vector<std::string>& args) {
                                                                           : options.commandLine);
   if (trace) {
     suite.setTrace([&trace](const std::string& name, StartedAs how) {
-      *trace << name << " " << startedAsText(how) << "\n";
-      trace->flush();
+      std::fprintf(trace.get(), "%s %s\n", name.c_str(), startedAsText(how));
+      std::fflush(trace.get());
     });
   }
   int status = kExitInternal;

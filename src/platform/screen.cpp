@@ -49,10 +49,7 @@ void Screen::print(std::string_view bytes) {
     setCell(row_, column_, Cell{static_cast<uint8_t>(c), attr_});
     ++column_;
   }
-  // The cursor rests after the last character; a full row wraps on the next output.
-  if (column_ > kColumns && bytes.size() > 0) {
-    // Stay on this row until something more is printed, as the old screen did.
-  }
+  // The cursor may rest past the last column: a full row wraps only on the next output.
 }
 
 void Screen::printLine(std::string_view bytes) {
