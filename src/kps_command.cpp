@@ -12,6 +12,7 @@
 #include "frame/context.h"
 #include "frame/program.h"
 #include "frame/suite.h"
+#include "platform/host_file.h"
 #include "platform/platform.h"
 #include "platform/terminal.h"
 
@@ -33,18 +34,6 @@ std::string absolute(const std::string& path, const std::string& base) {
 }
 
 // False when the file cannot be opened or read (a directory opens, but cannot be read).
-bool readFile(const std::string& path, std::string& contents) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  contents.clear();
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) contents.append(buffer, n);
-  bool ok = std::ferror(f) == 0;
-  std::fclose(f);
-  return ok;
-}
-
 bool writeFile(const std::string& path, const std::string& contents) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << contents;
@@ -256,22 +245,21 @@ int runKpsCommand(const std::vector<std::string>& args) {
     return kExitEnded;
   }
   std::string cwd = currentDirectory();
-  std::string settings;
-  if (readFile(cwd + "/kps.conf", settings)) {
-    if (auto bad = applySettingsFile(settings, options)) {
+  if (auto settings = readWholeHostFile(cwd + "/kps.conf")) {
+    if (auto bad = applySettingsFile(*settings, options)) {
       std::cerr << "kps: " << *bad << "\n";
       return kExitUsage;
     }
   }
   SharedContext context;
   if (!options.contextIn.empty()) {
-    std::string text;
-    if (!readFile(options.contextIn, text)) {
+    auto text = readWholeHostFile(options.contextIn);
+    if (!text) {
       std::cerr << "kps: cannot read " << options.contextIn << "\n";
       return kExitUsage;
     }
     try {
-      context = parseContextText(text);
+      context = parseContextText(*text);
     } catch (const ContextFormatError& bad) {
       std::cerr << "kps: " << options.contextIn << ": " << bad.what() << "\n";
       return kExitUsage;

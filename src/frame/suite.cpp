@@ -9,6 +9,7 @@
 
 #include "frame/error_trap.h"
 #include "platform/error.h"
+#include "platform/host_file.h"
 
 namespace kps {
 namespace {
@@ -27,20 +28,6 @@ std::string makeContextFile() {
   if (fd < 0) throwErrno(errno, "create context file");
   ::close(fd);
   return pattern;
-}
-
-// Nothing when the file is gone or cannot be read: that is not an empty context.
-std::optional<std::string> readHostFile(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return std::nullopt;
-  std::string contents;
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) contents.append(buffer, n);
-  bool ok = std::ferror(f) == 0;
-  std::fclose(f);
-  if (!ok) return std::nullopt;
-  return contents;
 }
 
 void writeHostFile(const std::string& path, const std::string& contents) {
@@ -153,7 +140,7 @@ void Suite::runOutside(const std::string& name, const std::string& executable,
   }
   platform_.display.resume(platform_.screen);
 
-  std::optional<std::string> left = readHostFile(contextFile);
+  std::optional<std::string> left = readWholeHostFile(contextFile);
   std::string text = left.value_or("");
   bool hasHandOver = false;
   std::string next = takeHandOverLine(text, hasHandOver);
