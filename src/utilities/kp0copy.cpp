@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "calendar/dates.h"
 #include "frame/field_input.h"
 #include "frame/menu.h"
 #include "frame/numeric_value.h"
