@@ -3,7 +3,6 @@
 // is removed from it and copied again, from its start, onto the next diskette, so that
 // every diskette of a backup set holds whole files only.
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,7 +115,7 @@ struct Kp0back {
     std::string letter = destination.substr(0, 1);
     try {
       if (runtime.disk().isDirectory(destination)) {
-        if (!holdsSuiteFiles(runtime.disk().hostPath(destination))) return true;
+        if (!holdsSuiteFiles()) return true;
         driveProblem = {"Drive " + destination + " is set to the data directory or the current",
                         "directory, which the backup would erase. Set \"drive " + letter +
                             " = DIR\" to another one."};
@@ -133,17 +132,14 @@ struct Kp0back {
     return false;
   }
 
-  bool holdsSuiteFiles(const std::string& diskettePath) {
+  bool holdsSuiteFiles() {
     for (const std::string& directory :
          {std::string(), splitMask(runtime.dataFile("kpd*.*")).directory}) {
-      std::string path;
       try {
-        path = runtime.disk().hostPath(directory);
+        if (runtime.disk().sameFile(destination, directory)) return true;
       } catch (const Error&) {
         continue;  // a directory on no known drive cannot be the diskette's
       }
-      std::error_code ignored;
-      if (std::filesystem::equivalent(diskettePath, path, ignored)) return true;
     }
     return false;
   }
