@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,20 @@ TEST_F(Kp0backTest, TheEntryScreenAndTheDiskPrompt) {
   EXPECT_EQ(suite.screen.at(2, 1).attr,
             attributeOf(static_cast<int>(c.NormalBg), static_cast<int>(c.NormalFg)));
   EXPECT_TRUE(suite.disk.touchedNothing());
+}
+
+// Drive A: reaches the data directory through another name: erasing it would erase the
+// store's data, so the backup refuses the drive and touches nothing.
+TEST_F(Kp0backTest, ADriveThatIsTheDataDirectoryIsRefused) {
+  ASSERT_EQ(::rmdir(suite.path("DATA").c_str()), 0);
+  ASSERT_EQ(::symlink(driveA.path().c_str(), suite.path("DATA").c_str()), 0);
+  writeData("kpdfin.001", "financial");
+  suite.keys("{Enter}");
+  auto run = suite.run("KP0BACK");
+  EXPECT_TRUE(run.shows("is set to the data directory or the current")) << run.failure;
+  EXPECT_FALSE(run.shows("Place Backup Disk"));
+  EXPECT_TRUE(suite.disk.touchedNothing());
+  EXPECT_EQ(test::readHostFile(driveA.file("kpdfin.001")), "financial");
 }
 
 TEST_F(Kp0backTest, ALowerCaseBPicksDriveB) {
