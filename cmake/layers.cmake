@@ -6,7 +6,8 @@
 # Its sources are compiled against an include root of its own: a directory of links to
 # the folder itself and to the folders it may use, directly or through one of them, and
 # nothing else. An include of any other folder ("calendar/dates.h" from frame/) names no
-# file there, so the build fails at that line. The library links the libraries it uses,
+# file there, so the build fails at that line. The test layers.includes checks the
+# headers too (scripts/check_layer_includes.sh). The library links the libraries it uses,
 # so a folder's code reaches only what its includes could declare.
 
 set(KPS_LAYER_ROOTS ${CMAKE_BINARY_DIR}/layer_roots)
@@ -29,6 +30,9 @@ function(kps_layer folder)
   endforeach()
   list(REMOVE_DUPLICATES visible)
   set_property(GLOBAL PROPERTY KPS_VISIBLE_${folder} ${visible})
+  # For the include check of the tests: "folder=seen,seen,...".
+  string(REPLACE ";" "," seen "${visible}")
+  set_property(GLOBAL APPEND PROPERTY KPS_LAYER_RULES "${folder}=${seen}")
 
   set(root ${KPS_LAYER_ROOTS}/${folder})
   file(REMOVE_RECURSE ${root})
