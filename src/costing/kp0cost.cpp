@@ -157,6 +157,10 @@ std::vector<RecipeLines> loadRecipes(DataFile& file, uint64_t lastNamed) {
 struct Kp0cost {
   explicit Kp0cost(Runtime& r) : runtime(r) {}
 
+  // The store files are counted as the report writer counts them, so that both see the
+  // same items (a trailing fragment of half a record or more is one more record).
+  static constexpr RecordCounting kCounting = RecordCounting::kNearestRecord;
+
   Runtime& runtime;
   std::optional<DataFile> items;
   std::optional<DataFile> recipes;
@@ -188,16 +192,16 @@ struct Kp0cost {
   }
 
   DataFile openStoreFile(const Layout& layout) {
-    return DataFile(runtime.disk(), runtime.storeFile(layout.stem), layout);
+    return DataFile(runtime.disk(), runtime.storeFile(layout.stem), layout, kCounting);
   }
 
   void openFiles() {
     SharedContext& context = runtime.context();
-    items.emplace(openDataSource(runtime.disk(), context, kSalesItemLayoutNumber));
+    items.emplace(openDataSource(runtime.disk(), context, kSalesItemLayoutNumber, kCounting));
     recipes.emplace(openStoreFile(kRecipeLayout));
     subRecipes.emplace(openStoreFile(kSubRecipeLayout));
     batchRecipes.emplace(openStoreFile(kBatchRecipeLayout));
-    inventory.emplace(openDataSource(runtime.disk(), context, kInventoryLayoutNumber));
+    inventory.emplace(openDataSource(runtime.disk(), context, kInventoryLayoutNumber, kCounting));
     inventoryCount = inventory->recordCount();
   }
 
