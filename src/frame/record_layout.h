@@ -116,6 +116,14 @@ constexpr size_t usedBytesOf(const Layout& layout) {
   return offset;
 }
 
+// The text of the field at `span` of `record`, and setting it (cut or space-padded).
+inline std::string fieldText(const Record& record, FieldSpan span) {
+  return record.text(span.offset, span.width);
+}
+inline void setFieldText(Record& record, FieldSpan span, std::string_view text) {
+  record.setText(span.offset, span.width, text);
+}
+
 // Where one field lies in a record.
 struct FieldView {
   int number = 0;
