@@ -514,8 +514,7 @@ class PeriodsEditor {
 }  // namespace
 
 void runKp0fin1(Runtime& runtime) {
-  runtime.beginProgram("KP0FIN1", "5.1:00");
-  runtime.setAbendStyle(true);
+  runtime.beginProgram("KP0FIN1", "5.1:00", TrapWording::kAbend);
   PeriodsEditor(runtime).run();
 }
 
