@@ -18,28 +18,28 @@
 #include "frame/output_format.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
+#include "frame/screen_text.h"
 #include "frame/window.h"
 
 namespace kps {
 namespace {
 
-// Code page 437 pieces of the main screen's boxes.
-const std::string kH = "\xC4";         // ─
-const std::string kV = "\xB3";         // │
-const std::string kDoubleV = "\xBA";   // ║
-const std::string kPointer = "\x10";   // ►
-const std::string kTopLeft = "\xDA";   // ┌
-const std::string kTopRight = "\xBF";  // ┐
-const std::string kBottomLeft = "\xC0";
-const std::string kBottomRight = "\xD9";
-const std::string kDownT = "\xC2";        // ┬
-const std::string kUpT = "\xC1";          // ┴
-const std::string kRightT = "\xC3";       // ├
-const std::string kLeftT = "\xB4";        // ┤
-const std::string kCross = "\xC5";        // ┼
-const std::string kDoubleDownT = "\xD2";  // ╥
-const std::string kDoubleCross = "\xD7";  // ╫
-const std::string kDoubleUpT = "\xD0";    // ╨
+using glyph::kBottomLeft;
+using glyph::kBottomRight;
+using glyph::kCross;
+using glyph::kDoubleCross;
+using glyph::kDoubleDownT;
+using glyph::kDoubleUpT;
+using glyph::kDoubleV;
+using glyph::kDownT;
+using glyph::kH;
+using glyph::kLeftT;
+using glyph::kRightT;
+using glyph::kTopLeft;
+using glyph::kTopRight;
+using glyph::kUpT;
+using glyph::kV;
+constexpr char kPointer = glyph::kPointerRight;
 
 const std::vector<std::string> kMainMenu = {
     "   Calendar months   ", "    28 day periods   ", "    Other periods    ",
@@ -73,12 +73,6 @@ const std::vector<std::string> kCurrentDateHelp = {
 constexpr size_t kCurrentDateHelpFirstRow = 5;  // interior row of the first help line
 
 constexpr std::string_view kPressAnyKey = "Press any key to continue";
-
-std::string repeat(const std::string& piece, int times) {
-  std::string text;
-  for (int i = 0; i < times; ++i) text += piece;
-  return text;
-}
 
 // A text left-aligned in exactly `width` characters.
 std::string fitted(std::string text, size_t width) {
@@ -152,7 +146,7 @@ class PeriodsEditor {
             kTopLeft + repeat(kH, 6) + kUpT + kDownT + repeat(kH, 17) + kDoubleDownT +
                 repeat(kH, 8) + kDownT + repeat(kH, 9) + kUpT + repeat(kH, 7) + kTopRight);
     printAt(6, 12,
-            kV + "Period " + kV + "  Ending Date    " + kDoubleV + " Period " + kV +
+            std::string{kV} + "Period " + kV + "  Ending Date    " + kDoubleV + " Period " + kV +
                 "  Ending Date    " + kV);
     printAt(7, 12,
             kRightT + repeat(kH, 7) + kCross + repeat(kH, 17) + kDoubleCross + repeat(kH, 8) +
@@ -166,18 +160,18 @@ class PeriodsEditor {
   void drawHeader() {
     printAt(2, 19, kTopLeft + repeat(kH, 37) + kTopRight);
     printAt(3, 19,
-            kV + "1st day of fiscal year " + kPointer + " " + fitted(shown(table_.firstDay), 10) +
-                "  " + kV);
+            std::string{kV} + "1st day of fiscal year " + kPointer + " " +
+                fitted(shown(table_.firstDay), 10) + "  " + kV);
     printAt(4, 19,
-            kV + "Current date" + std::string(11, ' ') + kPointer + " " +
+            std::string{kV} + "Current date" + std::string(11, ' ') + kPointer + " " +
                 fitted(shown(table_.currentDate), 10) + "  " + kV);
   }
 
   void drawTableRows() {
     for (int i = 1; i <= 10; ++i) {
       printAt(7 + i, 12,
-              kV + "  " + zeroPad(i, 2) + "   " + kV + "  " + endingDateCell(i) + "     " +
-                  kDoubleV + "   " + zeroPad(i + 10, 2) + "   " + kV + "  " +
+              std::string{kV} + "  " + zeroPad(i, 2) + "   " + kV + "  " + endingDateCell(i) +
+                  "     " + kDoubleV + "   " + zeroPad(i + 10, 2) + "   " + kV + "  " +
                   endingDateCell(i + 10) + "     " + kV);
     }
   }
@@ -190,8 +184,7 @@ class PeriodsEditor {
   std::string shown(std::string_view date) const { return displayDate(date, context_); }
 
   void printAt(int row, int column, std::string_view text) {
-    screen_.locate(row, column);
-    screen_.print(text);
+    kps::printAt(screen_, row, column, text);
   }
 
   void pressAnyKey() {

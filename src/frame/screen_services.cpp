@@ -5,13 +5,14 @@
 
 #include "frame/output_format.h"
 #include "frame/runtime.h"
+#include "frame/screen_text.h"
 #include "frame/window.h"
 #include "platform/keys.h"
 
 namespace kps {
 namespace {
 
-constexpr char kBar = '\xB3';
+constexpr char kBar = glyph::kV;
 constexpr std::string_view kWaitNotice = "\x11-WAIT-\x10";
 
 int colour(float value) {
@@ -22,11 +23,6 @@ int colour(float value) {
 // start at column 1.
 int columnAt(double position) {
   return std::max(1, static_cast<int>(roundToWhole(position)));
-}
-
-void printAt(Screen& screen, int row, int column, std::string_view text) {
-  screen.locate(row, column);
-  screen.print(text);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "frame/output_format.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
+#include "frame/screen_text.h"
 #include "frame/text_file.h"
 #include "platform/error.h"
 #include "reports/directory_listing.h"
@@ -28,11 +29,6 @@ constexpr std::string_view kProbeFile = "dat.001";
 void discardTypedAhead(Keyboard& keyboard) {
   while (keyboard.scriptedKeysLeft() == 0 && !keyboard.poll().empty()) {
   }
-}
-
-void printAt(Screen& screen, int row, int column, std::string_view text) {
-  screen.locate(row, column);
-  screen.print(text);
 }
 
 // Blanks `width` positions at (row, column), then prints `text` there.

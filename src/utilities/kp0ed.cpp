@@ -11,6 +11,7 @@
 #include "frame/record.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
+#include "frame/screen_text.h"
 #include "frame/text_file.h"
 #include "frame/window.h"
 #include "platform/keys.h"
@@ -24,7 +25,7 @@ constexpr std::string_view kTitle =
     "                                KPS LINE EDITOR                                 ";
 constexpr std::string_view kInvalidName = "Invalid file name any key to return to menu...";
 constexpr std::string_view kNewFileQuestion = "New File E to Edit or Q to Quit ";
-constexpr char kBar = '\xB3';
+constexpr char kBar = glyph::kV;
 
 // The text area: interior rows 3-23, columns 2-79 of its window.
 constexpr int kTextTop = 3;
