@@ -70,7 +70,12 @@ const std::vector<std::string> kCurrentDateHelp = {
     " -1.  This will tell the system that the next valid date",
     " to be polled is yesterday.",
 };
-constexpr size_t kCurrentDateHelpFirstRow = 5;  // interior row of the first help line
+constexpr size_t kCurrentDateHelpFirstRow = 5;
+
+// The windows: the one every question and notice opens, and the current date's with its
+// help text.
+constexpr WindowArea kDialogWindow{10, 10, 15, 65};
+constexpr WindowArea kCurrentDateHelpWindow{10, 10, 23, 65};  // interior row of the first help line
 
 constexpr std::string_view kPressAnyKey = "Press any key to continue";
 
@@ -126,7 +131,7 @@ class PeriodsEditor {
   void load() {
     startScreen(runtime_, "Define financial periods for store #" + context_.StoreNumber + "   ");
     file_.emplace(openFinancialFileWithNotice(runtime_, kEditorBlankRecords));
-    openWindow(runtime_, 10, 10, 15, 65);
+    openWindow(runtime_, kDialogWindow);
     printAt(12, 11, "Loading date table...");
     table_ = loadPeriodTable(*file_, [this](std::string_view previous) {
       if (!readStoredDate(previous).isSet()) return;
@@ -218,7 +223,7 @@ class PeriodsEditor {
   // Asks the first day of the fiscal year; false when the entry ended with the exit key.
   // The date entered becomes the first day either way.
   bool enterFirstDay() {
-    openWindow(runtime_, 10, 10, 15, 65);
+    openWindow(runtime_, kDialogWindow);
     const std::string defaultDate =
         table_.firstDaySet() ? table_.firstDay : "01/01/" + systemYear();
     DateEntryResult entry;
@@ -298,7 +303,7 @@ class PeriodsEditor {
 
   void setPostingOrientation() {
     constexpr std::string_view kPrompt = "Posting orientation :";
-    openWindow(runtime_, 10, 10, 15, 65);
+    openWindow(runtime_, kDialogWindow);
     printAt(14, 11, "[A=autopoll/D=daily/W=weekly]");
     printAt(11, 13, std::string(kPrompt) + file_->read(1).postingOrientation());
     for (;;) {
@@ -328,7 +333,7 @@ class PeriodsEditor {
   // --- Current date ------------------------------------------------------------------------
 
   void setCurrentDate() {
-    openWindow(runtime_, 10, 10, 23, 65);
+    openWindow(runtime_, kCurrentDateHelpWindow);
     showCurrentDateHelp();
     const std::string defaultDate =
         table_.currentDateSet() ? table_.currentDate : runtime_.clock().date();
@@ -392,7 +397,7 @@ class PeriodsEditor {
       beep();
       return;
     }
-    openWindow(runtime_, 10, 10, 15, 65);
+    openWindow(runtime_, kDialogWindow);
     for (;;) {
       const DateEntryResult start = enterDate(12, 11, "Enter starting date :", table_.firstDay);
       if (start.back()) {
@@ -475,7 +480,7 @@ class PeriodsEditor {
       beep();
       return false;
     }
-    openWindow(runtime_, 10, 10, 15, 65);
+    openWindow(runtime_, kDialogWindow);
     printAt(12, 11, "Locating current period...");
     locateCurrentPeriod(table_);
     SaveProgress progress;

@@ -14,6 +14,7 @@ namespace {
 
 constexpr char kBar = glyph::kV;
 constexpr std::string_view kWaitNotice = "\x11-WAIT-\x10";
+constexpr WindowArea kEntryErrorWindow{12, 10, 17, 70};
 
 int colour(float value) {
   return static_cast<int>(std::lround(value));
@@ -95,7 +96,7 @@ void showEntryError(Runtime& runtime, std::string_view message, std::string_view
   std::string shown = message.empty() ? std::string("Invalid selection") : std::string(message);
   Screen& screen = runtime.screen();
 
-  openWindow(runtime, 12, 10, 17, 70);
+  openWindow(runtime, kEntryErrorWindow);
   windowService(runtime, WindowRequest{.operation = kWindowClear});
   // The box's own lines are in the normal colours, whatever the caller had set.
   setColours(runtime, ColourPair::kNormal);

@@ -37,6 +37,7 @@ constexpr int kTextWidth = kTextRight - kTextLeft + 1;  // 78
 constexpr int kLastRowOffset = kTextRows - 1;
 
 // The file-name window and its input field.
+constexpr WindowArea kNameWindow{8, 20, 12, 60};
 constexpr int kNameRow = 10;
 constexpr int kNameColumn = 33;
 constexpr int kNameWidth = 25;
@@ -101,7 +102,7 @@ struct Kp0ed {
   // The file-name window: `caption` on its third line and the name typed in the field
   // below it, starting from `name`. Esc or an empty answer keep `name`.
   std::string askName(const std::string& caption, const std::string& name, int& startColumn) {
-    openWindow(runtime, 8, 20, 12, 60);
+    openWindow(runtime, kNameWindow);
     std::string blank(13, ' ');
     std::array<std::string, 5> lines = {blank, blank, caption, blank, blank};
     window_cells::writeLines(runtime.screen(), runtime.windows().top(), lines);
