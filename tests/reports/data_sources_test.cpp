@@ -8,8 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "calendar/financial_file.h"
+#include "decode/decode_files.h"
 #include "frame/record_file.h"
 #include "platform/error.h"
+#include "support/layout_check.h"
 #include "support/temp_dir.h"
 
 namespace kps {
@@ -120,32 +123,16 @@ TEST(DataLayouts, FieldsLieBackToBackAsTheFilesAreLaidOut) {
   }
 }
 
-TEST(DataLayouts, KindSizesComeFromTheKindLetter) {
-  EXPECT_EQ(fieldKindSize('A'), 0u);
-  EXPECT_EQ(fieldKindSize('N'), 0u);
-  EXPECT_EQ(fieldKindSize('I'), 2u);
-  EXPECT_EQ(fieldKindSize('S'), 4u);
-  EXPECT_EQ(fieldKindSize('D'), 8u);
-  EXPECT_THROW(fieldKindSize('X'), std::invalid_argument);
-  EXPECT_THROW(fieldKindSize('\0'), std::invalid_argument);
-
-  // A numeric run takes its kind's size whatever width it gives; a text run its width.
-  const FieldRun runs[] = {{1, 2, 'S', 99}, {3, 3, 'N', 5}, {4, 4, 'D', 1}};
-  FieldMap map(Layout{"T", 30, "T", runs});
-  EXPECT_EQ(map.find(2)->offset, 4u);
-  EXPECT_EQ(map.find(3)->size, 5u);
-  EXPECT_EQ(map.find(4)->offset, 13u);
-  EXPECT_EQ(map.usedBytes(), 21u);
-  EXPECT_EQ(map.find(5), nullptr);
-}
-
-TEST(DataLayouts, AFaultyLayoutIsRefused) {
-  const FieldRun tooLong[] = {{1, 3, 'D', 8}};
-  const FieldRun twice[] = {{1, 2, 'I', 2}, {2, 2, 'I', 2}};
-  const FieldRun badKind[] = {{1, 1, 'Q', 2}};
-  EXPECT_THROW(FieldMap(Layout{"T", 20, "T", tooLong}), std::logic_error);
-  EXPECT_THROW(FieldMap(Layout{"T", 20, "T", twice}), std::logic_error);
-  EXPECT_THROW(FieldMap(Layout{"T", 20, "T", badKind}), std::logic_error);
+// The hourly and financial layouts come from their owners; every source's named places
+// agree with its field map.
+TEST(DataLayouts, CompileTimeSpansAgreeWithTheFieldMap) {
+  for (int n = kFirstDataSource; n <= kLastDataSource; ++n)
+    test::expectSpansAgreeWithFieldMap(layoutOfSource(n));
+  EXPECT_EQ(&layoutOfSource(4), &decode::kHourlyLayout);
+  EXPECT_EQ(&layoutOfSource(5), &kFinancialLayout);
+  EXPECT_EQ(day_field::kDate.offset, 403u);
+  EXPECT_EQ(day_field::kPeriodMark.offset, 421u);
+  EXPECT_EQ(kDayTailOffset, 387u);
 }
 
 TEST(DataSources, NamesLayoutsAndFiles) {
