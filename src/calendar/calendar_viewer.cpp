@@ -21,17 +21,8 @@ constexpr int kRight = 75;
 constexpr int kLowestYear = 1900;
 constexpr int kHighestYear = 2099;
 
-using glyph::kBottomLeft;
-using glyph::kBottomRight;
-using glyph::kCross;
-using glyph::kDownT;
-using glyph::kH;
-using glyph::kLeftT;
-using glyph::kRightT;
-using glyph::kTopLeft;
-using glyph::kTopRight;
-using glyph::kUpT;
-using glyph::kV;
+// The box pieces, by their names in the frame's screen vocabulary.
+using namespace glyph;
 
 constexpr std::array<const char*, 12> kMonthNames = {
     "January", "February", "March",     "April",   "May",      "June",

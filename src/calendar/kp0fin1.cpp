@@ -24,21 +24,8 @@
 namespace kps {
 namespace {
 
-using glyph::kBottomLeft;
-using glyph::kBottomRight;
-using glyph::kCross;
-using glyph::kDoubleCross;
-using glyph::kDoubleDownT;
-using glyph::kDoubleUpT;
-using glyph::kDoubleV;
-using glyph::kDownT;
-using glyph::kH;
-using glyph::kLeftT;
-using glyph::kRightT;
-using glyph::kTopLeft;
-using glyph::kTopRight;
-using glyph::kUpT;
-using glyph::kV;
+// The box pieces, by their names in the frame's screen vocabulary.
+using namespace glyph;
 constexpr char kPointer = glyph::kPointerRight;
 
 const std::vector<std::string> kMainMenu = {
