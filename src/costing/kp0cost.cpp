@@ -154,8 +154,9 @@ std::vector<RecipeLines> loadRecipes(DataFile& file, uint64_t lastNamed) {
   return recipes;
 }
 
-struct Kp0cost {
-  explicit Kp0cost(Runtime& r) : runtime(r) {}
+class RecipeCostRecalculation {
+ public:
+  explicit RecipeCostRecalculation(Runtime& r) : runtime(r) {}
 
   // The store files are counted as the report writer counts them, so that both see the
   // same items (a trailing fragment of half a record or more is one more record).
@@ -336,7 +337,7 @@ struct Kp0cost {
 
 void runKp0cost(Runtime& runtime) {
   runtime.beginProgram("KP0COST", "6.0:001");
-  Kp0cost job(runtime);
+  RecipeCostRecalculation job(runtime);
   job.run();
 }
 

@@ -37,8 +37,9 @@ void replaceAt(Screen& screen, int row, int column, size_t width, std::string_vi
   printAt(screen, row, column, text);
 }
 
-struct Kp0back {
-  explicit Kp0back(Runtime& running) : runtime(running) {}
+class DataBackup {
+ public:
+  explicit DataBackup(Runtime& running) : runtime(running) {}
 
   Runtime& runtime;
   std::string destination;  // "A:" or "B:"
@@ -200,7 +201,7 @@ struct Kp0back {
 
 void runKp0back(Runtime& runtime) {
   runtime.beginProgram("KP0bkup", "4.1:000");
-  Kp0back program(runtime);
+  DataBackup program(runtime);
   program.run();
 }
 

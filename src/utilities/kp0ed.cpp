@@ -49,8 +49,9 @@ std::string helpLine() {
          bar + "  PgDn  " + bar + "  PgUp  " + bar + "  F5-Ln Dup";
 }
 
-struct Kp0ed {
-  explicit Kp0ed(Runtime& running)
+class LineEditor {
+ public:
+  explicit LineEditor(Runtime& running)
       : runtime(running), interactive(running.context().FunctionCode == 1) {}
 
   Runtime& runtime;
@@ -242,7 +243,7 @@ struct Kp0ed {
 
 void runKp0ed(Runtime& runtime) {
   runtime.beginProgram("KP0ed", "6.0:000");
-  Kp0ed program(runtime);
+  LineEditor program(runtime);
   program.run();
 }
 
