@@ -11,6 +11,7 @@
 #include "frame/output_format.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
+#include "frame/screen_text.h"
 #include "frame/text_file.h"
 #include "platform/error.h"
 #include "reports/directory_listing.h"
@@ -29,19 +30,15 @@ void discardTypedAhead(Keyboard& keyboard) {
   }
 }
 
-void printAt(Screen& screen, int row, int column, std::string_view text) {
-  screen.locate(row, column);
-  screen.print(text);
-}
-
 // Blanks `width` positions at (row, column), then prints `text` there.
 void replaceAt(Screen& screen, int row, int column, size_t width, std::string_view text) {
   printAt(screen, row, column, std::string(width, ' '));
   printAt(screen, row, column, text);
 }
 
-struct Kp0back {
-  explicit Kp0back(Runtime& running) : runtime(running) {}
+class DataBackup {
+ public:
+  explicit DataBackup(Runtime& running) : runtime(running) {}
 
   Runtime& runtime;
   std::string destination;  // "A:" or "B:"
@@ -200,7 +197,7 @@ struct Kp0back {
 
 void runKp0back(Runtime& runtime) {
   runtime.beginProgram("KP0bkup", "4.1:000");
-  Kp0back program(runtime);
+  DataBackup program(runtime);
   program.run();
 }
 
