@@ -17,6 +17,7 @@ const ProgramTable& builtInPrograms() {
   static const ProgramTable table = {
       {"KP0AUTO", "System start-up", ProgramKind::kSuite, &runKp0auto},
       {"KP0FIN1", "Financial periods editor", ProgramKind::kSuite, &runKp0fin1},
+      {"KP0855", "Summary extraction", ProgramKind::kSuite, &runKp0855},
       {"KP0FIN4", "P.O.S. to financial transfer job", ProgramKind::kSuite, &runKp0fin4},
       {"KP0DQUE", "Decode queue", ProgramKind::kSuite, &runKp0dque},
       {"KP0DMAN1", "Manual hourly decode", ProgramKind::kSuite, &runKp0dman1},
