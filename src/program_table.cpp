@@ -8,6 +8,7 @@
 #include "financial/financial_programs.h"
 #include "frame/frame_programs.h"
 #include "frame/program.h"
+#include "reports/reports_programs.h"
 #include "standins/standins_programs.h"
 #include "utilities/utilities_programs.h"
 
@@ -21,6 +22,7 @@ const ProgramTable& builtInPrograms() {
       {"KP0FIN4", "P.O.S. to financial transfer job", ProgramKind::kSuite, &runKp0fin4},
       {"KP0DQUE", "Decode queue", ProgramKind::kSuite, &runKp0dque},
       {"KP0DMAN1", "Manual hourly decode", ProgramKind::kSuite, &runKp0dman1},
+      {"KP0BRRPT", "Disk report browser", ProgramKind::kSuite, &runKp0brrpt},
       {"KP0COPY", "Data file copy between stores", ProgramKind::kSuite, &runKp0copy},
       {"KP0BACK", "Data backup to diskettes", ProgramKind::kSuite, &runKp0back},
       {"KP0ED", "Line editor", ProgramKind::kSuite, &runKp0ed},
