@@ -72,7 +72,7 @@ class ReportFrontEndTest : public ::testing::Test {
   }
 
   void writeItems(const std::vector<Item>& items) {
-    DataFile file = openDataSource(suite.hostDisk, 3, "", "001");
+    DataFile file = openDataSource(suite.hostDisk, 3, "", "001", RecordCounting::kNearestRecord);
     for (size_t i = 0; i < items.size(); ++i) {
       file.blank();
       file.setText(1, items[i].name);
@@ -226,7 +226,7 @@ TEST_F(ReportFrontEndTest, FinancialReportsAndReportsWithoutSortFieldsAreNotSort
   EXPECT_TRUE(unsorted.context.SortKeys.empty());
 
   writeTemplate("DAYS", '5', 'S', preLines(std::string(91, 'D') + "AAA", 92));
-  DataFile days = openDataSource(suite.hostDisk, 5, "", "001");
+  DataFile days = openDataSource(suite.hostDisk, 5, "", "001", RecordCounting::kNearestRecord);
   for (uint64_t r = 1; r <= 3; ++r) {
     days.blank();
     days.setNumber(92, static_cast<double>(4 - r));  // periods 3, 2, 1
