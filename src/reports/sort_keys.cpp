@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -120,26 +121,35 @@ uint64_t bigEndianWord(const char* bytes) {
   return word;
 }
 
+size_t roundUpToEight(size_t n) {
+  return (n + 7) / 8 * 8;
+}
+
+// The keys' varying bytes: key i's at data + i x stride, `width` of them, zero-padded.
+struct PackedKeys {
+  std::unique_ptr<char[]> data;
+  size_t width = 0;
+  size_t stride = 0;
+  const char* key(size_t i) const { return data.get() + i * stride; }
+};
+
 template <size_t Words>
 class PackedSorter {
  public:
-  // `packed` holds `count` keys of `width` bytes, each zero-padded to `stride`, a
-  // multiple of 8 and at least 8 x Words.
-  PackedSorter(std::vector<char> packed, size_t width, size_t stride, size_t count)
-      : width_(width), stride_(stride), entries_(count), spare_(count) {
+  PackedSorter(PackedKeys keys, size_t count)
+      : keys_(std::move(keys)), count_(count), entries_(new Entry<Words>[count]) {
     for (size_t i = 0; i < count; ++i) {
       Entry<Words>& entry = entries_[i];
-      for (size_t w = 0; w < Words; ++w)
-        entry.words[w] = bigEndianWord(packed.data() + i * stride + 8 * w);
+      for (size_t w = 0; w < Words; ++w) entry.words[w] = bigEndianWord(keys_.key(i) + 8 * w);
       entry.index = static_cast<uint32_t>(i);
     }
-    if (width_ > kCarried) packed_ = std::move(packed);  // the rest is still needed
+    if (keys_.width <= kCarried) keys_.data.reset();  // the entries carry every byte
   }
 
   std::vector<uint32_t> sort() {
-    sortPart(0, entries_.size(), 0);
-    std::vector<uint32_t> places(entries_.size());
-    for (size_t i = 0; i < entries_.size(); ++i) places[i] = entries_[i].index;
+    sortPart(0, count_, 0);
+    std::vector<uint32_t> places(count_);
+    for (size_t i = 0; i < count_; ++i) places[i] = entries_[i].index;
     return places;
   }
 
@@ -153,44 +163,49 @@ class PackedSorter {
   bool less(const Entry<Words>& a, const Entry<Words>& b) const {
     for (size_t w = 0; w < Words; ++w)
       if (a.words[w] != b.words[w]) return a.words[w] < b.words[w];
-    if (width_ > kCarried) {
-      const int order =
-          std::memcmp(packed_.data() + size_t{a.index} * stride_ + kCarried,
-                      packed_.data() + size_t{b.index} * stride_ + kCarried, width_ - kCarried);
+    if (keys_.width > kCarried) {
+      const int order = std::memcmp(keys_.key(a.index) + kCarried, keys_.key(b.index) + kCarried,
+                                    keys_.width - kCarried);
       if (order != 0) return order < 0;
     }
     return a.index < b.index;
   }
 
-  // Entries begin to end agree on their first `depth` bytes.
+  // Entries begin to end agree on their first `depth` bytes. They are split in place by
+  // the next byte (an American flag sort); the order within a part is settled by the
+  // comparison sort at the end, so the split need not keep it.
   void sortPart(size_t begin, size_t end, size_t depth) {
-    const auto first = entries_.begin() + static_cast<std::ptrdiff_t>(begin);
-    const auto last = entries_.begin() + static_cast<std::ptrdiff_t>(end);
-    if (end - begin < 2) return;
-    if (end - begin < kRadixRun || depth >= std::min(width_, kCarried)) {
+    Entry<Words>* first = entries_.get() + begin;
+    Entry<Words>* last = entries_.get() + end;
+    if (end - begin < kRadixRun || depth >= std::min(keys_.width, kCarried)) {
       std::sort(first, last, [this](const auto& a, const auto& b) { return less(a, b); });
       return;
     }
-    std::array<uint32_t, kBuckets> counts{};
-    for (auto entry = first; entry != last; ++entry) ++counts[byteAt(*entry, depth)];
+    std::array<size_t, kBuckets> counts{};
+    for (const Entry<Words>* entry = first; entry != last; ++entry) ++counts[byteAt(*entry, depth)];
     if (counts[byteAt(*first, depth)] == end - begin) return sortPart(begin, end, depth + 1);
-    std::array<uint32_t, kBuckets> starts{};
-    uint32_t sum = 0;
+    std::array<size_t, kBuckets> starts{};
+    size_t sum = begin;
     for (size_t b = 0; b < kBuckets; ++b) starts[b] = std::exchange(sum, sum + counts[b]);
-    std::array<uint32_t, kBuckets> next = starts;
-    for (auto entry = first; entry != last; ++entry)
-      spare_[begin + next[byteAt(*entry, depth)]++] = *entry;
-    std::copy(spare_.begin() + static_cast<std::ptrdiff_t>(begin),
-              spare_.begin() + static_cast<std::ptrdiff_t>(end), first);
+    std::array<size_t, kBuckets> next = starts;
+    for (size_t b = 0; b < kBuckets; ++b) {
+      const size_t bucketEnd = starts[b] + counts[b];
+      while (next[b] < bucketEnd) {
+        Entry<Words>& entry = entries_[next[b]];
+        const unsigned home = byteAt(entry, depth);
+        if (home == b)
+          ++next[b];
+        else
+          std::swap(entry, entries_[next[home]++]);
+      }
+    }
     for (size_t b = 0; b < kBuckets; ++b)
-      if (counts[b] > 1) sortPart(begin + starts[b], begin + starts[b] + counts[b], depth + 1);
+      if (counts[b] > 1) sortPart(starts[b], starts[b] + counts[b], depth + 1);
   }
 
-  size_t width_;
-  size_t stride_;
-  std::vector<char> packed_;
-  std::vector<Entry<Words>> entries_;
-  std::vector<Entry<Words>> spare_;
+  PackedKeys keys_;
+  size_t count_;
+  std::unique_ptr<Entry<Words>[]> entries_;
 };
 
 bool allSameLength(const std::vector<std::string>& keys, size_t count) {
@@ -199,53 +214,72 @@ bool allSameLength(const std::vector<std::string>& keys, size_t count) {
   return true;
 }
 
-size_t roundUpToEight(size_t n) {
-  return (n + 7) / 8 * 8;
-}
-
-// Entry places (from 0) in sorted order, for keys of the same length. The keys are copied
-// into one block first; the positions where some key differs from the first are then
-// packed together in place.
-std::vector<uint32_t> sortSameLength(const std::vector<std::string>& keys, size_t count) {
+// The positions (from 0) at which some of the keys of entries 2 to count differs from
+// the first, compared eight bytes at a time.
+std::vector<size_t> varyingPositions(const std::vector<std::string>& keys, size_t count) {
   const size_t length = keys[1].size();
-  const size_t fullStride = roundUpToEight(length);
-  std::vector<char> packed(fullStride * count, 0);
-  for (size_t i = 0; i < count; ++i)
-    std::memcpy(packed.data() + i * fullStride, keys[i + 1].data(), length);
-
-  std::vector<unsigned char> varies(length, 0);
-  const char* first = packed.data();
-  for (size_t i = 1; i < count; ++i) {
-    const char* key = packed.data() + i * fullStride;
-    for (size_t j = 0; j < length; ++j) varies[j] |= key[j] != first[j];
+  const size_t words = length / 8;
+  const char* first = keys[1].data();
+  std::vector<uint64_t> differs(words + 1, 0);
+  for (size_t i = 2; i <= count; ++i) {
+    const char* key = keys[i].data();
+    for (size_t w = 0; w < words; ++w) {
+      uint64_t a;
+      uint64_t b;
+      std::memcpy(&a, key + 8 * w, 8);
+      std::memcpy(&b, first + 8 * w, 8);
+      differs[w] |= a ^ b;
+    }
+    for (size_t j = 8 * words; j < length; ++j)
+      if (key[j] != first[j]) differs[words] |= uint64_t{1} << (j - 8 * words);
   }
   std::vector<size_t> positions;
-  for (size_t j = 0; j < length; ++j)
-    if (varies[j]) positions.push_back(j);
+  for (size_t j = 0; j < length; ++j) {
+    // Byte j % 8 of a word as memcpy loaded it.
+    const size_t shift =
+        std::endian::native == std::endian::little ? 8 * (j % 8) : 56 - 8 * (j % 8);
+    const bool varies = j < 8 * words ? ((differs[j / 8] >> shift) & 255u) != 0
+                                      : ((differs[words] >> (j - 8 * words)) & 1u) != 0;
+    if (varies) positions.push_back(j);
+  }
+  return positions;
+}
 
-  if (positions.empty()) {
+// The keys of entries 1 to count, all of one length, with the positions where some key
+// differs from the first packed together; width 0 when all keys are equal.
+PackedKeys packVaryingBytes(const std::vector<std::string>& keys, size_t count) {
+  const std::vector<size_t> positions = varyingPositions(keys, count);
+  PackedKeys packed;
+  packed.width = positions.size();
+  packed.stride = roundUpToEight(packed.width);
+  if (packed.width == 0) return packed;
+  packed.data.reset(new char[packed.stride * count]);
+  for (size_t i = 0; i < count; ++i) {
+    const char* key = keys[i + 1].data();
+    char* out = packed.data.get() + i * packed.stride;
+    for (size_t j = 0; j < packed.width; ++j) out[j] = key[positions[j]];
+    std::fill(out + packed.width, out + packed.stride, '\0');
+  }
+  return packed;
+}
+
+// Entry places (from 0) in sorted order, for keys of the same length.
+std::vector<uint32_t> sortSameLength(const std::vector<std::string>& keys, size_t count) {
+  PackedKeys packed = packVaryingBytes(keys, count);
+  if (packed.width == 0) {
     std::vector<uint32_t> places(count);
     for (size_t i = 0; i < count; ++i) places[i] = static_cast<uint32_t>(i);
     return places;
   }
-  const size_t width = positions.size();
-  const size_t stride = roundUpToEight(width);
-  std::vector<char> row(stride, 0);
-  for (size_t i = 0; i < count; ++i) {
-    const char* key = packed.data() + i * fullStride;
-    for (size_t j = 0; j < width; ++j) row[j] = key[positions[j]];
-    std::memcpy(packed.data() + i * stride, row.data(), stride);  // never past row i
-  }
-  packed.resize(stride * count);
-  switch (std::min<size_t>(stride / 8, 4)) {
+  switch (std::min<size_t>(packed.stride / 8, 4)) {
     case 1:
-      return PackedSorter<1>(std::move(packed), width, stride, count).sort();
+      return PackedSorter<1>(std::move(packed), count).sort();
     case 2:
-      return PackedSorter<2>(std::move(packed), width, stride, count).sort();
+      return PackedSorter<2>(std::move(packed), count).sort();
     case 3:
-      return PackedSorter<3>(std::move(packed), width, stride, count).sort();
+      return PackedSorter<3>(std::move(packed), count).sort();
     default:
-      return PackedSorter<4>(std::move(packed), width, stride, count).sort();
+      return PackedSorter<4>(std::move(packed), count).sort();
   }
 }
 
