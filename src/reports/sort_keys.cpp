@@ -112,7 +112,8 @@ struct Entry {
 
 // Parts smaller than this are sorted by comparison (a radix pass has a fixed cost).
 constexpr size_t kRadixRun = 1024;
-constexpr size_t kBuckets = 256;
+// Parts of at least this many entries are split by two bytes at a time.
+constexpr size_t kWideRun = 16384;
 
 uint64_t bigEndianWord(const char* bytes) {
   uint64_t word;
@@ -136,21 +137,34 @@ struct PackedKeys {
 template <size_t Words>
 class PackedSorter {
  public:
-  PackedSorter(PackedKeys keys, size_t count)
-      : keys_(std::move(keys)), count_(count), entries_(new Entry<Words>[count]) {
+  // Gathers the bytes at `positions` of each key: the first 8 x Words into the entries,
+  // all of them into keys_ when the entries cannot carry them all.
+  PackedSorter(const std::vector<std::string>& keys, const std::vector<size_t>& positions,
+               size_t count)
+      : count_(count), entries_(new Entry<Words>[count]) {
+    keys_.width = positions.size();
+    keys_.stride = roundUpToEight(keys_.width);
+    if (keys_.width > kCarried) keys_.data.reset(new char[keys_.stride * count]);
+    std::array<char, kCarried> carried{};
     for (size_t i = 0; i < count; ++i) {
+      const char* key = keys[i + 1].data();
+      const size_t inEntry = std::min(keys_.width, kCarried);
+      for (size_t j = 0; j < inEntry; ++j) carried[j] = key[positions[j]];
       Entry<Words>& entry = entries_[i];
-      for (size_t w = 0; w < Words; ++w) entry.words[w] = bigEndianWord(keys_.key(i) + 8 * w);
+      for (size_t w = 0; w < Words; ++w) entry.words[w] = bigEndianWord(carried.data() + 8 * w);
       entry.index = static_cast<uint32_t>(i);
+      if (!keys_.data) continue;
+      char* out = keys_.data.get() + i * keys_.stride;
+      for (size_t j = 0; j < keys_.width; ++j) out[j] = key[positions[j]];
     }
-    if (keys_.width <= kCarried) keys_.data.reset();  // the entries carry every byte
   }
 
-  std::vector<uint32_t> sort() {
+  // Entry i of `order` (from 1) becomes the entry that comes i-th.
+  void sort(std::vector<int32_t>& order) {
     sortPart(0, count_, 0);
-    std::vector<uint32_t> places(count_);
-    for (size_t i = 0; i < count_; ++i) places[i] = entries_[i].index;
-    return places;
+    const std::vector<int32_t> was(order.begin() + 1,
+                                   order.begin() + 1 + static_cast<std::ptrdiff_t>(count_));
+    for (size_t i = 0; i < count_; ++i) order[i + 1] = was[entries_[i].index];
   }
 
  private:
@@ -177,30 +191,38 @@ class PackedSorter {
   void sortPart(size_t begin, size_t end, size_t depth) {
     Entry<Words>* first = entries_.get() + begin;
     Entry<Words>* last = entries_.get() + end;
-    if (end - begin < kRadixRun || depth >= std::min(keys_.width, kCarried)) {
+    const size_t limit = std::min(keys_.width, kCarried);
+    if (end - begin < kRadixRun || depth >= limit) {
       std::sort(first, last, [this](const auto& a, const auto& b) { return less(a, b); });
       return;
     }
-    std::array<size_t, kBuckets> counts{};
-    for (const Entry<Words>* entry = first; entry != last; ++entry) ++counts[byteAt(*entry, depth)];
-    if (counts[byteAt(*first, depth)] == end - begin) return sortPart(begin, end, depth + 1);
-    std::array<size_t, kBuckets> starts{};
+    // Large parts are split by two bytes at once.
+    const size_t digitBytes = end - begin >= kWideRun && depth + 1 < limit ? 2 : 1;
+    const size_t buckets = size_t{1} << (8 * digitBytes);
+    auto digit = [&](const Entry<Words>& entry) {
+      return digitBytes == 1 ? byteAt(entry, depth)
+                             : byteAt(entry, depth) << 8 | byteAt(entry, depth + 1);
+    };
+    std::vector<size_t> counts(buckets, 0);
+    for (const Entry<Words>* entry = first; entry != last; ++entry) ++counts[digit(*entry)];
+    if (counts[digit(*first)] == end - begin) return sortPart(begin, end, depth + digitBytes);
+    std::vector<size_t> starts(buckets);
     size_t sum = begin;
-    for (size_t b = 0; b < kBuckets; ++b) starts[b] = std::exchange(sum, sum + counts[b]);
-    std::array<size_t, kBuckets> next = starts;
-    for (size_t b = 0; b < kBuckets; ++b) {
+    for (size_t b = 0; b < buckets; ++b) starts[b] = std::exchange(sum, sum + counts[b]);
+    std::vector<size_t> next = starts;
+    for (size_t b = 0; b < buckets; ++b) {
       const size_t bucketEnd = starts[b] + counts[b];
       while (next[b] < bucketEnd) {
         Entry<Words>& entry = entries_[next[b]];
-        const unsigned home = byteAt(entry, depth);
+        const unsigned home = digit(entry);
         if (home == b)
           ++next[b];
         else
           std::swap(entry, entries_[next[home]++]);
       }
     }
-    for (size_t b = 0; b < kBuckets; ++b)
-      if (counts[b] > 1) sortPart(starts[b], starts[b] + counts[b], depth + 1);
+    for (size_t b = 0; b < buckets; ++b)
+      if (counts[b] > 1) sortPart(starts[b], starts[b] + counts[b], depth + digitBytes);
   }
 
   PackedKeys keys_;
@@ -245,51 +267,33 @@ std::vector<size_t> varyingPositions(const std::vector<std::string>& keys, size_
   return positions;
 }
 
-// The keys of entries 1 to count, all of one length, with the positions where some key
-// differs from the first packed together; width 0 when all keys are equal.
-PackedKeys packVaryingBytes(const std::vector<std::string>& keys, size_t count) {
+// Keys of the same length: sorted on the bytes in which they differ.
+void sortSameLength(const std::vector<std::string>& keys, std::vector<int32_t>& order,
+                    size_t count) {
   const std::vector<size_t> positions = varyingPositions(keys, count);
-  PackedKeys packed;
-  packed.width = positions.size();
-  packed.stride = roundUpToEight(packed.width);
-  if (packed.width == 0) return packed;
-  packed.data.reset(new char[packed.stride * count]);
-  for (size_t i = 0; i < count; ++i) {
-    const char* key = keys[i + 1].data();
-    char* out = packed.data.get() + i * packed.stride;
-    for (size_t j = 0; j < packed.width; ++j) out[j] = key[positions[j]];
-    std::fill(out + packed.width, out + packed.stride, '\0');
-  }
-  return packed;
-}
-
-// Entry places (from 0) in sorted order, for keys of the same length.
-std::vector<uint32_t> sortSameLength(const std::vector<std::string>& keys, size_t count) {
-  PackedKeys packed = packVaryingBytes(keys, count);
-  if (packed.width == 0) {
-    std::vector<uint32_t> places(count);
-    for (size_t i = 0; i < count; ++i) places[i] = static_cast<uint32_t>(i);
-    return places;
-  }
-  switch (std::min<size_t>(packed.stride / 8, 4)) {
+  if (positions.empty()) return;  // all keys equal: the order stays
+  switch (std::min<size_t>(roundUpToEight(positions.size()) / 8, 4)) {
     case 1:
-      return PackedSorter<1>(std::move(packed), count).sort();
+      return PackedSorter<1>(keys, positions, count).sort(order);
     case 2:
-      return PackedSorter<2>(std::move(packed), count).sort();
+      return PackedSorter<2>(keys, positions, count).sort(order);
     case 3:
-      return PackedSorter<3>(std::move(packed), count).sort();
+      return PackedSorter<3>(keys, positions, count).sort(order);
     default:
-      return PackedSorter<4>(std::move(packed), count).sort();
+      return PackedSorter<4>(keys, positions, count).sort(order);
   }
 }
 
 // Keys of different lengths: a stable comparison sort (texts compare as unsigned bytes).
-std::vector<uint32_t> sortAnyLength(const std::vector<std::string>& keys, size_t count) {
+void sortAnyLength(const std::vector<std::string>& keys, std::vector<int32_t>& order,
+                   size_t count) {
   std::vector<uint32_t> places(count);
-  for (size_t i = 0; i < count; ++i) places[i] = static_cast<uint32_t>(i);
+  for (size_t i = 0; i < count; ++i) places[i] = static_cast<uint32_t>(i + 1);
   std::stable_sort(places.begin(), places.end(),
-                   [&](uint32_t a, uint32_t b) { return keys[a + 1] < keys[b + 1]; });
-  return places;
+                   [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+  const std::vector<int32_t> was(order.begin(),
+                                 order.begin() + static_cast<std::ptrdiff_t>(count + 1));
+  for (size_t i = 0; i < count; ++i) order[i + 1] = was[places[i]];
 }
 
 }  // namespace
@@ -299,11 +303,10 @@ void sortRecordOrder(const std::vector<std::string>& keys, std::vector<int32_t>&
   if (count < 2) return;
   if (keys.size() <= count || order.size() <= count)
     throw std::out_of_range("sort entries past the key or record order lists");
-  const std::vector<uint32_t> places =
-      allSameLength(keys, count) ? sortSameLength(keys, count) : sortAnyLength(keys, count);
-  std::vector<int32_t> sorted(count + 1, 0);
-  for (size_t i = 0; i < count; ++i) sorted[i + 1] = order[places[i] + 1];
-  std::copy(sorted.begin() + 1, sorted.end(), order.begin() + 1);
+  if (allSameLength(keys, count))
+    sortSameLength(keys, order, count);
+  else
+    sortAnyLength(keys, order, count);
 }
 
 }  // namespace kps
