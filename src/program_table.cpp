@@ -35,7 +35,6 @@ const ProgramTable& builtInPrograms() {
       {"KP0SFC1", "Special function 1: posting of the day", ProgramKind::kStandIn, &runKp0sfc1},
       {"KP0RQUE", "Report queue", ProgramKind::kStandIn, &runKp0rque},
       {"KP0PCPC", "PC polling", ProgramKind::kStandIn, &runKp0pcpc},
-      {"KP0855", "Summary extraction: an empty summary", ProgramKind::kStandIn, &runKp0855},
       {"KP0PQUE", "Print queue: ends the night", ProgramKind::kStandIn, &runKp0pque},
   };
   return table;
