@@ -36,7 +36,7 @@ Resolved resolve(const Operand& operand, const FormulaData& data, std::span<cons
     case OperandSource::kZero:
       break;
     case OperandSource::kResult:
-      if (static_cast<size_t>(operand.index) > kMaxInstructions)
+      if (static_cast<size_t>(operand.index) > kMaxFormulaInstructions)
         pastWhatExists("instruction results", operand.index);
       r.number = results[static_cast<size_t>(operand.index)];
       break;
@@ -184,13 +184,13 @@ Operand decodeOperand(std::string_view code) {
 
 Formula parseFormula(std::string_view compiled) {
   Formula formula;
-  const size_t count = compiled.size() / kInstructionLength;
-  if (count > kMaxInstructions)
+  const size_t count = compiled.size() / kFormulaInstructionLength;
+  if (count > kMaxFormulaInstructions)
     throw Error(err::kSubscriptOutOfRange,
                 "formula of " + std::to_string(count) + " instructions (at most 50)");
   formula.instructions.reserve(count);
   for (size_t k = 0; k < count; ++k) {
-    const std::string_view text = compiled.substr(k * kInstructionLength, kInstructionLength);
+    const std::string_view text = compiled.substr(k * kFormulaInstructionLength, kFormulaInstructionLength);
     formula.instructions.push_back(
         {text[0], decodeOperand(text.substr(1, 5)), decodeOperand(text.substr(6, 5))});
   }
@@ -198,10 +198,10 @@ Formula parseFormula(std::string_view compiled) {
 }
 
 double evaluate(const Formula& formula, const FormulaData& data) {
-  std::array<float, kMaxInstructions + 1> results{};
+  std::array<float, kMaxFormulaInstructions + 1> results{};
   double value = 0;
   size_t k = 1;
-  for (const Instruction& instruction : formula.instructions) {
+  for (const FormulaInstruction& instruction : formula.instructions) {
     const Resolved a = resolve(instruction.a, data, results);
     const Resolved b = resolve(instruction.b, data, results);
     value = apply(instruction.operation, a, b);

@@ -43,8 +43,8 @@
 
 namespace kps {
 
-inline constexpr size_t kInstructionLength = 11;
-inline constexpr size_t kMaxInstructions = 50;
+inline constexpr size_t kFormulaInstructionLength = 11;
+inline constexpr size_t kMaxFormulaInstructions = 50;
 inline constexpr int kVariableCount = 26;
 inline constexpr int kColumnCount = 26;
 
@@ -67,7 +67,7 @@ struct Operand {
   bool negated = false;
 };
 
-struct Instruction {
+struct FormulaInstruction {
   char operation = ' ';
   Operand a;
   Operand b;
@@ -75,7 +75,7 @@ struct Instruction {
 
 // A compiled formula taken apart once, before the records are read.
 struct Formula {
-  std::vector<Instruction> instructions;
+  std::vector<FormulaInstruction> instructions;
 };
 
 // Splits a compiled formula into its instructions; characters after the last whole
