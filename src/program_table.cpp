@@ -8,6 +8,7 @@
 #include "financial/financial_programs.h"
 #include "frame/frame_programs.h"
 #include "frame/program.h"
+#include "reports/reports_programs.h"
 #include "standins/standins_programs.h"
 #include "utilities/utilities_programs.h"
 
@@ -24,6 +25,7 @@ const ProgramTable& builtInPrograms() {
       {"KP0BACK", "Data backup to diskettes", ProgramKind::kSuite, &runKp0back},
       {"KP0ED", "Line editor", ProgramKind::kSuite, &runKp0ed},
       {"KP0COST", "Recipe cost recalculation", ProgramKind::kSuite, &runKp0cost},
+      {"KP0870", "Report print engine", ProgramKind::kSuite, &runKp0870},
       {"KP0000", "Main menu", ProgramKind::kStandIn, &runKp0000},
       {"KP0VP", "Redirect notice", ProgramKind::kStandIn, &runKp0vp},
       {"KP0CLOSE", "Close of day: starts the decode program", ProgramKind::kStandIn, &runKp0close},

@@ -30,43 +30,43 @@ double numberAt(std::span<const double> list, int index, std::string_view what) 
   return list[static_cast<size_t>(index)];
 }
 
-Resolved resolve(const Operand& operand, const FormulaData& data, std::span<const float> results) {
+const std::string& textAt(std::span<const std::string> list, int index) {
+  if (index < 0 || static_cast<size_t>(index) >= list.size())
+    pastWhatExists("text constants", index);
+  return list[static_cast<size_t>(index)];
+}
+
+// The operand of a signed code, by the range of its magnitude.
+Resolved resolve(int code, const FormulaData& data, std::span<const float> results) {
+  namespace op = operand;
   Resolved r;
-  switch (operand.source) {
-    case OperandSource::kZero:
-      break;
-    case OperandSource::kResult:
-      if (static_cast<size_t>(operand.index) > kMaxFormulaInstructions)
-        pastWhatExists("instruction results", operand.index);
-      r.number = results[static_cast<size_t>(operand.index)];
-      break;
-    case OperandSource::kValueSlot:
-      r.number = numberAt(data.valueSlots, operand.index, "value slots");
-      break;
-    case OperandSource::kVariable:
-      r.number = numberAt(data.variables, operand.index, "variables");
-      break;
-    case OperandSource::kGroupFieldTotal:
-      r.number = numberAt(data.groupFieldTotals, operand.index, "group field totals");
-      break;
-    case OperandSource::kReportFieldTotal:
-      r.number = numberAt(data.reportFieldTotals, operand.index, "report field totals");
-      break;
-    case OperandSource::kNumericConstant:
-      r.number = numberAt(data.numericConstants, operand.index, "numeric constants");
-      break;
-    case OperandSource::kFieldText:
-      r.isText = true;
-      if (data.fields != nullptr) r.text = data.fields->fieldText(operand.index);
-      return r;
-    case OperandSource::kTextConstant:
-      if (static_cast<size_t>(operand.index) >= data.textConstants.size())
-        pastWhatExists("text constants", operand.index);
-      r.isText = true;
-      r.text = data.textConstants[static_cast<size_t>(operand.index)];
-      return r;
+  const int n = code < 0 ? -code : code;
+  if (n == 0 || n >= op::kZeroFrom) return r;
+  if (n >= op::kTextConstant && n < op::kNumericConstant) {
+    r.isText = true;
+    r.text = textAt(data.textConstants, n - op::kTextConstant);
+    return r;
   }
-  if (operand.negated) r.number = -r.number;
+  if (n >= op::kFieldText && n < op::kVariable) {
+    r.isText = true;
+    if (data.fields != nullptr) r.text = data.fields->fieldText(n - op::kFieldText);
+    return r;
+  }
+  if (n <= op::kResultLast) {
+    if (static_cast<size_t>(n) >= results.size()) pastWhatExists("instruction results", n);
+    r.number = results[static_cast<size_t>(n)];
+  } else if (n < op::kFieldText) {
+    r.number = numberAt(data.valueSlots, n - op::kValueSlot, "value slots");
+  } else if (n < op::kGroupTotal) {
+    r.number = numberAt(data.variables, n - op::kVariable, "variables");
+  } else if (n < op::kReportTotal) {
+    r.number = numberAt(data.groupFieldTotals, n - op::kGroupTotal, "group field totals");
+  } else if (n < op::kTextConstant) {
+    r.number = numberAt(data.reportFieldTotals, n - op::kReportTotal, "report field totals");
+  } else {
+    r.number = numberAt(data.numericConstants, n - op::kNumericConstant, "numeric constants");
+  }
+  if (code < 0) r.number = -r.number;
   return r;
 }
 
@@ -142,11 +142,6 @@ float toSingle(double value) {
   return static_cast<float>(value);
 }
 
-bool containsRun(std::string_view text, size_t& at) {
-  at = text.find("RUN");
-  return at != std::string_view::npos;
-}
-
 template <typename T>
 T& slotOf(std::vector<T>& list, int slot, std::string_view what) {
   if (slot < 0 || static_cast<size_t>(slot) >= list.size()) pastWhatExists(what, slot);
@@ -155,53 +150,13 @@ T& slotOf(std::vector<T>& list, int slot, std::string_view what) {
 
 }  // namespace
 
-Operand decodeOperand(std::string_view code) {
-  const double value = leadingNumber(code);
-  Operand operand;
-  if (!std::isfinite(value)) return operand;
-  operand.negated = value < 0;
-  const double magnitude = std::nearbyint(std::fabs(value));
-  if (magnitude > 1699) return operand;
-  const int n = static_cast<int>(magnitude);
-  struct Range {
-    int first;
-    OperandSource source;
-  };
-  static constexpr Range kRanges[] = {
-      {1600, OperandSource::kNumericConstant},  {1500, OperandSource::kTextConstant},
-      {1400, OperandSource::kReportFieldTotal}, {1300, OperandSource::kGroupFieldTotal},
-      {1200, OperandSource::kVariable},         {1100, OperandSource::kFieldText},
-      {1000, OperandSource::kValueSlot},        {1, OperandSource::kResult},
-  };
-  for (const Range& range : kRanges) {
-    if (n < range.first) continue;
-    operand.source = range.source;
-    operand.index = range.source == OperandSource::kResult ? n : n - range.first;
-    break;
-  }
-  return operand;
-}
-
-Formula parseFormula(std::string_view compiled) {
-  Formula formula;
-  const size_t count = compiled.size() / kFormulaInstructionLength;
-  if (count > kMaxFormulaInstructions)
-    throw Error(err::kSubscriptOutOfRange,
-                "formula of " + std::to_string(count) + " instructions (at most 50)");
-  formula.instructions.reserve(count);
-  for (size_t k = 0; k < count; ++k) {
-    const std::string_view text = compiled.substr(k * kFormulaInstructionLength, kFormulaInstructionLength);
-    formula.instructions.push_back(
-        {text[0], decodeOperand(text.substr(1, 5)), decodeOperand(text.substr(6, 5))});
-  }
-  return formula;
-}
-
-double evaluate(const Formula& formula, const FormulaData& data) {
-  std::array<float, kMaxFormulaInstructions + 1> results{};
+double evaluate(const CompiledFormula& formula, const FormulaData& data) {
+  if (formula.instructions.size() > kMaxInstructions)
+    throw Error(err::kSubscriptOutOfRange, "formula of more than 50 instructions");
+  std::array<float, kMaxInstructions + 1> results{};
   double value = 0;
   size_t k = 1;
-  for (const FormulaInstruction& instruction : formula.instructions) {
+  for (const Instruction& instruction : formula.instructions) {
     const Resolved a = resolve(instruction.a, data, results);
     const Resolved b = resolve(instruction.b, data, results);
     value = apply(instruction.operation, a, b);
@@ -210,35 +165,19 @@ double evaluate(const Formula& formula, const FormulaData& data) {
   return value;
 }
 
-Selection::Selection(std::string_view compiled)
-    : everyRecord_(compiled.find("NONE") != std::string_view::npos) {
-  if (!everyRecord_) condition_ = parseFormula(compiled);
-}
-
 bool Selection::selects(const FormulaData& data) const {
   return everyRecord_ || roundToWhole(evaluate(condition_, data)) != 0;
 }
 
-ReportVariables::ReportVariables(std::span<const std::string> compiledDefinitions) {
-  for (size_t n = 1; n <= kVariableCount && n <= compiledDefinitions.size(); ++n) {
-    const std::string_view text = compiledDefinitions[n - 1];
-    Definition& definition = definitions_[n];
-    if (text.size() < 3) continue;
-    size_t run = 0;
-    if (containsRun(text, run)) {
-      definition.kind =
-          text.find("RUNG") != std::string_view::npos ? Kind::kGroupRunning : Kind::kReportRunning;
-      definition.formula = parseFormula(run + 4 < text.size() ? text.substr(run + 4) : "");
-    } else {
-      definition.kind = Kind::kPlain;
-      definition.formula = parseFormula(text);
-    }
-  }
+ReportVariables::ReportVariables(std::span<const CompiledVariable> definitions) {
+  for (size_t n = 1; n <= kCompiledVariables && n <= definitions.size(); ++n)
+    definitions_[n] = definitions[n - 1];
 }
 
 void ReportVariables::compute(const FormulaData& data, bool followsClosedGroup) {
-  for (size_t n = 1; n <= kVariableCount; ++n) {
-    const Definition& definition = definitions_[n];
+  using Kind = CompiledVariable::Kind;
+  for (size_t n = 1; n <= kCompiledVariables; ++n) {
+    const CompiledVariable& definition = definitions_[n];
     switch (definition.kind) {
       case Kind::kUnchanged:
         break;

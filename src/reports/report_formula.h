@@ -40,48 +40,9 @@
 #include <vector>
 
 #include "frame/output_format.h"
+#include "reports/preprocessed_template.h"
 
 namespace kps {
-
-inline constexpr size_t kFormulaInstructionLength = 11;
-inline constexpr size_t kMaxFormulaInstructions = 50;
-inline constexpr int kVariableCount = 26;
-inline constexpr int kColumnCount = 26;
-
-// Where an operand's value comes from.
-enum class OperandSource {
-  kZero,
-  kResult,
-  kValueSlot,
-  kFieldText,
-  kVariable,
-  kGroupFieldTotal,
-  kReportFieldTotal,
-  kTextConstant,
-  kNumericConstant,
-};
-
-struct Operand {
-  OperandSource source = OperandSource::kZero;
-  int index = 0;
-  bool negated = false;
-};
-
-struct FormulaInstruction {
-  char operation = ' ';
-  Operand a;
-  Operand b;
-};
-
-// A compiled formula taken apart once, before the records are read.
-struct Formula {
-  std::vector<FormulaInstruction> instructions;
-};
-
-// Splits a compiled formula into its instructions; characters after the last whole
-// instruction are ignored. More than 50 instructions is error 9.
-Formula parseFormula(std::string_view compiled);
-Operand decodeOperand(std::string_view code);
 
 // The stored bytes of field n of the current record (empty for a field the data source
 // does not have).
@@ -103,18 +64,19 @@ struct FormulaData {
   const FieldTextSource* fields = nullptr;
 };
 
-double evaluate(const Formula& formula, const FormulaData& data);
+double evaluate(const CompiledFormula& formula, const FormulaData& data);
 
 // The record selection: every record when the compiled condition contains "NONE", else
 // the records for which the condition's value rounded to a whole number is not 0.
 class Selection {
  public:
-  explicit Selection(std::string_view compiled);
+  Selection(bool everyRecord, CompiledFormula condition)
+      : everyRecord_(everyRecord), condition_(std::move(condition)) {}
   bool selects(const FormulaData& data) const;
 
  private:
   bool everyRecord_ = false;
-  Formula condition_;
+  CompiledFormula condition_;
 };
 
 // The variables A-Z, computed in letter order for each selected record. A definition
@@ -124,7 +86,8 @@ class Selection {
 // definition is a plain formula whose value the variable takes.
 class ReportVariables {
  public:
-  explicit ReportVariables(std::span<const std::string> compiledDefinitions);
+  // Variables A-Z (index 0 = A).
+  explicit ReportVariables(std::span<const CompiledVariable> definitions);
 
   // The 27 values (index 0 unused), for FormulaData::variables.
   std::span<const double> values() const { return values_; }
@@ -133,23 +96,18 @@ class ReportVariables {
   void compute(const FormulaData& data, bool followsClosedGroup);
 
  private:
-  enum class Kind { kUnchanged, kPlain, kReportRunning, kGroupRunning };
-  struct Definition {
-    Kind kind = Kind::kUnchanged;
-    Formula formula;
-  };
-  std::array<Definition, kVariableCount + 1> definitions_;
-  std::array<double, kVariableCount + 1> values_{};
+  std::array<CompiledVariable, kCompiledVariables + 1> definitions_;
+  std::array<double, kCompiledVariables + 1> values_{};
 };
 
 // One column of the print line as the templates define it.
 struct ColumnDefinition {
-  char kind = ' ';        // 'A' a stored text field, 'N' 'D' 'P' computed, other: skipped
-  int field = 0;          // the field a kind 'A' column shows
-  bool totalled = false;  // its value goes into the group and report column totals
-  int formatSlot = 0;     // where its text is kept (0: no slot)
-  int totalSlot = 0;      // its total (0: no slot)
-  Formula formula;        // kinds 'N', 'D', 'P'
+  char kind = ' ';          // 'A' a stored text field, 'N' 'D' 'P' computed, other: skipped
+  int field = 0;            // the field a kind 'A' column shows
+  bool totalled = false;    // its value goes into the group and report column totals
+  int formatSlot = 0;       // where its text is kept (0: no slot)
+  int totalSlot = 0;        // its total (0: no slot)
+  CompiledFormula formula;  // kinds 'N', 'D', 'P'
 };
 
 // The column texts of the current record (by format slot) and the column totals (by

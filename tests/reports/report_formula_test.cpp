@@ -13,12 +13,11 @@
 namespace kps {
 namespace {
 
-// One instruction as the compiled form writes it: operation, then two five-character
-// codes, zero-filled.
-std::string op(char operation, int a, int b) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%c%05d%05d", operation, a, b);
-  return text;
+using Kind = CompiledVariable::Kind;
+
+// A formula of the given instructions, as the template reader leaves it.
+CompiledFormula formula(std::vector<Instruction> instructions) {
+  return {"", std::move(instructions)};
 }
 
 class Fields : public FieldTextSource {
@@ -54,8 +53,8 @@ struct Inputs {
   }
 };
 
-double run(const std::string& compiled, const Inputs& inputs = Inputs()) {
-  return evaluate(parseFormula(compiled), inputs.data());
+double run(std::vector<Instruction> instructions, const Inputs& inputs = Inputs()) {
+  return evaluate(formula(std::move(instructions)), inputs.data());
 }
 
 int errorOf(const std::function<void()>& body) {
@@ -69,100 +68,101 @@ int errorOf(const std::function<void()>& body) {
 
 TEST(ReportFormulaTest, OperationsAndOperandCodes) {
   struct Case {
-    std::string compiled;
+    std::vector<Instruction> compiled;
     double value;
   };
   const std::vector<Case> cases = {
-      {op('+', 1601, -1602), 4},     // constant 1 minus constant 2
-      {op('+', -1601, -1602), -10},  // both negated
-      {op('*', 1601, 1602), 21},
-      {op('/', 1601, 1602), 7.0 / 3},
-      {op('/', 1601, 0), 0},  // division by 0
-      {op('+', 1001, 1002), -1.5},
-      {op('+', 1000, 0), 0},  // slot 0: nothing there
-      {op('+', 1201, 1226), 37},
-      {op('+', 1301, 1402), 210},
-      {op('+', 1700, 1601), 7},   // 1700 and above: 0
-      {op('+', 99999, 1601), 7},  // far beyond: 0
-      {op('+', 1101, 1601), 7},   // a text has the number 0
-      {op('+', -1501, 1601), 7},  // sign of a text ignored
-      {op('&', 1601, 1602), 3},
-      {op('?', 1601, 1602), 7},
-      {op('&', -1601, 1602), 1},  // -7 & 3
-      {op('~', 1601, 1602), -1},
-      {op('~', 1601, 1601), 0},
-      {op('$', 1602, 1602), -1},
-      {op('$', 1602, 1601), 0},
-      {op('%', 1602, 1601), -1},
-      {op('=', 1601, 1601), -1},
-      {op('<', 1602, 1601), -1},
-      {op('>', 1602, 1601), 0},
-      {op('!', 1601, 1602), 0},  // an unknown operation
+      {{{'+', 1601, -1602}}, 4},     // constant 1 minus constant 2
+      {{{'+', -1601, -1602}}, -10},  // both negated
+      {{{'*', 1601, 1602}}, 21},
+      {{{'/', 1601, 1602}}, 7.0 / 3},
+      {{{'/', 1601, 0}}, 0},  // division by 0
+      {{{'+', 1001, 1002}}, -1.5},
+      {{{'+', 1000, 0}}, 0},  // slot 0: nothing there
+      {{{'+', 1201, 1226}}, 37},
+      {{{'+', 1301, 1402}}, 210},
+      {{{'+', 1700, 1601}}, 7},   // 1700 and above: 0
+      {{{'+', 99999, 1601}}, 7},  // far beyond: 0
+      {{{'+', 1101, 1601}}, 7},   // a text has the number 0
+      {{{'+', -1501, 1601}}, 7},  // sign of a text ignored
+      {{{'&', 1601, 1602}}, 3},
+      {{{'?', 1601, 1602}}, 7},
+      {{{'&', -1601, 1602}}, 1},  // -7 & 3
+      {{{'~', 1601, 1602}}, -1},
+      {{{'~', 1601, 1601}}, 0},
+      {{{'$', 1602, 1602}}, -1},
+      {{{'$', 1602, 1601}}, 0},
+      {{{'%', 1602, 1601}}, -1},
+      {{{'=', 1601, 1601}}, -1},
+      {{{'<', 1602, 1601}}, -1},
+      {{{'>', 1602, 1601}}, 0},
+      {{{'!', 1601, 1602}}, 0},  // an unknown operation
       // Text mode: the field's stored bytes, trailing spaces included.
-      {op('=', 1101, 1501), 0},
-      {op('=', 1101, 1502), -1},
-      {op('~', 1101, 1501), -1},
-      {op('<', 1501, 1503), -1},
-      {op('>', 1101, 1501), -1},  // "COLA  " sorts after its prefix "COLA"
-      {op('=', 1104, 0), -1},     // missing field (empty) equals a number (empty text)
-      {op('>', 1501, 1601), -1},  // a number counts as the empty text
-      {op('#', 1501, 1103), -1},  // "COLA" within "DIET COLA "
-      {op('#', 1503, 1103), 0},
-      {op('#', 1500, 1103), -1},  // the empty text is within any text
-      {op('#', 1500, 1104), 0},   // but not within the empty text
+      {{{'=', 1101, 1501}}, 0},
+      {{{'=', 1101, 1502}}, -1},
+      {{{'~', 1101, 1501}}, -1},
+      {{{'<', 1501, 1503}}, -1},
+      {{{'>', 1101, 1501}}, -1},  // "COLA  " sorts after its prefix "COLA"
+      {{{'=', 1104, 0}}, -1},     // missing field (empty) equals a number (empty text)
+      {{{'>', 1501, 1601}}, -1},  // a number counts as the empty text
+      {{{'#', 1501, 1103}}, -1},  // "COLA" within "DIET COLA "
+      {{{'#', 1503, 1103}}, 0},
+      {{{'#', 1500, 1103}}, -1},  // the empty text is within any text
+      {{{'#', 1500, 1104}}, 0},   // but not within the empty text
       // Results of earlier instructions, codes 1-999.
-      {op('+', 1601, 0) + op('*', 1, 1602), 21},
-      {op('+', 1601, 0) + op('+', -1, 0), -7},
-      {op('+', 2, 1601), 7},  // a later instruction's result is 0 until it is computed
-      {"", 0},
-      {op('+', 1601, 0) + "  ", 7},  // characters after the last instruction
+      {{Instruction{'+', 1601, 0}, Instruction{'*', 1, 1602}}, 21},
+      {{Instruction{'+', 1601, 0}, Instruction{'+', -1, 0}}, -7},
+      {{{'+', 2, 1601}}, 7},  // a later instruction's result is 0 until it is computed
+      {{}, 0},
   };
-  for (const Case& c : cases) EXPECT_DOUBLE_EQ(run(c.compiled), c.value) << c.compiled;
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(run(c.compiled), c.value) << "case " << (&c - cases.data());
 }
 
 TEST(ReportFormulaTest, ResultsAreKeptInSinglePrecisionButTheValueIsDouble) {
   Inputs inputs;
   inputs.numbers = {0, 0.1, 3};
   // 0.1 x 3 referenced by the second instruction is seen as the single nearest to it.
-  const double referenced = run(op('*', 1601, 1602) + op('+', 1, 0), inputs);
+  const double referenced = run({Instruction{'*', 1601, 1602}, Instruction{'+', 1, 0}}, inputs);
   EXPECT_EQ(referenced, static_cast<double>(static_cast<float>(0.1 * 3)));
   EXPECT_NE(referenced, 0.1 * 3);
-  EXPECT_EQ(run(op('*', 1601, 1602), inputs), 0.1 * 3);
+  EXPECT_EQ(run({{'*', 1601, 1602}}, inputs), 0.1 * 3);
 }
 
 TEST(ReportFormulaTest, RefusedOperandsAndValues) {
   struct Case {
-    std::string compiled;
+    std::vector<Instruction> compiled;
     int error;
   };
   const std::vector<Case> cases = {
-      {op('&', 1601, 0), 0},
-      {op('*', 1601, 1602) + op('*', 1, 1) + op('*', 2, 2) + op('&', 3, 0), err::kOverflow},
-      {op('?', -1601, 0), 0},
-      {op('&', 1401, 0), 0},                          // 100 is fine
-      {op('&', 1001, 0), 0},                          // 2.5 rounds into range
-      {op('+', 1603, 0), err::kSubscriptOutOfRange},  // no third numeric constant
-      {op('+', 1504, 0), err::kSubscriptOutOfRange},
-      {op('+', 1003, 0), err::kSubscriptOutOfRange},
-      {op('+', 1227, 0), err::kSubscriptOutOfRange},  // no 27th variable
-      {op('+', 1303, 0), err::kSubscriptOutOfRange},
-      {op('+', 1403, 0), err::kSubscriptOutOfRange},
-      {op('+', 51, 0), err::kSubscriptOutOfRange},  // results go to 50
-      {op('+', 50, 0), 0},
+      {{{'&', 1601, 0}}, 0},
+      {{Instruction{'*', 1601, 1602}, Instruction{'*', 1, 1}, Instruction{'*', 2, 2},
+        Instruction{'&', 3, 0}},
+       err::kOverflow},
+      {{{'?', -1601, 0}}, 0},
+      {{{'&', 1401, 0}}, 0},                          // 100 is fine
+      {{{'&', 1001, 0}}, 0},                          // 2.5 rounds into range
+      {{{'+', 1603, 0}}, err::kSubscriptOutOfRange},  // no third numeric constant
+      {{{'+', 1504, 0}}, err::kSubscriptOutOfRange},
+      {{{'+', 1003, 0}}, err::kSubscriptOutOfRange},
+      {{{'+', 1227, 0}}, err::kSubscriptOutOfRange},  // no 27th variable
+      {{{'+', 1303, 0}}, err::kSubscriptOutOfRange},
+      {{{'+', 1403, 0}}, err::kSubscriptOutOfRange},
+      {{{'+', 51, 0}}, err::kSubscriptOutOfRange},  // results go to 50
+      {{{'+', 50, 0}}, 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(errorOf([&] { run(c.compiled); }), c.error) << c.compiled;
+  for (const Case& c : cases) EXPECT_EQ(errorOf([&] { run(c.compiled); }), c.error) << "case " << (&c - cases.data());
 
   Inputs big;
   big.numbers = {0, 32767.4, 32767.6, -32768.4, -32768.6};
-  EXPECT_EQ(run(op('?', 1601, 0), big), 32767);
-  EXPECT_EQ(errorOf([&] { run(op('?', 1602, 0), big); }), err::kOverflow);
-  EXPECT_EQ(run(op('&', 1603, 1603), big), -32768);
-  EXPECT_EQ(errorOf([&] { run(op('&', 0, 1604), big); }), err::kOverflow);
+  EXPECT_EQ(run({{'?', 1601, 0}}, big), 32767);
+  EXPECT_EQ(errorOf([&] { run({{'?', 1602, 0}}, big); }), err::kOverflow);
+  EXPECT_EQ(run({{'&', 1603, 1603}}, big), -32768);
+  EXPECT_EQ(errorOf([&] { run({{'&', 0, 1604}}, big); }), err::kOverflow);
 
-  std::string tooLong;
-  for (int k = 0; k < 51; ++k) tooLong += op('+', 0, 0);
-  EXPECT_EQ(errorOf([&] { parseFormula(tooLong); }), err::kSubscriptOutOfRange);
-  EXPECT_EQ(parseFormula(tooLong.substr(11)).instructions.size(), 50u);
+  std::vector<Instruction> tooLong(51, {'+', 1601, 0});
+  EXPECT_EQ(errorOf([&] { run(tooLong); }), err::kSubscriptOutOfRange);
+  tooLong.pop_back();
+  EXPECT_EQ(run(tooLong), 7);
 }
 
 TEST(ReportFormulaTest, Selection) {
@@ -175,25 +175,25 @@ TEST(ReportFormulaTest, Selection) {
   for (const Case& c : cases) {
     Inputs inputs;
     inputs.numbers = {0, c.condition};
-    EXPECT_EQ(Selection(op('+', 1601, 0)).selects(inputs.data()), c.selected) << c.condition;
+    EXPECT_EQ(Selection(false, formula({{'+', 1601, 0}})).selects(inputs.data()), c.selected)
+        << c.condition;
   }
   Inputs inputs;
-  EXPECT_TRUE(Selection("NONE").selects(inputs.data()));
-  EXPECT_TRUE(Selection("xxNONExx").selects(inputs.data()));
-  EXPECT_TRUE(Selection(op('=', 1101, 1502)).selects(inputs.data()));
-  EXPECT_FALSE(Selection(op('=', 1101, 1501)).selects(inputs.data()));
+  EXPECT_TRUE(Selection(true, formula({{'=', 1101, 1501}})).selects(inputs.data()));
+  EXPECT_TRUE(Selection(false, formula({{'=', 1101, 1502}})).selects(inputs.data()));
+  EXPECT_FALSE(Selection(false, formula({{'=', 1101, 1501}})).selects(inputs.data()));
 }
 
-// Three records of two groups: variable A is a report running total of slot 1, B a group
+// Records of two groups: variable A is a report running total of slot 1, B a group
 // running total of slot 1, C the plain value of A + B, D a definition too short to count.
 TEST(ReportFormulaTest, RunningTotalsAndLetterOrder) {
-  std::vector<std::string> definitions(26);
-  definitions[0] = "RUN " + op('+', 1001, 0);
-  definitions[1] = "RUNG" + op('+', 1001, 0);
-  definitions[2] = op('+', 1201, 1202);
-  definitions[3] = "+0";
-  definitions[4] = op('+', 1206, 0);  // E sees F of the previous record
-  definitions[5] = op('+', 1201, 0);  // F sees A of this record
+  std::vector<CompiledVariable> definitions(26);
+  definitions[0] = {Kind::kReportRunning, formula({{'+', 1001, 0}})};
+  definitions[1] = {Kind::kGroupRunning, formula({{'+', 1001, 0}})};
+  definitions[2] = {Kind::kPlain, formula({{'+', 1201, 1202}})};
+  definitions[3] = {Kind::kUnchanged, formula({{'+', 1601, 0}})};
+  definitions[4] = {Kind::kPlain, formula({{'+', 1206, 0}})};  // E sees F of the previous record
+  definitions[5] = {Kind::kPlain, formula({{'+', 1201, 0}})};  // F sees A of this record
   ReportVariables variables(definitions);
   Inputs inputs;
   struct Step {
@@ -224,9 +224,9 @@ TEST(ReportFormulaTest, ColumnsFillTheirSlotsAndTotals) {
   inputs.fields.texts[5] = "12.5 EACH";
   std::vector<ColumnDefinition> columns(4);
   columns[0] = {'A', 1, false, 1, 0, {}};
-  columns[1] = {'N', 0, true, 2, 1, parseFormula(op('*', 1001, 1601))};
+  columns[1] = {'N', 0, true, 2, 1, formula({{'*', 1001, 1601}})};
   columns[2] = {'A', 5, true, 3, 2, {}};  // a text's numeric value goes into totals
-  columns[3] = {' ', 0, true, 4, 2, parseFormula(op('+', 1601, 0))};  // skipped
+  columns[3] = {' ', 0, true, 4, 2, formula({{'+', 1601, 0}})};  // skipped
   ColumnValues values{std::vector<FormatValue>(5, 0.0), std::vector<double>(3, 0),
                       std::vector<double>(3, 0)};
   computeColumns(columns, true, inputs.data(), values);
