@@ -109,7 +109,7 @@ class PrintEngine {
     readTemplate();
     resolveCurrentDay();
     openOutput();
-    if (!lookUpStore()) finish();
+    if (!lookUpStore()) leaveSilently();
     readCompanyName();
     buildPageHeading();
     openData();
@@ -242,9 +242,11 @@ class PrintEngine {
     fields_.emplace(*data_);
     fileRecords_ = data_->recordCount();
     if (context_.SortCount > 0) {
-      const size_t sorted =
-          std::min<size_t>(static_cast<size_t>(context_.SortCount), context_.RecordOrder.size());
-      order_.assign(context_.RecordOrder.begin(), context_.RecordOrder.begin() + sorted);
+      // Entries 1 to SortCount (entry 0 is not used).
+      const auto& entries = context_.RecordOrder;
+      const size_t last =
+          std::min<size_t>(static_cast<size_t>(context_.SortCount), entries.size() - 1);
+      for (size_t i = 1; i <= last; ++i) order_.push_back(entries[i]);
     }
   }
 
@@ -626,6 +628,13 @@ class PrintEngine {
     output_->writeLine("");
     output_->writeLine("F1 key was pressed - Report aborted...");
     output_->writeLine(std::string(1, kFormFeed));
+    finish();
+  }
+
+  // A store the store control file does not know: nothing is reported, and a report file
+  // of the same name from an earlier run stays as it was.
+  [[noreturn]] void leaveSilently() {
+    output_.reset();
     finish();
   }
 
