@@ -28,14 +28,6 @@ struct Item {
   double price = 1.25;
 };
 
-// A template line of its record letter's length with texts at their positions (from 1).
-std::string templateLine(char letter, const std::vector<std::pair<size_t, std::string>>& texts) {
-  std::string line(reportLineLength(letter), ' ');
-  line[0] = letter;
-  for (const auto& [position, text] : texts) line.replace(position - 1, text.size(), text);
-  return line;
-}
-
 // The daily item report: name, price, quantity, amount (price x quantity), the share of the
 // quantity in the whole file's quantity, the running quantity of the group and of the
 // report, and the share of the quantity in its group's; grouped by category, records with
