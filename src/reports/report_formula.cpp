@@ -37,6 +37,8 @@ const std::string& textAt(std::span<const std::string> list, int index) {
 }
 
 // The operand of a signed code, by the range of its magnitude.
+// `results` holds the results computed so far (index 0 unused); a later instruction's
+// result is 0 until it is computed.
 Resolved resolve(int code, const FormulaData& data, std::span<const float> results) {
   namespace op = operand;
   Resolved r;
@@ -53,8 +55,8 @@ Resolved resolve(int code, const FormulaData& data, std::span<const float> resul
     return r;
   }
   if (n <= op::kResultLast) {
-    if (static_cast<size_t>(n) >= results.size()) pastWhatExists("instruction results", n);
-    r.number = results[static_cast<size_t>(n)];
+    if (static_cast<size_t>(n) > kMaxInstructions) pastWhatExists("instruction results", n);
+    if (static_cast<size_t>(n) < results.size()) r.number = results[static_cast<size_t>(n)];
   } else if (n < op::kFieldText) {
     r.number = numberAt(data.valueSlots, n - op::kValueSlot, "value slots");
   } else if (n < op::kGroupTotal) {
@@ -153,12 +155,13 @@ T& slotOf(std::vector<T>& list, int slot, std::string_view what) {
 double evaluate(const CompiledFormula& formula, const FormulaData& data) {
   if (formula.instructions.size() > kMaxInstructions)
     throw Error(err::kSubscriptOutOfRange, "formula of more than 50 instructions");
-  std::array<float, kMaxInstructions + 1> results{};
+  std::array<float, kMaxInstructions + 1> results;  // filled as the instructions run
   double value = 0;
   size_t k = 1;
   for (const Instruction& instruction : formula.instructions) {
-    const Resolved a = resolve(instruction.a, data, results);
-    const Resolved b = resolve(instruction.b, data, results);
+    const std::span<const float> done(results.data(), k);
+    const Resolved a = resolve(instruction.a, data, done);
+    const Resolved b = resolve(instruction.b, data, done);
     value = apply(instruction.operation, a, b);
     results[k++] = toSingle(value);
   }
@@ -170,13 +173,15 @@ bool Selection::selects(const FormulaData& data) const {
 }
 
 ReportVariables::ReportVariables(std::span<const CompiledVariable> definitions) {
-  for (size_t n = 1; n <= kCompiledVariables && n <= definitions.size(); ++n)
+  for (size_t n = 1; n <= kCompiledVariables && n <= definitions.size(); ++n) {
     definitions_[n] = definitions[n - 1];
+    if (definitions_[n].kind != CompiledVariable::Kind::kUnchanged) defined_.push_back(n);
+  }
 }
 
 void ReportVariables::compute(const FormulaData& data, bool followsClosedGroup) {
   using Kind = CompiledVariable::Kind;
-  for (size_t n = 1; n <= kCompiledVariables; ++n) {
+  for (const size_t n : defined_) {
     const CompiledVariable& definition = definitions_[n];
     switch (definition.kind) {
       case Kind::kUnchanged:
@@ -201,9 +206,13 @@ void computeColumns(std::span<const ColumnDefinition> columns, bool templateHasT
     double number = 0;
     FormatValue& text = slotOf(values.texts, column.formatSlot, "format slots");
     if (column.kind == 'A') {
-      std::string stored(data.fields != nullptr ? data.fields->fieldText(column.field) : "");
-      number = leadingNumber(stored);
-      text = std::move(stored);
+      const std::string_view stored =
+          data.fields != nullptr ? data.fields->fieldText(column.field) : std::string_view();
+      if (column.totalled) number = leadingNumber(stored);
+      if (auto* kept = std::get_if<std::string>(&text))
+        kept->assign(stored);  // the slot's text is reused record after record
+      else
+        text = std::string(stored);
     } else if (column.kind == 'N' || column.kind == 'D' || column.kind == 'P') {
       number = evaluate(column.formula, data);
       text = number;

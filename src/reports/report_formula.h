@@ -97,6 +97,7 @@ class ReportVariables {
 
  private:
   std::array<CompiledVariable, kCompiledVariables + 1> definitions_;
+  std::vector<size_t> defined_;  // the letters that change, in letter order
   std::array<double, kCompiledVariables + 1> values_{};
 };
 
