@@ -145,6 +145,10 @@ FieldValue DataFile::value(int k) const {
   return getNumber(current_, *view);
 }
 
+double DataFile::numberAt(const Record& record, const FieldView& view) {
+  return getNumber(record, view);
+}
+
 double DataFile::number(int k) const {
   const FieldView* view = map_.find(k);
   if (view == nullptr || view->kind == 'A') typeMismatch(k, name());

@@ -199,6 +199,9 @@ class DataFile {
   FieldValue value(int k) const;
   double number(int k) const;
   std::string text(int k) const;
+  // The numeric value of the field at `view` (found once through fields()), for a loop
+  // over many records: by its kind, an A field as a numeric text.
+  double number(const FieldView& view) const { return numberAt(current_, view); }
 
   // Sets field k of the current record. A number goes into an I, S or D field (an integer
   // is rounded to whole; a value too large for the field is an overflow, 6, and leaves
@@ -221,6 +224,7 @@ class DataFile {
 
  private:
   const FieldView& mapped(int k) const;
+  static double numberAt(const Record& record, const FieldView& view);
   void noteWritten(uint64_t n);
 
   const Layout* layout_;

@@ -93,7 +93,7 @@ class RecordFields : public FieldTextSource {
 
 // A field whose value goes into a value slot: flagged in line 1, with a slot in line 3.
 struct SlotField {
-  int field = 0;
+  const FieldView* view = nullptr;  // a field the data source has
   int slot = 0;
   bool numeric = false;  // kind N, I, S or D in line 5
 };
@@ -238,7 +238,8 @@ class PrintEngine {
   }
 
   void openData() {
-    data_.emplace(openDataSource(runtime_.disk(), context_, report_.dataSource(), RecordCounting::kNearestRecord));
+    data_.emplace(openDataSource(runtime_.disk(), context_, report_.dataSource(),
+                                 RecordCounting::kNearestRecord));
     fields_.emplace(*data_);
     fileRecords_ = data_->recordCount();
     if (context_.SortCount > 0) {
@@ -260,8 +261,9 @@ class PrintEngine {
     const PreprocessedTemplate& p = plan_;
     const int fieldCount = static_cast<int>(p.accumulationFlags.size());
     for (int f = 1; f <= fieldCount; ++f) {
-      if (!p.accumulates(f) || p.valueSlot(f) == 0) continue;
-      slotFields_.push_back({f, p.valueSlot(f), isNumericKind(p.fieldKind(f))});
+      const FieldView* view = data_->fields().find(f);
+      if (!p.accumulates(f) || p.valueSlot(f) == 0 || view == nullptr) continue;
+      slotFields_.push_back({view, p.valueSlot(f), isNumericKind(p.fieldKind(f))});
     }
     slots_.assign(static_cast<size_t>(p.valueSlotCount) + 1, 0);
     groupFieldTotals_ = slots_;
@@ -278,46 +280,35 @@ class PrintEngine {
     buildFormulas();
   }
 
+  // Binds every formula to the engine's slots, totals, variables and constants, which stay
+  // where they are from here on.
   void buildFormulas() {
     const PreprocessedTemplate& p = plan_;
-    selection_.emplace(p.selectsAll, p.selection);
-    variables_.emplace(p.variables);
+    FormulaData data{slots_,         groupFieldTotals_, reportFieldTotals_, {}, numericConstants_,
+                     textConstants_, &*fields_};
+    variables_.emplace(p.variables, data);
+    data.variables = variables_->values();
+    selection_.emplace(p.selectsAll, p.selection, data);
     columnOf_.assign(kCompiledColumns + 1, -1);
     for (int c = 1; c <= static_cast<int>(kCompiledColumns); ++c) {
       const ReportColumn& column = report_.columns[static_cast<size_t>(c - 1)];
       if (!column.defined) continue;
       columnOf_[static_cast<size_t>(c)] = static_cast<int>(columns_.size());
       columns_.push_back({column.kind, column.fieldNumber, column.totalled, p.formatSlot(c),
-                          p.totalSlot(c), p.columnFormulas[static_cast<size_t>(c - 1)]});
+                          p.totalSlot(c),
+                          PreparedFormula(p.columnFormulas[static_cast<size_t>(c - 1)], data)});
     }
-  }
-
-  FormulaData formulaData() const {
-    return {slots_,
-            groupFieldTotals_,
-            reportFieldTotals_,
-            variables_->values(),
-            numericConstants_,
-            textConstants_,
-            &*fields_};
-  }
-
-  double fieldNumber(int field) const {
-    const FieldView* view = data_->fields().find(field);
-    if (view == nullptr) return 0;
-    if (view->kind == 'A') return leadingNumber(fields_->fieldText(field));
-    return data_->number(field);
   }
 
   void addFieldValues(std::vector<double>& totals) const {
     for (const SlotField& f : slotFields_) {
-      if (f.numeric) totals[static_cast<size_t>(f.slot)] += fieldNumber(f.field);
+      if (f.numeric) totals[static_cast<size_t>(f.slot)] += data_->number(*f.view);
     }
   }
 
   void loadValueSlots() {
     for (const SlotField& f : slotFields_) {
-      if (f.numeric) slots_[static_cast<size_t>(f.slot)] = fieldNumber(f.field);
+      if (f.numeric) slots_[static_cast<size_t>(f.slot)] = data_->number(*f.view);
     }
   }
 
@@ -397,15 +388,15 @@ class PrintEngine {
       ++counter_;
     }
     loadValueSlots();
-    const FormulaData formulas = formulaData();
-    if (!selection_->selects(formulas)) {
+    if (!selection_->selects()) {
       --counter_;
       return;
     }
     if (groupField_ != 0) checkGroup(i);
-    variables_->compute(formulaData(), followsClosedGroup_);
+    variables_->compute(followsClosedGroup_);
     followsClosedGroup_ = false;
-    computeColumns(columns_, plan_.totalSlotCount > 0, formulaData(), columnValues_);
+    computeColumns(columns_, plan_.totalSlotCount > 0, !report_.summaryOnly, &*fields_,
+                   columnValues_);
     if (report_.summaryOnly) {
       --counter_;
       return;
