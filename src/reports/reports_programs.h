@@ -1,10 +1,12 @@
 #pragma once
-// The report writer's programs.
+// The programs of this folder, as the program table starts them.
 
 namespace kps {
 
 class Runtime;
 
-void runKp0870(Runtime& runtime);  // the print engine
+void runKp0850(Runtime& runtime);  // KP0850: Report writer front end
+void runKp0860(Runtime& runtime);  // KP0860: Report sort step
+void runKp0870(Runtime& runtime);  // KP0870: Report print engine
 
 }  // namespace kps
