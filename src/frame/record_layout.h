@@ -191,6 +191,9 @@ class DataFile {
   void read(uint64_t n, std::source_location where = std::source_location::current());
   // Makes the current record a fresh one: zero bytes, spaces in the text fields.
   void blank();
+  // Makes `bytes`, a record of this file read before, the current record (cut or
+  // zero-filled to the record length).
+  void setRecord(std::string_view bytes);
   const Record& record() const { return current_; }
 
   // Field k of the current record. A field number the layout does not list reads as

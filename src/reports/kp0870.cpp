@@ -26,6 +26,7 @@
 #include "platform/error.h"
 #include "platform/keys.h"
 #include "reports/data_sources.h"
+#include "reports/ordered_reader.h"
 #include "reports/preprocessed_template.h"
 #include "reports/report_formula.h"
 #include "reports/report_output.h"
@@ -242,19 +243,16 @@ class PrintEngine {
                                  RecordCounting::kNearestRecord));
     fields_.emplace(*data_);
     fileRecords_ = data_->recordCount();
+    std::vector<uint64_t> order;
     if (context_.SortCount > 0) {
       // Entries 1 to SortCount (entry 0 is not used).
       const auto& entries = context_.RecordOrder;
       const size_t last =
           std::min<size_t>(static_cast<size_t>(context_.SortCount), entries.size() - 1);
-      for (size_t i = 1; i <= last; ++i) order_.push_back(entries[i]);
+      for (size_t i = 1; i <= last; ++i) order.push_back(static_cast<uint64_t>(entries[i]));
     }
+    records_.emplace(*data_, std::move(order), recordCount_);
   }
-
-  uint64_t recordAt(uint64_t position) const {
-    return order_.empty() ? position + 1 : static_cast<uint64_t>(order_[position]);
-  }
-  uint64_t linesToProcess() const { return order_.empty() ? recordCount_ : order_.size(); }
 
   void readPreprocessedTemplate() {
     plan_ = loadPreprocessedTemplate(runtime_, runtime_.dataFile(templateName_ + ".PRE"));
@@ -322,18 +320,18 @@ class PrintEngine {
         addFieldValues(reportFieldTotals_);
       }
     }
-    if (plan_.groupPass() && linesToProcess() > 0) groupPass(0);
+    if (plan_.groupPass() && records_->size() > 0) groupPass(0);
   }
 
   // The group field totals of the group that starts at `position` of the report order:
   // every record up to the first whose group field differs; selection does not apply.
   void groupPass(uint64_t position) {
     std::fill(groupFieldTotals_.begin(), groupFieldTotals_.end(), 0);
-    data_->read(recordAt(position));
+    records_->read(position);
     const std::string first(groupBytes());
-    for (uint64_t i = position; i < linesToProcess(); ++i) {
+    for (uint64_t i = position; i < records_->size(); ++i) {
       checkAbortKey(i);
-      data_->read(recordAt(i));
+      records_->read(i);
       if (groupBytes() != first) break;
       addFieldValues(groupFieldTotals_);
     }
@@ -350,7 +348,7 @@ class PrintEngine {
     showMessage(13, kPrintingReport);
     pageHeading();
     columnHeadings();
-    const uint64_t lines = linesToProcess();
+    const uint64_t lines = records_->size();
     for (uint64_t i = 0; i < lines; ++i) printRecord(i, lines);
     showProgress(lines, lines);
     if (groupField_ != 0) closeLastGroup();
@@ -379,8 +377,8 @@ class PrintEngine {
   void printRecord(uint64_t i, uint64_t lines) {
     checkAbortKey(i);
     if (progressDue(i)) showProgress(i + 1, lines);
-    const uint64_t r = recordAt(i);
-    data_->read(r);
+    const uint64_t r = records_->recordNumber(i);
+    records_->read(i);
     if (++counter_ > kPageLimit) {
       endPage();
       pageHeading();
@@ -531,7 +529,7 @@ class PrintEngine {
     const bool continued = label == previousLabel_;
     if (plan_.groupPass() && !continued) {
       groupPass(i);
-      data_->read(recordAt(i));
+      records_->read(i);
     }
     previousGroupBytes_ = groupBytes();
     labelLine(label, continued ? kContinued : " ");
@@ -630,6 +628,7 @@ class PrintEngine {
   }
 
   [[noreturn]] void finish() {
+    records_.reset();
     data_.reset();
     if (output_) output_->close();
     output_.reset();
@@ -658,7 +657,7 @@ class PrintEngine {
   std::optional<DataFile> data_;
   std::optional<RecordFields> fields_;
   uint64_t fileRecords_ = 0;
-  std::vector<int64_t> order_;
+  std::optional<OrderedReader> records_;
 
   std::vector<SlotField> slotFields_;
   std::vector<double> slots_;
