@@ -19,6 +19,7 @@
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
 #include "platform/error.h"
+#include "platform/keys.h"
 #include "reports/data_sources.h"
 #include "reports/directory_listing.h"
 #include "reports/preprocessed_template.h"
@@ -132,9 +133,12 @@ struct FrontEnd {
     screen.print(kTemplateErrorText);
     appendRunLog(runtime, std::string(kTemplateErrorText) + " " + fileName + " line " +
                               std::to_string(report.errorLine));
-    // At night the report queue goes on with its next report; a user's report stops here.
-    if (requestKind(entryRequest) == kRunRequest) runtime.handOver(context.ReturnProgram);
-    runtime.endSuite(0);
+    // At night the report queue goes on with its next report; a user reads the message
+    // and presses Enter to go back.
+    if (requestKind(entryRequest) != kRunRequest)
+      while (runtime.keyboard().wait() != key::kEnter) {
+      }
+    runtime.handOver(context.ReturnProgram);
   }
 
   void chooseOutput() {

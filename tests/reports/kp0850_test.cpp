@@ -197,10 +197,11 @@ TEST_F(ReportFrontEndTest, ATemplateLineWithItsTrailingSpacesTrimmedIsAnError) {
   std::string trimmed = rptLine('B', {{2, "TITLE"}});
   trimmed.erase(trimmed.find_last_not_of(' ') + 1);
   replaceTextFile(suite.hostDisk, "SALES.RPT", {rptLine('A', {{2, "3"}}), trimmed});
-  test::SuiteRun interactive = run("MEN     SALES");
-  EXPECT_EQ(interactive.status, 0);
-  EXPECT_EQ(interactive.started, (Started{"KP0850"}));  // the program stops
-  EXPECT_EQ(interactive.row(1), "FILE CONTAINS ERRORS...");
+  test::SuiteRun waiting = run("MEN     SALES");
+  EXPECT_EQ(waiting.status, 3);  // waiting for Enter
+  EXPECT_EQ(waiting.row(1), "FILE CONTAINS ERRORS...");
+  test::SuiteRun interactive = run("MEN     SALES", "x{Enter}");
+  EXPECT_EQ(interactive.started, (Started{"KP0850", "kp0000"}));
   // The report queue goes on with its next report.
   test::SuiteRun night = run("RUN     SALES");
   EXPECT_EQ(night.started, (Started{"KP0850", "kp0rque"}));
