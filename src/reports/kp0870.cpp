@@ -30,6 +30,7 @@
 #include "reports/preprocessed_template.h"
 #include "reports/report_formula.h"
 #include "reports/report_output.h"
+#include "reports/report_request.h"
 #include "reports/report_template.h"
 #include "reports/reports_programs.h"
 
@@ -52,6 +53,7 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(20);
 constexpr auto kLiveKeyInterval = std::chrono::milliseconds(5);
 constexpr uint64_t kClockEvery = 64;  // records between two looks at the clock
 
+constexpr int kProgressRow = 14;
 constexpr std::string_view kPrintingReport = "Printing report...";
 constexpr std::string_view kProgressTemplate = "Processing line ### of ###";
 constexpr std::string_view kContinued = "Continued...";
@@ -129,18 +131,16 @@ class PrintEngine {
     const double count = leadingNumber(context_.ReportRecordCount);
     recordCount_ =
         count > 0 && std::isfinite(count) ? static_cast<uint64_t>(roundToWhole(count)) : 0;
-    const std::string_view request = context_.ReportRequest;
-    templateName_ = request.size() > 8 ? std::string(cutAtDoubleSpace(request.substr(8))) : "";
-    context_.ReturnProgram = request.starts_with("RUN") ? "kp0rque" : "kp0000";
+    templateName_ = requestTemplateName(context_.ReportRequest);
+    context_.ReturnProgram =
+        requestKind(context_.ReportRequest) == kRunRequest ? "kp0rque" : "kp0000";
   }
 
   void readTemplate() {
-    report_ = kps::readReportTemplate(runtime_.disk(), runtime_.dataFile(templateName_ + ".RPT"));
+    const std::string fileName = templateFileName(context_, templateName_, ".RPT");
+    report_ = kps::readReportTemplate(runtime_.disk(), fileName);
     if (!report_.inError) return;
-    screen_.clear();
-    screen_.printLine(kTemplateErrorText);
-    while (runtime_.keyboard().wait() != key::kEnter) {
-    }
+    showTemplateErrors(runtime_, context_.ReportRequest, fileName, report_.errorLine);
     finish();
   }
 
@@ -161,15 +161,15 @@ class PrintEngine {
     const std::string directory(cutAtDoubleSpace(report_.outputDirectory));
     if (report_.outputStyle == 'C') return directory + templateName_ + ".PRN";
     if (report_.outputStyle != 'S') return {};
-    const std::string device = context_.ReportRequest.substr(3, 4);
-    if (device != "DISK" && device != "VIEW") return std::string(kPrinterDevice);
+    const std::string device = requestDevice(context_.ReportRequest);
+    if (device != kDiskDevice && device != kViewDevice) return std::string(kPrinterOutput);
     const std::string& store = context_.StoreNumber;
     return directory + templateName_ + ".R" + store.substr(store.size() > 2 ? store.size() - 2 : 0);
   }
 
   void openOutput() {
     const std::string name = outputName();
-    if (context_.ReportRequest.substr(3, 4) == "VIEW" && report_.outputStyle == 'S') {
+    if (requestDevice(context_.ReportRequest) == kViewDevice && report_.outputStyle == 'S') {
       context_.ReportRequest.resize(8, ' ');
       context_.ReportRequest.replace(8, std::string::npos, name);
       context_.FunctionCode = 2;
@@ -255,7 +255,7 @@ class PrintEngine {
   }
 
   void readPreprocessedTemplate() {
-    plan_ = loadPreprocessedTemplate(runtime_, runtime_.dataFile(templateName_ + ".PRE"));
+    plan_ = loadPreprocessedTemplate(runtime_, templateFileName(context_, templateName_, ".PRE"));
     const PreprocessedTemplate& p = plan_;
     const int fieldCount = static_cast<int>(p.accumulationFlags.size());
     for (int f = 1; f <= fieldCount; ++f) {
@@ -345,7 +345,7 @@ class PrintEngine {
 
   void printReport() {
     setUpPitch();
-    showMessage(13, kPrintingReport);
+    showReportMessage(runtime_, kPrintingReport);
     pageHeading();
     columnHeadings();
     const uint64_t lines = records_->size();
@@ -589,27 +589,23 @@ class PrintEngine {
     return true;
   }
 
+  // Row 14 of the message box, under the row of its messages, in the same colours.
   void showProgress(uint64_t position, uint64_t lines) {
-    showMessage(14, formatUsing(kProgressTemplate,
-                                {static_cast<double>(position), static_cast<double>(lines)}));
+    screen_.locate(kProgressRow, 11);
+    setBlinking();
+    screen_.print(formatUsing(kProgressTemplate,
+                              {static_cast<double>(position), static_cast<double>(lines)}));
+    setColours(runtime_, ColourPair::kNormal);
     runtime_.presentIfDue();
   }
 
-  // A message in the front end's message box: 50 columns blanked, then the text in
-  // blinking normal colours.
-  void showMessage(int row, std::string_view text) {
-    screen_.setAttribute(
-        attributeOf(static_cast<int>(context_.NormalFg) + 16, static_cast<int>(context_.NormalBg)));
-    screen_.locate(row, 11);
-    screen_.print(std::string(50, ' '));
-    screen_.locate(row, 11);
-    screen_.print(text);
+  void setBlinking() {
+    screen_.color(static_cast<int>(context_.NormalFg) + 16, static_cast<int>(context_.NormalBg));
   }
 
   [[noreturn]] void abortReport() {
     if (standard()) output_->write(normalCode_);
-    screen_.setAttribute(
-        attributeOf(static_cast<int>(context_.NormalFg) + 16, static_cast<int>(context_.NormalBg)));
+    setBlinking();
     screen_.locate(23, 1);
     screen_.print(std::string("F1 key was pressed - Report aborted.  Returning to ") +
                   (sameProgramName(context_.ReturnProgram, "kp0000") ? "main menu..."

@@ -250,6 +250,11 @@ TEST_F(PrintEngineTest, TemplateInErrorWaitsForEnter) {
   EXPECT_EQ(result.row(1), "FILE CONTAINS ERRORS...");
   EXPECT_EQ(suite.keyboard.scriptedKeysLeft(), 0u);
   EXPECT_FALSE(test::hostFileExists(suite.path("DATA/ITEMS.R01")));
+
+  // At night the report queue goes on at once.
+  const auto night = run("DISK", "RUN", 2);
+  EXPECT_TRUE(sameProgramName(night.started.back(), "KP0RQUE"));
+  EXPECT_EQ(night.row(1), "FILE CONTAINS ERRORS...");
 }
 
 TEST_F(PrintEngineTest, StoreMissingFromStoreControlReturnsSilently) {
