@@ -22,24 +22,39 @@ TEST(FormulaCode, TheExamplesEncodeByteForByte) {
   };
   const Case cases[] = {
       {"D01+D02", code(" D01+D02")},
-      {"D01>=5", code(" D01\xF2" "5")},
+      {"D01>=5", code(" D01\xF2"
+                      "5")},
       {"(D01+D02)*D03", code(" (D01+D02)*D03")},
       {"D05 IN 'A,B'", code(" D05\xF0   'A,B'")},
-      {"A<=1 AND B<=2", code(" A\xF3" "1\xEF    B\xF3" "2", 1)},
-      {"D01<>0 AND D02>=3", code(" D01\xD8" "0\xEF    D02\xF2" "3", 1)},
-      {"A<>1 OR B<>2 OR C<>3", code(" A\xD8" "1\xE9   B\xD8" "2\xE9   C\xD8" "3", 2)},
+      {"A<=1 AND B<=2", code(" A\xF3"
+                             "1\xEF    B\xF3"
+                             "2",
+                             1)},
+      {"D01<>0 AND D02>=3", code(" D01\xD8"
+                                 "0\xEF    D02\xF2"
+                                 "3",
+                                 1)},
+      {"A<>1 OR B<>2 OR C<>3", code(" A\xD8"
+                                    "1\xE9   B\xD8"
+                                    "2\xE9   C\xD8"
+                                    "3",
+                                    2)},
       {"D01='X<>Y'", code(" D01='X<>Y'")},
       {"D03=1 OR NONE", code(" D03=1\xE9   NONE")},
       // Each spelling of a comparison, and the word operators only between single spaces.
-      {"A><B", code(" A\xD8" "B")},
-      {"A=<B", code(" A\xF3" "B")},
-      {"A=>B", code(" A\xF2" "B")},
+      {"A><B", code(" A\xD8"
+                    "B")},
+      {"A=<B", code(" A\xF3"
+                    "B")},
+      {"A=>B", code(" A\xF2"
+                    "B")},
       {"BAND C", code(" BAND C")},
       {"A  AND B", code(" A \xEF    B")},
       {"A OR(B)", code(" A OR(B)")},
       // A quote without its partner masks as many characters as stand before it.
       {"D1 'A<>B", code(" D1 'A<>B")},
-      {"D10<>1 'A<>B", code(" D10\xD8" "1 'A<>B")},
+      {"D10<>1 'A<>B", code(" D10\xD8"
+                            "1 'A<>B")},
       {"'<>", code(" '\xD8")},
   };
   for (const Case& c : cases) {
@@ -54,7 +69,10 @@ TEST(FormulaCode, AFullFormulaWithoutComparisonsLosesItsLastCharacter) {
   EXPECT_EQ(*encodeFormula(full), " " + std::string(49, '1'));
   // One comparison makes room for it again.
   const std::string compared = "A<>B" + std::string(45, '1') + "9";
-  EXPECT_EQ(*encodeFormula(compared), " A\xD8" "B" + std::string(45, '1') + "9");
+  EXPECT_EQ(*encodeFormula(compared),
+            " A\xD8"
+            "B" +
+                std::string(45, '1') + "9");
 }
 
 TEST(FormulaCode, ParenthesesBalance) {
@@ -62,11 +80,13 @@ TEST(FormulaCode, ParenthesesBalance) {
     const char* text;
     bool balances;
   };
-  const Case cases[] = {
-      {"", true},          {"(A(B))", true},  {"(A)(B)", true},  {")(", false},
-      {"(()", false},      {"())", false},    {"(", false},      {")", false},
-      {"'(' + D01", false},  // quotes do not protect a parenthesis
-  };
+  const Case
+      cases[] =
+          {
+              {"", true},           {"(A(B))", true}, {"(A)(B)", true}, {")(", false},
+              {"(()", false},       {"())", false},   {"(", false},     {")", false},
+              {"'(' + D01", false},  // quotes do not protect a parenthesis
+          };
   for (const Case& c : cases) {
     EXPECT_EQ(parenthesesBalance(c.text), c.balances) << c.text;
     EXPECT_EQ(encodeFormula(c.text).has_value(), c.balances) << c.text;

@@ -188,7 +188,7 @@ TEST(TotalsEditorList, TheEditWindowShowsTheDescriptorAndTheValue) {
   auto run = editor.run(kTakeCurrentDate + chooseField(11));
   EXPECT_EQ(run.status, 3);
   EXPECT_EQ(run.row(15), std::string(16, ' ') + "║   SALES TAX" + std::string(11, ' ') +
-                            "   350.04" + std::string(13, ' ') + "║")
+                             "   350.04" + std::string(13, ' ') + "║")
       << run.screen;
 }
 
@@ -246,7 +246,7 @@ TEST(TotalsEditorFiles, AMissingDefinitionFileIsCreatedWithThisEditorsDefaults) 
   RecordFile file(editor.disk(), "KPDDFINA.001", FieldDefinition::kLength);
   ASSERT_EQ(file.recordCount(), 85u);
   const std::vector<std::pair<int, std::string>> named = {
-      {1, "NET SALES"},  {2, "DEPOSIT"},  {5, "undefined"},     {11, "TAX"},
+      {1, "NET SALES"},  {2, "DEPOSIT"},        {5, "undefined"},  {11, "TAX"},
       {12, "FOOD COST"}, {13, "WASTE DOLLARS"}, {14, "undefined"}, {85, "CASH OVER/SHORT"}};
   for (const auto& [n, descriptor] : named) {
     FieldDefinition definition = readFieldDefinition(file, static_cast<uint64_t>(n));
@@ -273,10 +273,10 @@ TEST(AmountText, NineCharactersTwoDecimals) {
     const char* shown;
   };
   const Case cases[] = {
-      {5834, "  5834.00"},     {0.5, "      .50"},      {0, "      .00"},
-      {-10, "   -10.00"},      {-0.5, "     -.50"},     {2.675, "     2.68"},
-      {1.2349, "     1.23"},   {1.2355, "     1.24"},   {0.0049, "      .00"},
-      {0.005, "      .01"},    {-0.004, "      .00"},   {1234567.891, "234567.89"},
+      {5834, "  5834.00"},       {0.5, "      .50"},    {0, "      .00"},
+      {-10, "   -10.00"},        {-0.5, "     -.50"},   {2.675, "     2.68"},
+      {1.2349, "     1.23"},     {1.2355, "     1.24"}, {0.0049, "      .00"},
+      {0.005, "      .01"},      {-0.004, "      .00"}, {1234567.891, "234567.89"},
       {999999.999, "000000.00"}, {350.04, "   350.04"}, {single(350.04), "   350.04"},
   };
   for (const Case& c : cases) EXPECT_EQ(amountText(c.value), c.shown) << c.value;

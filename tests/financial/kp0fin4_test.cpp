@@ -6,11 +6,11 @@
 
 #include "calendar/dates.h"
 #include "calendar/financial_file.h"
+#include "calendar_fixture.h"
 #include "demo/demo_store.h"
 #include "financial/definition_files.h"
 #include "frame/runtime.h"
 #include "frame/text_file.h"
-#include "calendar_fixture.h"
 #include "support/headless_suite.h"
 
 namespace kps {
