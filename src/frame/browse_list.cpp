@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "frame/field_input.h"
 #include "frame/runtime.h"
@@ -144,9 +145,11 @@ class BrowseList {
 
   // True when a line was chosen during the search.
   bool search() {
-    std::string text = request_.style.searchEntry == BrowseSearchEntry::kFieldBox
-                           ? readSearchInBox()
-                           : readSearchOnDotLine();
+    std::optional<std::string> typed = request_.style.searchEntry == BrowseSearchEntry::kFieldBox
+                                           ? readSearchInBox()
+                                           : readSearchOnDotLine();
+    if (!typed) return false;
+    std::string text = *typed;
     if (request_.style.foldCase) text = upper(text);
     showSearchHelpLine();
     findNext(text, true);
@@ -171,7 +174,7 @@ class BrowseList {
 
   int highlightScreenRow() const { return request_.top + highlightRow_ - 1; }
 
-  std::string readSearchOnDotLine() {
+  std::optional<std::string> readSearchOnDotLine() {
     const int row = highlightScreenRow();
     openWindow(runtime_, row, request_.left, row, request_.left + width_ - 1);
     const SharedContext& context = runtime_.context();
@@ -202,7 +205,8 @@ class BrowseList {
     return typed.substr(0, typed.find(kSearchDot));
   }
 
-  std::string readSearchInBox() {
+  // The exit key in the box gives up the search.
+  std::optional<std::string> readSearchInBox() {
     const int row = highlightScreenRow();
     openWindow(runtime_, row - 1, request_.left, row + 2, request_.left + width_ - 1,
                WindowServiceVersion::kTitled, "Search");
@@ -211,7 +215,8 @@ class BrowseList {
     field.length = width_;
     FieldResult entry = readField(runtime_, field);
     closeWindow(runtime_);
-    return entry.exitKey ? std::string() : entry.answer;
+    if (entry.exitKey) return std::nullopt;
+    return entry.answer;
   }
 
   void showSearchHelpLine() {

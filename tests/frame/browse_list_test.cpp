@@ -202,6 +202,10 @@ TEST_F(BrowseListTest, TheTotalsEditorStyle) {
   // The field-input service types capitals, and the lines are compared as they stand.
   EXPECT_EQ(browse("?tax{Enter}{Enter}", r).chosen, "021 TAX");
   closeWindow(runtime);
+  // The exit key in the box gives up the search: plain browsing, where it leaves.
+  BrowseResult given = browse("?ta{F1}{Down}{Enter}", r);
+  EXPECT_EQ(given.chosen, "E002");
+  closeWindow(runtime);
   // The box: titled "Search" at row 11, column 38, the field at row 13, column 25.
   EXPECT_THROW(browse("?ta", r), KeysExhausted);
   EXPECT_EQ(chars(11, 38, 6), "Search");
