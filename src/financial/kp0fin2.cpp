@@ -28,6 +28,7 @@
 #include "frame/output_format.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
+#include "frame/screen_text.h"
 #include "frame/window.h"
 
 namespace kps {
@@ -40,7 +41,7 @@ const std::vector<std::string> kInstructionMenu = {"  Edit", " Delete", "  Exit"
 enum InstructionChoice { kEditInstruction = 1, kDeleteInstruction };
 constexpr int kMenuStyle = 5;
 
-const std::string kSeparator = "\xB3";  // │
+const std::string kSeparator(1, glyph::kV);
 constexpr std::string_view kInitializingDefinitions = "Initializing field definition headers...";
 constexpr std::string_view kInitializingInstructions =
     "Initializing field source definition table ...";
@@ -58,8 +59,8 @@ std::string fileUsedName(std::string_view digit) {
 
 // A box heading over a formula field: corner, lines, the title, lines, corner.
 std::string formulaHeading(int before, std::string_view title, int after) {
-  return "\xDA" + std::string(static_cast<size_t>(before), '\xC4') + std::string(title) +
-         std::string(static_cast<size_t>(after), '\xC4') + "\xBF";
+  return glyph::kTopLeft + repeat(glyph::kH, before) + std::string(title) +
+         repeat(glyph::kH, after) + glyph::kTopRight;
 }
 
 std::string fitted(std::string text, size_t width) {
@@ -193,13 +194,8 @@ class DefinitionEditor {
   // The field's current value after its prompt, in the normal colours.
   void showValue(const FieldPlace& place, const std::string& value) {
     setColours(runtime_, ColourPair::kNormal);
-    printAt(place.row, place.column + static_cast<int>(place.prompt.size()),
+    printAt(screen_, place.row, place.column + static_cast<int>(place.prompt.size()),
             fitted(value, static_cast<size_t>(place.width)));
-  }
-
-  void printAt(int row, int column, std::string_view text) {
-    screen_.locate(row, column);
-    screen_.print(text);
   }
 
   // --- Internal file formulas ------------------------------------------------------
@@ -268,7 +264,7 @@ class DefinitionEditor {
             total.setFileUsed(entry.entry);
           }
           showValue(fileUsed, total.fileUsed());
-          printAt(13, 47, fileUsedName(total.fileUsed()));
+          printAt(screen_, 13, 47, fileUsedName(total.fileUsed()));
           return endOf(entry);
         },
         [&](bool displayPass) {
@@ -292,7 +288,7 @@ class DefinitionEditor {
   FieldEnd formulaField(InternalTotal& total, const FieldPlace& place, const std::string& heading,
                         bool condition, bool displayPass) {
     screen_.setAttribute(brightAttribute(context_));
-    printAt(place.row - 1, 20, heading);
+    printAt(screen_, place.row - 1, 20, heading);
     setColours(runtime_, ColourPair::kNormal);
     auto text = [&] { return condition ? total.totalIf() : total.formula(); };
     InPlaceResult entry = ask(place, trimRight(text()), displayPass,

@@ -7,13 +7,14 @@
 #include "frame/field_input.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
+#include "frame/screen_text.h"
 #include "frame/window.h"
 #include "platform/keys.h"
 
 namespace kps {
 namespace {
 
-constexpr char kBar = '\xB3';                        // │
+constexpr char kBar = glyph::kV;
 constexpr std::string_view kEnterSign = "\x11\xD9";  // ◄┘
 constexpr std::string_view kArrows = "\x18\x19";     // ↑↓
 constexpr char kSearchDot = '.';
