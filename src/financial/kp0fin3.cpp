@@ -175,9 +175,10 @@ class TotalsEditor {
                                                       .opened = opened,
                                                       .style = kTotalsBrowseStyle,
                                                   });
-      if (browsed.chosen.empty()) return;
+      if (!browsed.opened) return;  // left without a choice: the window is closed
       first_ = browsed.first;
-      opened = browsed.opened;
+      opened = true;
+      // Field 85 (or a line without a field) shows the list again at once.
       const int field = static_cast<int>(leadingNumber(browsed.chosen.substr(0, 3)));
       if (field < 1 || field > fieldCount() || field == kCashOverShortField) continue;
       editField(field);
