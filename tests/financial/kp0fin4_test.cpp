@@ -6,6 +6,7 @@
 
 #include "calendar/dates.h"
 #include "calendar/financial_file.h"
+#include "calendar_fixture.h"
 #include "demo/demo_store.h"
 #include "financial/definition_files.h"
 #include "frame/runtime.h"
@@ -15,31 +16,9 @@
 namespace kps {
 namespace {
 
-// The store's calendar: one 40-day period from 12/01/1988, seven-day weeks, the current
-// date on record 10 (12/10/1988), the rest of the 60 records beyond the year.
-constexpr int kCurrentRecord = 10;
-constexpr int kYearDays = 40;
-constexpr int kFileDays = 60;
-
-void writeCalendar(Disk& disk, const std::string& name) {
-  RecordFile file(disk, name, kDayRecordLength);
-  const int first = daySerial(1988, 12, 1);
-  for (int k = 1; k <= kFileDays; ++k) {
-    DayRecord day = DayRecord::blank();
-    if (k <= kYearDays) {
-      day.setStoredDate(serialToScreenDate(first + k - 1).storedDate());
-      day.setPeriod(1);
-      day.setWeek(1 + (k - 1) / 7);
-      day.setDayName(dayName(first + k - 1));
-      day.setStatus(k <= kCurrentRecord ? kDayReached : kDayAhead);
-    } else {
-      day.setStoredDate(kNoStoredDate);
-      day.setStatus(kDayBeyondYear);
-    }
-    if (k == 1) day.setPostingOrientation(kOrientationDaily);
-    file.write(static_cast<uint64_t>(k), day.record());
-  }
-}
+using test::kCurrentRecord;
+using test::kFileDays;
+using test::writeCalendar;
 
 float single(double value) {
   return static_cast<float>(value);
@@ -484,18 +463,20 @@ TEST(TransferJobPosting, TheDemoStorePostsABelievableDay) {
   job.suite.context.DataPath = "DATA\\";
   job.suite.context.FunctionCode = 1;
   job.suite.clock.set("12-22-2026", "06:00:00");
+  const auto yesterday = static_cast<uint64_t>(daySerial(2026, 12, 21) - daySerial(2026, 1, 1) + 1);
+  const std::string dayBefore =
+      FinancialFile(job.disk(), "DATA\\KPDFIN.001").read(yesterday - 1).bytes();
   auto run = job.run();
   ASSERT_EQ(run.started.back(), "DONE");
 
   FinancialFile file(job.disk(), "DATA\\KPDFIN.001");
-  const auto yesterday = static_cast<uint64_t>(daySerial(2026, 12, 21) - daySerial(2026, 1, 1) + 1);
   DayRecord day = file.read(yesterday);
   EXPECT_EQ(day.total(1), 5834.00);  // net sales
   EXPECT_EQ(day.total(2), 6138.29);  // deposit
   EXPECT_EQ(day.total(5), 412);      // transactions
   EXPECT_EQ(day.total(11), single(350.04));
-  EXPECT_NEAR(day.total(85), 2.25, 0.001);  // the drawer came up short
-  EXPECT_EQ(file.read(yesterday - 1).total(1), 0);
+  EXPECT_NEAR(day.total(85), 2.25, 0.001);                 // the drawer came up short
+  EXPECT_EQ(file.read(yesterday - 1).bytes(), dayBefore);  // only the posting date changes
 }
 
 }  // namespace
