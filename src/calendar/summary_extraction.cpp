@@ -12,7 +12,6 @@ namespace kps {
 namespace {
 
 constexpr size_t kStoreNameWidth = 20;
-constexpr int kPollYearBase = 1900;
 constexpr size_t kPollItemMaxLength = 128;
 
 int serialOf(const DayRecord& day) {
@@ -72,7 +71,7 @@ std::optional<int> readSummaryPollDate(Disk& disk, const std::string& pollDateNa
   if (item.size() < 6) return std::nullopt;
   const DateParts date{static_cast<int>(leadingNumber(item.substr(0, 2))),
                        static_cast<int>(leadingNumber(item.substr(2, 2))),
-                       kPollYearBase + static_cast<int>(leadingNumber(item.substr(4, 2)))};
+                       yearOfTwoDigits(static_cast<int>(leadingNumber(item.substr(4, 2))))};
   if (date.month == 0 || date.day == 0) return std::nullopt;
   return daySerial(date);
 }

@@ -32,7 +32,8 @@ struct SummaryStore {
 std::vector<SummaryStore> readSummaryStores(Disk& disk, const std::string& storeControlName);
 
 // The poll date of the poll date file as a serial day: the file's first item (up to the
-// first comma or line end), characters 1-2 month, 3-4 day, 5-6 the year after 1900.
+// first comma or line end), characters 1-2 month, 3-4 day, 5-6 the year (two digits, read
+// in the window of yearOfTwoDigits, as the decode queue reads the poll date).
 // Nothing when the file is missing, empty or holds no date.
 std::optional<int> readSummaryPollDate(Disk& disk, const std::string& pollDateName);
 

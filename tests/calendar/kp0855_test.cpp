@@ -6,6 +6,7 @@
 #include "calendar/dates.h"
 #include "calendar/financial_file.h"
 #include "calendar/period_table.h"
+#include "calendar/summary_extraction.h"
 #include "calendar/summary_file.h"
 #include "frame/record_file.h"
 #include "frame/runtime.h"
@@ -188,6 +189,15 @@ TEST_F(SummaryExtraction, AnAutopollStoreIsCurrentOnlyOnItsPollDate) {
       expectZeroSums(records[0]);
     }
   }
+}
+
+TEST_F(SummaryExtraction, ThePollDateIsReadWithTheDecodeQueuesYearWindow) {
+  writePollDate("122126,");
+  EXPECT_EQ(readSummaryPollDate(disk(), "KPDPDATE"), daySerial(2026, 12, 21));
+  writePollDate("011288");
+  EXPECT_EQ(readSummaryPollDate(disk(), "KPDPDATE"), daySerial(1988, 1, 12));
+  writePollDate("      ");
+  EXPECT_EQ(readSummaryPollDate(disk(), "KPDPDATE"), std::nullopt);
 }
 
 TEST_F(SummaryExtraction, EveryStoreGetsItsRecordInOrderInvalidOnesWithZeroSums) {
