@@ -87,7 +87,8 @@ const ItemSales kItemSales[] = {
 
 // The day's figures go into the menu items the costing demo wrote, matched by name.
 void writeItemSales(Disk& disk) {
-  DataFile items = openDataSource(disk, kSalesItemLayoutNumber, kDataPath, kStore, RecordCounting::kWholeRecords);
+  DataFile items = openDataSource(disk, kSalesItemLayoutNumber, kDataPath, kStore,
+                                  RecordCounting::kWholeRecords);
   for (uint64_t r = 1; r <= items.recordCount(); ++r) {
     items.read(r);
     const std::string name = items.text(1);
@@ -262,6 +263,9 @@ void writeDemoReportFiles(Disk& disk, const DemoStoreSettings&) {
   writeDailyItemReport(disk);
   writePeriodFigures(disk);
   writePeriodToDateReport(disk);
+  // The store's daily reports, which the report queue runs every night.
+  replaceTextFile(disk, std::string(kDataPath) + "KPDDAILY." + std::string(kStore),
+                  {"DAILYITM", "PTDFIN"});
 }
 
 }  // namespace kps

@@ -39,6 +39,14 @@ std::vector<std::string> diskReportList(Disk& disk, const std::string& dataPath)
   return list;
 }
 
+std::string diskReportFileName(const ReportTemplate& report, std::string_view templateName,
+                               std::string_view storeNumber) {
+  const std::string_view directory =
+      std::string_view(report.outputDirectory).substr(0, report.outputDirectory.find("  "));
+  return std::string(directory) + std::string(templateName) + ".R" +
+         std::string(storeNumber.substr(storeNumber.size() > 2 ? storeNumber.size() - 2 : 0));
+}
+
 ReportText::ReportText(Disk& disk, const std::string& dosName)
     : file_(disk.open(dosName, OpenMode::kReadOnly)), length_(file_->size()) {
   kept_.push_back(0);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/disk.h"
+#include "reports/report_template.h"
 
 namespace kps {
 
@@ -30,6 +31,12 @@ inline constexpr size_t kEmptyEntriesAfter = 6;
 inline constexpr size_t kReportsPerDirectory = 100;
 
 std::vector<std::string> diskReportList(Disk& disk, const std::string& dataPath);
+
+// The file a standard report written to disk goes to: the template's output directory
+// (up to its first two spaces), the template name, ".R" and the last two characters of
+// the store number ("DATA\DAILYITM.R01").
+std::string diskReportFileName(const ReportTemplate& report, std::string_view templateName,
+                               std::string_view storeNumber);
 
 class ReportText {
  public:
