@@ -80,7 +80,9 @@ TEST_F(DemoNightTest, TheNightRunsHeadlessFromStartUpToTheEndAndLeavesEveryFileD
                 "kp0dque built-in", "KP0SFC1 stand-in", "KP0FIN4 built-in",  "kp0dque built-in",
                 "KP0RQUE stand-in", "KP0850 built-in",  "kp0860 built-in",   "kp0870 built-in",
                 "kp0rque stand-in", "KP0850 built-in",  "kp0870 built-in",   "kp0rque stand-in",
-                "kp0dque built-in", "kp0rque stand-in", "KP0DQUE built-in",  "KP0PQUE stand-in"}));
+                "kp0dque built-in", "kp0rque stand-in", "KP0850 built-in",   "kp0855 built-in",
+                "KP0850 built-in",  "kp0870 built-in",  "kp0rque stand-in",  "KP0DQUE built-in",
+                "KP0PQUE stand-in"}));
   EXPECT_EQ(readHostFile(store.file("KPDELOG")), "");
 
   // The day's hours are folded into Monday's averages; the other days are untouched.
@@ -125,6 +127,9 @@ TEST_F(DemoNightTest, TheNightRunsHeadlessFromStartUpToTheEndAndLeavesEveryFileD
   EXPECT_NE(items.find("CHEESEBURGER         2.49    142     353.58"), std::string::npos);
   const std::string period = readHostFile(store.file("DATA/MON/PTDFIN.R01"));
   EXPECT_NE(period.find("20261221  MON    5834.00"), std::string::npos);  // the night's posting
+  // The system summary report: the period to date of every store, from the summary file.
+  const std::string stores = readHostFile(store.file("DATA/MON/STORESPT.R01"));
+  EXPECT_NE(stores.find("001 MAIN STREET          12-21-26          118108.25"), std::string::npos);
   EXPECT_FALSE(disk->exists("DATA\\DAILYITM.R01"));
   EXPECT_FALSE(disk->exists("DATA\\KPDRQUE"));
 
@@ -154,7 +159,9 @@ TEST_F(DemoNightTest, TheNightRunsHeadlessFromStartUpToTheEndAndLeavesEveryFileD
                           "KP0RQUE   Report PTDFIN written to DATA\\MON\\PTDFIN.R01",
                           "KP0RQUE   Daily reports for store 001 are done...",
                           "KP0DQUE   Running system summary reports...",
-                          "KP0RQUE   No system summary reports are installed...",
+                          "KP0RQUE   Running report STORESPT...",
+                          "KP0RQUE   Report STORESPT written to DATA\\MON\\STORESPT.R01",
+                          "KP0RQUE   System summary reports are done...",
                           "KP0DQUE   P.O.S. decode and reporting sequence has ended...",
                       }));
 }

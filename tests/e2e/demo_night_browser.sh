@@ -51,7 +51,7 @@ waitForGone() {
 "$demo" --today 12-22-2026 "$work/store" >/dev/null
 (cd "$work/store" && "$kps" --headless --now "12-22-2026 02:30:00" /DECODE </dev/null >night.txt 2>&1) ||
   fail "the night did not end with status 0: $(cat "$work/store/night.txt")"
-for report in DAILYITM PTDFIN; do
+for report in DAILYITM PTDFIN STORESPT; do
   [ -s "$work/store/DATA/MON/$report.R01" ] || fail "the night left no DATA/MON/$report.R01"
 done
 grep -qF "DAILY SALES BY ITEM" "$work/store/DATA/MON/DAILYITM.R01" ||
@@ -67,11 +67,25 @@ tmux -L "$socket" send-keys -t e2e Down Down Down Down Down Enter
 waitFor "BROWSE DISK REPORTS"
 waitFor "DATA\\MON\\DAILYITM.R01"
 waitFor "DATA\\MON\\PTDFIN.R01"
+waitFor "DATA\\MON\\STORESPT.R01"
 waitFor "ESC-end search"
-# The first report stands on the selection bar (screen row 11).
-screen | sed -n 11p | grep -qF "DATA\\MON\\DAILYITM.R01" || fail "the first report is not under the bar"
+# The first report found stands on the selection bar (screen row 11); Down moves the
+# list under it, Up brings it back.
+first=$(screen | sed -n 11p | grep -o 'DATA\\MON\\[A-Z]*\.R01') || fail "no report under the bar"
+tmux -L "$socket" send-keys -t e2e Down
+for _ in $(seq 50); do
+  screen | sed -n 11p | grep -qF "$first" || break
+  sleep 0.1
+done
+screen | sed -n 11p | grep -qF "$first" && fail "Down did not move the list"
+tmux -L "$socket" send-keys -t e2e Up
+waitFor "$first"
+screen | sed -n 11p | grep -qF "$first" || fail "Up did not bring the first report back"
 
-# Enter: the viewer shows it, and scrolls.
+# A search brings the daily sales report under the bar; Enter shows it, and it scrolls.
+tmux -L "$socket" send-keys -t e2e "?" d a i l y Enter
+waitFor "Search active"
+screen | sed -n 11p | grep -qF "DATA\MON\DAILYITM.R01" || fail "the search did not find DAILYITM"
 tmux -L "$socket" send-keys -t e2e Enter
 waitFor "<Disk Report Browse>"
 waitFor "<'ESC' to exit>"
