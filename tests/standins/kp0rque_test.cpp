@@ -102,7 +102,7 @@ TEST_F(ReportQueueTest, RunsTheStoresDailyReportsToDiskAndFilesThemUnderThePollD
 
   // Back to the decode queue with the context as it came.
   ASSERT_EQ(handedNames().back(), "kp0dque");
-  const SharedContext& back = handedTo("kp0dque").at(0);
+  const SharedContext back = handedTo("kp0dque").at(0);
   EXPECT_EQ(back.Phase, 2);
   EXPECT_EQ(back.ReturnProgram, "kp0dque");
   EXPECT_EQ(back.ReportRequest, given.ReportRequest);
