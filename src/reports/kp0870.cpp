@@ -128,9 +128,7 @@ class PrintEngine {
   void armAbortKey() { runtime_.keyboard().discardTypedAhead(); }
 
   void takeRequest() {
-    const double count = leadingNumber(context_.ReportRecordCount);
-    recordCount_ =
-        count > 0 && std::isfinite(count) ? static_cast<uint64_t>(roundToWhole(count)) : 0;
+    recordCount_ = recordCountOf(context_.ReportRecordCount);
     templateName_ = requestTemplateName(context_.ReportRequest);
     context_.ReturnProgram =
         requestKind(context_.ReportRequest) == kRunRequest ? "kp0rque" : "kp0000";

@@ -220,6 +220,22 @@ TEST_F(PrintEngineTest, PrinterGetsTheCodesAndTheContextKeepsThem) {
   EXPECT_FALSE(test::hostFileExists(suite.path("DATA/ITEMS.R01")));
 }
 
+// A printer that is not ready waits for the operator at the line it failed on; after
+// Enter the report goes on from there, whole.
+TEST_F(PrintEngineTest, APrinterNotReadyWaitsAndGoesOn) {
+  writeItems(group(1, 3));
+  writeTemplates(ItemReport{}.rpt(), ItemReport{}.pre());
+  suite.printer.failures = 1;
+  suite.keys("{Enter}");
+  const auto result = run("PRNT", "MEN", 3);
+  EXPECT_TRUE(sameProgramName(result.started.back(), "KP0000"));
+  const std::string& printed = suite.printer.printed();
+  EXPECT_TRUE(printed.starts_with("\x1b@\x0f\x1b@\x0fProcess Date:"));
+  EXPECT_TRUE(printed.ends_with("***END OF REPORT***\r\n\x12\x1b@"));
+  EXPECT_EQ(printed.find("Process Date:"), printed.rfind("Process Date:"));  // once
+  EXPECT_EQ(suite.printer.failures, 0);
+}
+
 TEST_F(PrintEngineTest, ViewHandsTheReportFileToTheBrowser) {
   writeItems(group(1, 2));
   writeTemplates(ItemReport{}.rpt(), ItemReport{}.pre());
