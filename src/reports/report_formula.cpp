@@ -227,8 +227,13 @@ double PreparedFormula::evaluate() const {
     Resolved b;
     a.number = numberOf(only.a);
     b.number = numberOf(only.b);
+    const char operation = only.operation;
     double value = 0;
-    if (!arithmetic(only.operation, a.number, b.number, value)) value = apply(only.operation, a, b);
+    if (!arithmetic(operation, a.number, b.number, value)) {
+      const bool comparison = operation != '&' && operation != '?' && operation != '#';
+      value = comparison ? compare(operation, numericOrder(a.number, b.number))
+                         : apply(operation, a, b);
+    }
     toSingle(value);
     return value;
   }
