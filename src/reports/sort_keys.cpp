@@ -13,7 +13,7 @@ namespace kps {
 namespace {
 
 constexpr std::string_view kNumericKinds = "NISD";
-constexpr double kKeyDigitsModulus = 1e12;  // 12 digits
+constexpr uint64_t kKeyDigitsModulus = 1'000'000'000'000;  // 12 digits
 
 bool isNumericKind(char kind) {
   return kind != '\0' && kNumericKinds.find(kind) != std::string_view::npos;
@@ -39,7 +39,9 @@ void appendDigits(std::string& out, uint64_t value, size_t digits) {
 // The 13 characters of a value already multiplied by 1000.
 void appendNumericPart(std::string& out, double timesThousand, bool negative) {
   double whole = std::isfinite(timesThousand) ? std::trunc(std::fabs(timesThousand)) : 0;
-  const auto last12 = static_cast<uint64_t>(std::fmod(whole, kKeyDigitsModulus));
+  // Whole numbers below 2^63 by integer arithmetic; fmod is exact for the larger ones.
+  const uint64_t last12 = whole < 9.2e18 ? static_cast<uint64_t>(whole) % kKeyDigitsModulus
+                                         : static_cast<uint64_t>(std::fmod(whole, 1e12));
   const size_t start = out.size();
   out += negative ? '-' : '0';
   appendDigits(out, last12, 12);
