@@ -205,15 +205,23 @@ class PackedSorter {
       return digitBytes == 1 ? byteAt(entry, depth)
                              : byteAt(entry, depth) << 8 | byteAt(entry, depth + 1);
     };
-    std::vector<size_t> counts(buckets, 0);
+    // The counts live in one scratch table reused by every part; the buckets to sort on
+    // are noted before the recursion needs the table again.
+    std::vector<uint32_t>& counts = counts_;
+    std::vector<uint32_t>& next = next_;
+    std::fill(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(buckets), 0);
     for (const Entry<Words>* entry = first; entry != last; ++entry) ++counts[digit(*entry)];
     if (counts[digit(*first)] == end - begin) return sortPart(begin, end, depth + digitBytes);
-    std::vector<size_t> starts(buckets);
+    std::vector<std::pair<size_t, size_t>> parts;
     size_t sum = begin;
-    for (size_t b = 0; b < buckets; ++b) starts[b] = std::exchange(sum, sum + counts[b]);
-    std::vector<size_t> next = starts;
     for (size_t b = 0; b < buckets; ++b) {
-      const size_t bucketEnd = starts[b] + counts[b];
+      next[b] = static_cast<uint32_t>(sum);
+      if (counts[b] > 1) parts.emplace_back(sum, sum + counts[b]);
+      sum += counts[b];
+    }
+    size_t bucketEnd = begin;
+    for (size_t b = 0; b < buckets; ++b) {
+      bucketEnd += counts[b];
       while (next[b] < bucketEnd) {
         Entry<Words>& entry = entries_[next[b]];
         const unsigned home = digit(entry);
@@ -223,13 +231,14 @@ class PackedSorter {
           std::swap(entry, entries_[next[home]++]);
       }
     }
-    for (size_t b = 0; b < buckets; ++b)
-      if (counts[b] > 1) sortPart(starts[b], starts[b] + counts[b], depth + digitBytes);
+    for (const auto& [partBegin, partEnd] : parts) sortPart(partBegin, partEnd, depth + digitBytes);
   }
 
   PackedKeys keys_;
   size_t count_;
   std::unique_ptr<Entry<Words>[]> entries_;
+  std::vector<uint32_t> counts_ = std::vector<uint32_t>(size_t{1} << 16);
+  std::vector<uint32_t> next_ = std::vector<uint32_t>(size_t{1} << 16);
 };
 
 bool allSameLength(const std::vector<std::string>& keys, size_t count) {
