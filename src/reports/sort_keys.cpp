@@ -25,7 +25,10 @@ double numericValue(const DataFile& file, const FieldView& view, int number) {
     return numericTextValue(file.record().bytes().substr(view.offset, view.size)) * 1000.0;
   const double value = std::get<double>(file.value(number));
   // Integers and singles are multiplied as the single they are.
-  if (view.kind == 'I' || view.kind == 'S') return static_cast<float>(value) * 1000.0f;
+  if (view.kind == 'I' || view.kind == 'S') {
+    const float single = static_cast<float>(value) * 1000.0f;
+    if (std::isfinite(single)) return single;  // else beyond single range: in double
+  }
   return value * 1000.0;
 }
 
