@@ -44,7 +44,8 @@ const std::vector<std::string> kOutputMenu = {
 };
 enum OutputChoice { kToPrinter = 1, kToDisk, kToView, kExitWithoutPrinting };
 
-struct FrontEnd {
+class ReportFrontEnd {
+ public:
   Runtime& runtime;
   SharedContext& context;
   std::string entryRequest;
@@ -54,10 +55,9 @@ struct FrontEnd {
   ReportTemplate report;
   int source = 0;
 
-  explicit FrontEnd(Runtime& r) : runtime(r), context(r.context()) {}
+  explicit ReportFrontEnd(Runtime& r) : runtime(r), context(r.context()) {}
 
   void run() {
-    runtime.beginProgram("KP0850", "6.0:002");
     start();
     findTemplate();
     readReportTemplate();
@@ -200,7 +200,9 @@ struct FrontEnd {
 }  // namespace
 
 void runKp0850(Runtime& runtime) {
-  FrontEnd(runtime).run();
+  runtime.beginProgram("KP0850", "6.0:002");
+  ReportFrontEnd frontEnd(runtime);
+  frontEnd.run();
 }
 
 }  // namespace kps
