@@ -13,7 +13,7 @@ namespace kps {
 namespace {
 
 constexpr std::string_view kNumericKinds = "NISD";
-constexpr double kKeyDigitsModulus = 1e12;  // 12 digits
+constexpr uint64_t kKeyDigitsModulus = 1'000'000'000'000;  // 12 digits
 
 bool isNumericKind(char kind) {
   return kind != '\0' && kNumericKinds.find(kind) != std::string_view::npos;
@@ -25,7 +25,10 @@ double numericValue(const DataFile& file, const FieldView& view, int number) {
     return numericTextValue(file.record().bytes().substr(view.offset, view.size)) * 1000.0;
   const double value = std::get<double>(file.value(number));
   // Integers and singles are multiplied as the single they are.
-  if (view.kind == 'I' || view.kind == 'S') return static_cast<float>(value) * 1000.0f;
+  if (view.kind == 'I' || view.kind == 'S') {
+    const float single = static_cast<float>(value) * 1000.0f;
+    if (std::isfinite(single)) return single;  // else beyond single range: in double
+  }
   return value * 1000.0;
 }
 
@@ -39,7 +42,9 @@ void appendDigits(std::string& out, uint64_t value, size_t digits) {
 // The 13 characters of a value already multiplied by 1000.
 void appendNumericPart(std::string& out, double timesThousand, bool negative) {
   double whole = std::isfinite(timesThousand) ? std::trunc(std::fabs(timesThousand)) : 0;
-  const auto last12 = static_cast<uint64_t>(std::fmod(whole, kKeyDigitsModulus));
+  // Whole numbers below 2^63 by integer arithmetic; fmod is exact for the larger ones.
+  const uint64_t last12 = whole < 9.2e18 ? static_cast<uint64_t>(whole) % kKeyDigitsModulus
+                                         : static_cast<uint64_t>(std::fmod(whole, 1e12));
   const size_t start = out.size();
   out += negative ? '-' : '0';
   appendDigits(out, last12, 12);
@@ -134,6 +139,25 @@ struct PackedKeys {
   const char* key(size_t i) const { return data.get() + i * stride; }
 };
 
+// Consecutive key positions, copied in one piece: key bytes from..from+length-1 go to
+// packed bytes to..to+length-1.
+struct ByteRun {
+  size_t from;
+  size_t to;
+  size_t length;
+};
+
+std::vector<ByteRun> runsOf(const std::vector<size_t>& positions) {
+  std::vector<ByteRun> runs;
+  for (size_t j = 0; j < positions.size(); ++j) {
+    if (!runs.empty() && runs.back().from + runs.back().length == positions[j])
+      ++runs.back().length;
+    else
+      runs.push_back({positions[j], j, 1});
+  }
+  return runs;
+}
+
 template <size_t Words>
 class PackedSorter {
  public:
@@ -145,17 +169,16 @@ class PackedSorter {
     keys_.width = positions.size();
     keys_.stride = roundUpToEight(keys_.width);
     if (keys_.width > kCarried) keys_.data.reset(new char[keys_.stride * count]);
-    std::array<char, kCarried> carried{};
+    const std::vector<ByteRun> runs = runsOf(positions);
+    std::vector<char> packed(keys_.stride, '\0');
     for (size_t i = 0; i < count; ++i) {
       const char* key = keys[i + 1].data();
-      const size_t inEntry = std::min(keys_.width, kCarried);
-      for (size_t j = 0; j < inEntry; ++j) carried[j] = key[positions[j]];
+      for (const ByteRun& run : runs)
+        std::memcpy(packed.data() + run.to, key + run.from, run.length);
       Entry<Words>& entry = entries_[i];
-      for (size_t w = 0; w < Words; ++w) entry.words[w] = bigEndianWord(carried.data() + 8 * w);
+      for (size_t w = 0; w < Words; ++w) entry.words[w] = bigEndianWord(packed.data() + 8 * w);
       entry.index = static_cast<uint32_t>(i);
-      if (!keys_.data) continue;
-      char* out = keys_.data.get() + i * keys_.stride;
-      for (size_t j = 0; j < keys_.width; ++j) out[j] = key[positions[j]];
+      if (keys_.data) std::memcpy(keys_.data.get() + i * keys_.stride, packed.data(), keys_.stride);
     }
   }
 
@@ -203,15 +226,23 @@ class PackedSorter {
       return digitBytes == 1 ? byteAt(entry, depth)
                              : byteAt(entry, depth) << 8 | byteAt(entry, depth + 1);
     };
-    std::vector<size_t> counts(buckets, 0);
+    // The counts live in one scratch table reused by every part; the buckets to sort on
+    // are noted before the recursion needs the table again.
+    std::vector<uint32_t>& counts = counts_;
+    std::vector<uint32_t>& next = next_;
+    std::fill(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(buckets), 0);
     for (const Entry<Words>* entry = first; entry != last; ++entry) ++counts[digit(*entry)];
     if (counts[digit(*first)] == end - begin) return sortPart(begin, end, depth + digitBytes);
-    std::vector<size_t> starts(buckets);
+    std::vector<std::pair<size_t, size_t>> parts;
     size_t sum = begin;
-    for (size_t b = 0; b < buckets; ++b) starts[b] = std::exchange(sum, sum + counts[b]);
-    std::vector<size_t> next = starts;
     for (size_t b = 0; b < buckets; ++b) {
-      const size_t bucketEnd = starts[b] + counts[b];
+      next[b] = static_cast<uint32_t>(sum);
+      if (counts[b] > 1) parts.emplace_back(sum, sum + counts[b]);
+      sum += counts[b];
+    }
+    size_t bucketEnd = begin;
+    for (size_t b = 0; b < buckets; ++b) {
+      bucketEnd += counts[b];
       while (next[b] < bucketEnd) {
         Entry<Words>& entry = entries_[next[b]];
         const unsigned home = digit(entry);
@@ -221,13 +252,14 @@ class PackedSorter {
           std::swap(entry, entries_[next[home]++]);
       }
     }
-    for (size_t b = 0; b < buckets; ++b)
-      if (counts[b] > 1) sortPart(starts[b], starts[b] + counts[b], depth + digitBytes);
+    for (const auto& [partBegin, partEnd] : parts) sortPart(partBegin, partEnd, depth + digitBytes);
   }
 
   PackedKeys keys_;
   size_t count_;
   std::unique_ptr<Entry<Words>[]> entries_;
+  std::vector<uint32_t> counts_ = std::vector<uint32_t>(size_t{1} << 16);
+  std::vector<uint32_t> next_ = std::vector<uint32_t>(size_t{1} << 16);
 };
 
 bool allSameLength(const std::vector<std::string>& keys, size_t count) {

@@ -37,6 +37,7 @@ TEST(SortKeyTest, NumericPartsFollowTheKeyRules) {
       {1e9, "0000000000000"},           // 12 digits: the leading 1 is lost
       {1234567890.5, "0234567890500"},  // as is the leading 1 here
       {-1234567890.5, inverted("-234567890500")},
+      {1e20, "0999991611392"},  // beyond 64-bit integers: the double's own last digits
   };
   for (const Case& c : cases) EXPECT_EQ(numericKeyPart(c.value), c.part) << c.value;
   EXPECT_EQ(recordNumberKeyPart(7), "00007");
@@ -168,6 +169,12 @@ TEST(SortKeyTest, BuildsKeysFromTheTemplatesSortFieldsAndKinds) {
   EXPECT_EQ(SortKeyBuilder(pre, file).key(file, 1),
             "0000000002300"
             "00001");
+  // A single too large to be multiplied in single precision is multiplied in double.
+  file.setNumber(2, 1.5e38);
+  const std::string huge = SortKeyBuilder(pre, file).key(file, 1);
+  EXPECT_EQ(huge.substr(0, 1), "0");
+  EXPECT_NE(huge.substr(0, 13), "0000000000000");
+  file.read(1);
   // The template's kind decides: the category as kind A is its two stored bytes; a field
   // the layout does not list is empty text (kind A) or 0 (numeric).
   pre.fieldKinds = "AAA";
