@@ -54,7 +54,8 @@ double milliseconds(const std::function<void()>& body) {
 // quantity per record (about one in eight sold nothing).
 void writeSalesItems(Disk& disk) {
   std::mt19937 random(14);
-  DataFile items(disk, "DATA\\KPDITEM.001", dataLayout(kSalesItemLayoutNumber));
+  DataFile items(disk, "DATA\\KPDITEM.001", dataLayout(kSalesItemLayoutNumber),
+                 RecordCounting::kNearestRecord);
   items.blank();
   const uint64_t perCategory = kRecords / kCategories;
   for (uint64_t r = 1; r <= kRecords; ++r) {

@@ -54,7 +54,8 @@ void writeSalesItems(const std::string& hostPath, size_t count) {
   HostDisk disk(dir.string(), {});
   std::string bytes;
   {
-    DataFile file(disk, "SCRATCH.DAT", dataLayout(kSalesItemLayoutNumber));
+    DataFile file(disk, "SCRATCH.DAT", dataLayout(kSalesItemLayoutNumber),
+                  RecordCounting::kNearestRecord);
     Random random;
     bytes.reserve(count * file.recordLength());
     for (size_t r = 0; r < count; ++r) {
@@ -91,7 +92,7 @@ struct Sorted {
 // What the front end and the sort step do: one key per record, then the order.
 Sorted buildAndSort(Disk& disk) {
   auto start = std::chrono::steady_clock::now();
-  DataFile file = openDataSource(disk, kSalesItemSource, "", "001");
+  DataFile file = openDataSource(disk, kSalesItemSource, "", "001", RecordCounting::kNearestRecord);
   PreprocessedTemplate pre;
   pre.fieldKinds = "ASISIIII";
   pre.sortFields = {3, 1, 0};

@@ -65,7 +65,7 @@ struct FrontEnd {
     showMessage("Loading and preprocessing report...");
     PreprocessedTemplate preprocessed =
         loadPreprocessedTemplate(runtime, templateFileName(context, name, ".PRE"));
-    DataFile data = openDataSource(runtime.disk(), context, source);
+    DataFile data = openDataSource(runtime.disk(), context, source, RecordCounting::kNearestRecord);
     if (!preprocessed.hasSortFields()) {
       releaseSortKeys();
       handToPrintEngine(data);

@@ -238,7 +238,8 @@ class PrintEngine {
   }
 
   void openData() {
-    data_.emplace(openDataSource(runtime_.disk(), context_, report_.dataSource()));
+    data_.emplace(openDataSource(runtime_.disk(), context_, report_.dataSource(),
+                                 RecordCounting::kNearestRecord));
     fields_.emplace(*data_);
     fileRecords_ = data_->recordCount();
     if (context_.SortCount > 0) {

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "reports/field_map.h"
+#include "frame/record_layout.h"
 #include "reports/preprocessed_template.h"
 
 namespace kps {

@@ -127,10 +127,10 @@ TEST(ContextText, RefusesBadLinesNamingTheLine) {
       {"WorkList(1=x\n", 1, "context line 1: malformed list index"},
       {"SuiteMode=1e39\n", 1, "context line 1: number out of range"},
       {"SuiteMode(1)=2\n", 1, "context line 1: 'SuiteMode' takes 0 index(es)"},
-      {"SortCount=-1\n", 1, "?"},
-      {"SortCount=16777217\n", 1, "?"},
-      {"RecordOrder(16777217)=1\n", 1, "?"},
-      {"SortKeys(99999999)=k\n", 1, "?"},
+      {"SortCount=-1\n", 1, "context line 1: not a record count from 0 to 16777216"},
+      {"SortCount=16777217\n", 1, "context line 1: not a record count from 0 to 16777216"},
+      {"RecordOrder(16777217)=1\n", 1, "context line 1: index out of range"},
+      {"SortKeys(99999999)=k\n", 1, "context line 1: index out of range"},
   };
   for (const Case& c : cases) {
     try {

@@ -100,7 +100,8 @@ class PrintEngineTest : public ::testing::Test {
   }
 
   void writeItems(const std::vector<Item>& items) {
-    DataFile file(suite.hostDisk, "DATA\\KPDITEM.001", dataLayout(kSalesItemLayoutNumber));
+    DataFile file(suite.hostDisk, "DATA\\KPDITEM.001", dataLayout(kSalesItemLayoutNumber),
+                  RecordCounting::kNearestRecord);
     for (size_t i = 0; i < items.size(); ++i) {
       file.blank();
       file.setText(1, "ITEM " + std::to_string(i + 1));

@@ -136,7 +136,7 @@ TEST(SortKeyTest, BuildsKeysFromTheTemplatesSortFieldsAndKinds) {
   };
   const Item items[] = {{"FRIES", 2}, {"BURGER", 1}, {"COLA", -1}, {"APPLE PIE", 2}};
   {
-    DataFile file = openDataSource(disk, 3, "", "001");
+    DataFile file = openDataSource(disk, 3, "", "001", RecordCounting::kNearestRecord);
     for (size_t i = 0; i < std::size(items); ++i) {
       file.blank();
       file.setText(1, items[i].name);
@@ -145,7 +145,7 @@ TEST(SortKeyTest, BuildsKeysFromTheTemplatesSortFieldsAndKinds) {
       file.write(i + 1);
     }
   }
-  DataFile file = openDataSource(disk, 3, "", "001");
+  DataFile file = openDataSource(disk, 3, "", "001", RecordCounting::kNearestRecord);
   PreprocessedTemplate pre;
   pre.fieldKinds = "ASI";
   pre.sortFields = {3, 1, 0};
