@@ -283,9 +283,10 @@ class Compiler {
       const std::string word = upperWordAt(text, position);
       if (word == "RUN" || word == "RUNG") {
         variable.kind = word == "RUN" ? Variable::Kind::kReport : Variable::Kind::kGroup;
-        position = skipSpaces(text, position + word.size());
+        const size_t after = position + word.size();
+        position = skipSpaces(text, after);
         if (position > text.size())
-          fail(line, position, word + " needs the formula to add up after it");
+          fail(line, after, word + " needs the formula to add up after it");
       }
       variable.formula = parseAt(line, position, text.size() + 1 - position);
     }
@@ -446,11 +447,12 @@ class Compiler {
     return kinds;
   }
 
+  // One letter per column up to the last printed column.
   std::string perColumn(const std::array<size_t, kLetters>& slots) const {
-    std::string line(kLetters, ' ');
-    for (size_t c = 0; c < kLetters; ++c)
+    std::string line(printOrder_.empty() ? 0 : printOrder_.back() + 1, ' ');
+    for (size_t c = 0; c < line.size(); ++c)
       if (slots[c] != 0) line[c] = slotLetters(slots[c])[0];
-    return trimRight(line);
+    return line;
   }
 
   std::string pageWidth() const {
