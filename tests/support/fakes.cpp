@@ -92,6 +92,11 @@ void FaultDisk::rename(const std::string& from, const std::string& to) {
   DiskWrapper::rename(from, to);
 }
 
+void FaultDisk::replace(const std::string& from, const std::string& to) {
+  log_.push_back("rename " + from + " " + to);
+  DiskWrapper::replace(from, to);
+}
+
 void FaultDisk::makeDirectory(const std::string& name) {
   log_.push_back("mkdir " + name);
   DiskWrapper::makeDirectory(name);
