@@ -454,6 +454,22 @@ TEST_F(PeriodsEditorTest, CalendarViewerOnQuestionMark) {
   EXPECT_NE(run.row(13).find("August, 1987"), std::string::npos) << run.screen;
 }
 
+TEST_F(PeriodsEditorTest, ADiskFullWhileSavingLeavesTheOldFileWholeAndAWholeNumberOfRecords) {
+  // A file of 100 records, which the save completes to a year: the disk is full on the way.
+  saveFixtureYear();
+  test::writeHostFile(suite.path("KPDFIN.001"), fileBytes().substr(0, 100 * kRecord));
+  const std::string before = fileBytes();
+  for (uint64_t room : {uint64_t{0}, uint64_t{1000}, uint64_t{100 * kRecord + 215}}) {
+    SCOPED_TRACE(room);
+    suite.disk.fillAfter("KPDFIN", room);
+    const test::SuiteRun run = this->run(kSaveAndExit + "{Enter}");
+    EXPECT_EQ(run.started.back(), "KP0000");
+    EXPECT_EQ(fileBytes().size(), before.size());
+    EXPECT_TRUE(fileBytes() == before);
+    EXPECT_FALSE(test::hostFileExists(suite.path(temporaryNameFor("KPDFIN.001"))));
+  }
+}
+
 TEST_F(PeriodsEditorTest, AFailingWriteIsAnAbend) {
   saveFixtureYear();
   suite.disk.failWrite(1, 61);
