@@ -238,8 +238,9 @@ std::string commandHelp() {
          "Settings may also come from kps.conf in the current directory:\n"
          "  drive A = /media/floppy      printer = LPT1.TXT\n"
          "\n"
-         "Exit status: 0 ended, 1 internal failure, 2 usage error, 3 a headless run needed\n"
-         "a key its script did not have.\n";
+         "Exit status: 0 ended, 1 internal failure, 2 usage error or failed start-up, 3 a\n"
+         "headless run needed a key its script did not have, 4 another run has the store\n"
+         "(one run at a time: the lock file KPS.LCK in the store directory).\n";
 }
 
 int runKpsCommand(const std::vector<std::string>& args) {
