@@ -90,6 +90,8 @@ struct Scenario {
   std::string keys;
   bool coldStart = true;  // an empty context, as the kps command starts with
   std::function<void(HeadlessSuite&)> prepare;
+  // Files that hold one whole (a calendar): the old file or the new one, never a mix.
+  std::set<std::string> wholeFiles = {};
 };
 
 // The byte ranges a run wrote, by path relative to the store directory.
@@ -167,8 +169,10 @@ class Sweep {
 // Every data file as before or as after, unit by unit: each range the run without a
 // fault wrote (a record, or the part of one a program writes) is all as before or all as
 // after, the bytes no write touched are as before, and the file ends at its old end, its
-// new end or the end of one of those ranges. "" when so, else what is not.
-std::string checkFiles(const Snapshot& before, const Outcome& clean, const Snapshot& now) {
+// new end or the end of one of those ranges; a file of `whole` is all as before or all as
+// after. "" when so, else what is not.
+std::string checkFiles(const Snapshot& before, const Outcome& clean, const Snapshot& now,
+                       const std::set<std::string>& whole) {
   const Snapshot& after = clean.files;
   std::set<std::string> paths;
   for (const Snapshot* s : {&before, &after, &now})
@@ -191,7 +195,7 @@ std::string checkFiles(const Snapshot& before, const Outcome& clean, const Snaps
     };
     if (same(n, b) || same(n, a)) continue;
     auto regions = clean.written.find(path);
-    if (n == nullptr || a == nullptr || regions == clean.written.end())
+    if (n == nullptr || a == nullptr || regions == clean.written.end() || whole.count(path))
       return path + ": neither as before nor as after";
     const std::string old = b ? *b : std::string();
     std::set<uint64_t> ends = {old.size(), a->size()};
@@ -263,7 +267,14 @@ const std::vector<Scenario>& scenarios() {
        true,
        {}},
       {"backup KP0BACK", "KP0AUTO", "/P,,,,KP0BACK", "{Enter}xxxxxxxx", true, {}},
-      {"periods editor save KP0FIN1", "KP0AUTO", "/P,,,,KP0FIN1", "{F1}{Enter}", true, {}},
+      // The current date moved five weeks back (menu item 5), then "Save and exit".
+      {"periods editor save KP0FIN1",
+       "KP0AUTO",
+       "/P,,,,KP0FIN1",
+       "{Down}{Down}{Down}{Down}{Enter}11152026{F1}{Enter}",
+       true,
+       {},
+       {"DATA/KPDFIN.001"}},
   };
   return all;
 }
@@ -317,7 +328,7 @@ TEST_P(FaultSweep, EveryFaultEndsInTheTrapOrTheProgramsOwnHandlingAndLeavesFiles
       } else {
         ++tally.own;
       }
-      const std::string damage = checkFiles(before, clean, outcome.files);
+      const std::string damage = checkFiles(before, clean, outcome.files, scenario.wholeFiles);
       if (!damage.empty()) {
         ++tally.damaged;
         ADD_FAILURE() << scenario.name << ", " << kind.name << " fault " << n << ": " << damage;
