@@ -13,6 +13,9 @@ kps=$(realpath "$build/kps")
 demo=$(realpath "$build/src/demo/kps-demo")
 check=$(realpath scripts/store_check.py)
 command -v strace >/dev/null || { echo "kill sweep: strace is not installed; skipped"; exit 0; }
+# A container may forbid tracing; then there is nothing to sweep with.
+strace -f -qq -o /dev/null true 2>/dev/null ||
+  { echo "kill sweep: strace cannot trace here; skipped"; exit 0; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
