@@ -13,8 +13,11 @@
 #include "frame/record_file.h"
 #include "frame/setup_files.h"
 #include "frame/suite.h"
+#include "platform/error.h"
 #include "platform/host_file.h"
 #include "platform/platform.h"
+#include "platform/process.h"
+#include "platform/store_lock.h"
 #include "platform/terminal.h"
 #include "reports/template_compiler.h"
 
@@ -39,7 +42,7 @@ bool writeFile(const std::string& path, const std::string& contents) {
 std::optional<std::string> parseDrive(const std::string& spec,
                                       std::map<char, std::string>& drives) {
   if (spec.size() < 3 || spec[1] != '=' || !std::isalpha(static_cast<unsigned char>(spec[0])))
-    return "a drive is given as X=DIR, not '" + spec + "'";
+    return "a drive is given as X=DIR, not '" + printable(spec) + "'";
   drives[static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])))] = spec.substr(2);
   return std::nullopt;
 }
@@ -61,6 +64,15 @@ const char* startedAsText(StartedAs how) {
       return "stand-in";
   }
   return "?";
+}
+
+// Who holds the store: the process, when it started, and what it runs.
+std::string lockHolderText(const CommandOptions& options) {
+  SystemClock clock;
+  std::string what = options.run.empty() ? options.commandLine : "--run " + options.run;
+  if (what.empty()) what = kDefaultCommandLine;
+  return "process " + std::to_string(currentProcessId()) + " (kps " + printable(what, 60) +
+         ", started " + clock.date() + " " + clock.time() + ")";
 }
 
 // The platform pieces of one run, built from the options.
@@ -85,7 +97,7 @@ std::optional<std::string> buildMachine(const CommandOptions& options, const std
   if (!options.now.empty()) {
     std::string date, time;
     if (!parseMoment(options.now, date, time))
-      return "--now takes \"MM-DD-YYYY HH:MM:SS\", not '" + options.now + "'";
+      return "--now takes \"MM-DD-YYYY HH:MM:SS\", not '" + printable(options.now) + "'";
     m.clock = std::make_unique<FixedClock>(date, time);
   } else {
     m.clock = std::make_unique<SystemClock>();
@@ -226,7 +238,7 @@ std::optional<std::string> parseCommandOptions(const std::vector<std::string>& a
     if (arg == "--context-out") target = &options.contextOut;
     if (arg == "--trace") target = &options.trace;
     bool isDrive = arg == "--drive";
-    if (target == nullptr && !isDrive) return "unknown option " + arg;
+    if (target == nullptr && !isDrive) return "unknown option " + printable(arg);
     auto given = value(arg);
     if (!given) return arg + " needs a value";
     if (isDrive) {
@@ -255,6 +267,9 @@ std::optional<std::string> applySettingsFile(const std::string& text, CommandOpt
     std::string name = trim(line.substr(0, eq));
     std::string value = trim(line.substr(eq + 1));
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // An empty directory would be the root of the host's file system, as `--drive C=` would.
+    if (value.empty())
+      return "kps.conf line " + std::to_string(number) + ": '" + name + "' needs a value";
     if (name == "printer") {
       if (options.printer.empty()) options.printer = value;
     } else if (name.size() == 7 && name.rfind("drive ", 0) == 0 &&
@@ -262,7 +277,8 @@ std::optional<std::string> applySettingsFile(const std::string& text, CommandOpt
       char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[6])));
       if (!options.drives.count(letter)) options.drives[letter] = value;
     } else {
-      return "kps.conf line " + std::to_string(number) + ": unknown setting '" + name + "'";
+      return "kps.conf line " + std::to_string(number) + ": unknown setting '" + printable(name) +
+             "'";
     }
   }
   return std::nullopt;
@@ -289,8 +305,9 @@ std::string commandHelp() {
          "Settings may also come from kps.conf in the current directory:\n"
          "  drive A = /media/floppy      printer = LPT1.TXT\n"
          "\n"
-         "Exit status: 0 ended, 1 internal failure, 2 usage error, 3 a headless run needed\n"
-         "a key its script did not have.\n";
+         "Exit status: 0 ended, 1 internal failure, 2 usage error or failed start-up, 3 a\n"
+         "headless run needed a key its script did not have, 4 another run has the store\n"
+         "(one run at a time: the lock file KPS.LCK in the store directory).\n";
 }
 
 int runKpsCommand(const std::vector<std::string>& args) {
@@ -306,7 +323,14 @@ int runKpsCommand(const std::vector<std::string>& args) {
     return kExitEnded;
   }
   std::string cwd = hostCurrentDirectory();
-  if (auto settings = readWholeHostFile(cwd + "/kps.conf")) {
+  const std::string settingsPath = cwd + "/kps.conf";
+  if (hostFileExists(settingsPath)) {
+    std::string whyNot;
+    auto settings = readWholeHostFile(settingsPath, kMaxSettingsBytes, &whyNot);
+    if (!settings) {
+      std::cerr << "kps: cannot read kps.conf: " << whyNot << "\n";
+      return kExitUsage;
+    }
     if (auto bad = applySettingsFile(*settings, options)) {
       std::cerr << "kps: " << *bad << "\n";
       return kExitUsage;
@@ -314,9 +338,10 @@ int runKpsCommand(const std::vector<std::string>& args) {
   }
   SharedContext context;
   if (!options.contextIn.empty()) {
-    auto text = readWholeHostFile(options.contextIn);
+    std::string whyNot;
+    auto text = readWholeHostFile(options.contextIn, kMaxContextTextBytes, &whyNot);
     if (!text) {
-      std::cerr << "kps: cannot read " << options.contextIn << "\n";
+      std::cerr << "kps: cannot read " << printable(options.contextIn) << ": " << whyNot << "\n";
       return kExitUsage;
     }
     try {
@@ -332,9 +357,16 @@ int runKpsCommand(const std::vector<std::string>& args) {
   if (!options.trace.empty()) {
     trace.reset(std::fopen(options.trace.c_str(), "ae"));
     if (!trace) {
-      std::cerr << "kps: cannot write " << options.trace << "\n";
+      std::cerr << "kps: cannot write " << printable(options.trace) << "\n";
       return kExitUsage;
     }
+  }
+  // Taken before anything of the store is read or written, and held to the end.
+  std::string busy;
+  const auto lock = StoreLock::acquire(cwd, lockHolderText(options), busy);
+  if (!lock) {
+    std::cerr << "kps: " << busy << "; one run at a time on a store\n";
+    return kExitStoreBusy;
   }
   Machine machine;
   if (auto bad = buildMachine(options, cwd, machine)) {

@@ -69,8 +69,15 @@ struct StartUp {
     setModeFlags();
     setDefaultColours();
     refuseTooManyParameters();
-    if (ctx.ExitKey.empty()) coldStart();
-    checkStore();
+    try {
+      if (ctx.ExitKey.empty()) coldStart();
+      checkStore();
+    } catch (const Error& failed) {
+      // A set-up file that cannot be read or names a path that cannot be: there is no
+      // error trap yet, so the start-up stops here as for its other refusals.
+      stop("start-up: " + std::string(failed.what()) + " (error " +
+           std::to_string(failed.number()) + ")");
+    }
     takeParameters();
     handOverToTarget();
   }

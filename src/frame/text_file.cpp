@@ -2,6 +2,7 @@
 
 #include "frame/located.h"
 #include "platform/error.h"
+#include "platform/process.h"
 
 namespace kps {
 namespace {
@@ -112,7 +113,8 @@ std::vector<std::string> readTextLines(Disk& disk, const std::string& dosName,
 }
 
 std::string temporaryNameFor(const std::string& dosName) {
-  return dosName + ".$$$";
+  // Two runs that rewrite the same file never share a temporary file.
+  return dosName + "." + std::to_string(currentProcessId()) + ".$$$";
 }
 
 void replaceFile(Disk& disk, const std::string& dosName,
@@ -125,7 +127,7 @@ void replaceFile(Disk& disk, const std::string& dosName,
         fill(*file);
         file->sync();
       }
-      disk.rename(temporary, dosName);
+      disk.replace(temporary, dosName);
     } catch (...) {
       try {
         if (disk.exists(temporary)) disk.remove(temporary);

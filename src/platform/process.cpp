@@ -87,4 +87,8 @@ int HostProcessRunner::run(const std::string& executable, const std::string& wor
   return 1;
 }
 
+long currentProcessId() {
+  return static_cast<long>(::getpid());
+}
+
 }  // namespace kps

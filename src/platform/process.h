@@ -8,6 +8,9 @@
 
 namespace kps {
 
+// This process's id (temporary names are made unique with it).
+long currentProcessId();
+
 class ProcessRunner {
  public:
   virtual ~ProcessRunner() = default;

@@ -395,6 +395,20 @@ TEST(TransferJobPosting, AStoreWithoutCalendarIsRefusedBeforeAnythingIsWritten) 
   EXPECT_FALSE(test::hostFileExists(job.suite.path("KPDFIN.001")));
 }
 
+TEST(TransferJobPosting, AFinancialFileThatCannotBeOpenedTakesTheErrorTrapNotTheTableScreen) {
+  TransferJob job;
+  // The data path names a file: no file in it can be opened, and none is missing.
+  test::writeHostFile(job.suite.path("NOTADIR"), "a file");
+  job.suite.context.DataPath = "NOTADIR\\";
+  job.suite.keys("{Enter}");
+  auto run = job.run();
+  EXPECT_EQ(run.started.back(), "KP0000");
+  EXPECT_FALSE(run.shows("Financial Periods Table not correct"));
+  const std::string log = test::readHostFile(job.suite.path("KPDELOG"));
+  EXPECT_EQ(log.substr(0, 26), "PROG KP0FIN4   ERROR   76 ") << log;
+  EXPECT_EQ(test::readHostFile(job.suite.path("NOTADIR")), "a file");
+}
+
 TEST(TransferJobPosting, AFinancialFileCutShortIsRefusedRatherThanPostedToItsLastDay) {
   TransferJob job;
   job.writeCalendarFile();
