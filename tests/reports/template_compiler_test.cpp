@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "reports/preprocessed_template.h"
 #include "reports/template_compiler.h"
 #include "support/headless_suite.h"
+#include "support/temp_dir.h"
 
 namespace kps {
 namespace {
@@ -455,6 +459,44 @@ TEST(TemplateCompiler, WritesThePreBesideTheTemplateAndKeepsTheOldOneOnAnError) 
   EXPECT_EQ(preprocessedNameFor("DATA\\DAILY.RPT"), "DATA\\DAILY.PRE");
   EXPECT_EQ(preprocessedNameFor("DAILY"), "DAILY.PRE");
   EXPECT_EQ(preprocessedNameFor("A.B\\DAILY"), "A.B\\DAILY.PRE");
+}
+
+}  // namespace
+}  // namespace kps
+
+namespace kps {
+namespace {
+
+int runIn(const test::TempDir& dir, const std::string& command) {
+  const int status = std::system(("cd '" + dir.path() + "' && " + command).c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// `kps compile` in a store directory finds the template in the data directory; an error
+// is shown with its caret, ends with status 2 and leaves the .PRE as it was.
+TEST(CompileCommand, CompilesInTheStoresDataDirectoryAndRefusesABrokenTemplate) {
+  test::TempDir store;
+  ASSERT_EQ(runIn(store, "'" KPS_DEMO_EXECUTABLE "' . >/dev/null"), 0);
+  const std::string pre = test::readHostFile(store.file("DATA/DAILYITM.PRE"));
+  test::writeHostFile(store.file("DATA/DAILYITM.PRE"), "old\r\n");
+  EXPECT_EQ(runIn(store, "'" KPS_EXECUTABLE "' compile DAILYITM.RPT >out.txt 2>err.txt"), 0)
+      << test::readHostFile(store.file("err.txt"));
+  EXPECT_EQ(test::readHostFile(store.file("DATA/DAILYITM.PRE")), pre);
+  EXPECT_EQ(test::readHostFile(store.file("out.txt")),
+            "kps: DATA\\DAILYITM.RPT compiled into DATA\\DAILYITM.PRE\n");
+
+  std::string rpt = test::readHostFile(store.file("DATA/DAILYITM.RPT"));
+  rpt.replace(rpt.find("QUANTITY > 0"), 12, "QUANTTY > 0 ");
+  test::writeHostFile(store.file("DATA/DAILYITM.RPT"), rpt);
+  EXPECT_EQ(runIn(store, "'" KPS_EXECUTABLE "' compile DATA/DAILYITM.RPT 2>err.txt"), 2);
+  const std::string error = test::readHostFile(store.file("err.txt"));
+  EXPECT_TRUE(
+      error.starts_with("DAILYITM.RPT:3:2: unknown name QUANTTY for the sales item "
+                        "source\nCQUANTTY > 0\n ^\n"))
+      << error;
+  EXPECT_EQ(test::readHostFile(store.file("DATA/DAILYITM.PRE")), pre);
+  EXPECT_EQ(runIn(store, "'" KPS_EXECUTABLE "' compile NOSUCH.RPT 2>err.txt"), 2);
+  EXPECT_NE(test::readHostFile(store.file("err.txt")).find("NOSUCH.RPT"), std::string::npos);
 }
 
 }  // namespace
