@@ -5,8 +5,11 @@
 //
 //   report_sort_bench [records]      (default: 1000000)
 //
-// Prints the median of five runs of each and their ratio (target: sort at least 3x the
-// key building and sorting).
+// Prints the median of five runs of each (wall clock, and CPU time beside it) and their
+// ratio (target: sort at least 3x the key building and sorting).
+
+#include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -55,7 +58,7 @@ void writeSalesItems(const std::string& hostPath, size_t count) {
   std::string bytes;
   {
     DataFile file(disk, "SCRATCH.DAT", dataLayout(kSalesItemLayoutNumber),
-                  RecordCounting::kNearestRecord);
+                  RecordCounting::kWholeRecords);
     Random random;
     bytes.reserve(count * file.recordLength());
     for (size_t r = 0; r < count; ++r) {
@@ -72,6 +75,22 @@ void writeSalesItems(const std::string& hostPath, size_t count) {
   std::filesystem::remove(dir / "SCRATCH.DAT");
   std::ofstream(hostPath, std::ios::binary)
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// CPU seconds (user + system) of this process, and of the children waited for.
+double cpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double childCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 double seconds(std::chrono::steady_clock::time_point start) {
@@ -120,13 +139,16 @@ int run(size_t records) {
   HostDisk disk(dir.string(), {});
 
   std::vector<double> ours;
+  std::vector<double> oursCpu;
   std::vector<double> building;
   Sorted sorted;
   for (int i = 0; i < kRuns; ++i) {
     sorted = Sorted{};
+    const double cpu = cpuSeconds();
     auto start = std::chrono::steady_clock::now();
     sorted = buildAndSort(disk);
     ours.push_back(seconds(start));
+    oursCpu.push_back(cpuSeconds() - cpu);
     building.push_back(sorted.buildSeconds);
   }
 
@@ -138,13 +160,16 @@ int run(size_t records) {
   }
   const std::string command = "LC_ALL=C sort --parallel=1 " + keysPath + " -o " + outPath;
   std::vector<double> floor;
+  std::vector<double> floorCpu;
   for (int i = 0; i < kRuns; ++i) {
+    const double cpu = childCpuSeconds();
     auto start = std::chrono::steady_clock::now();
     if (std::system(command.c_str()) != 0) {
       std::fprintf(stderr, "sort failed\n");
       return 1;
     }
     floor.push_back(seconds(start));
+    floorCpu.push_back(childCpuSeconds() - cpu);
   }
 
   std::ifstream check(outPath, std::ios::binary);
@@ -165,6 +190,8 @@ int run(size_t records) {
   std::printf("  of which building the keys  %.3f s\n", median(building));
   std::printf("LC_ALL=C sort --parallel=1    %.3f s\n", b);
   std::printf("ratio sort / ours             %.2f (target >= 3)\n", b / a);
+  std::printf("CPU seconds: ours %.3f, sort %.3f, ratio %.2f\n", median(oursCpu), median(floorCpu),
+              median(floorCpu) / median(oursCpu));
   return 0;
 }
 

@@ -19,6 +19,7 @@
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
 #include "platform/error.h"
+#include "platform/keys.h"
 #include "reports/data_sources.h"
 #include "reports/directory_listing.h"
 #include "reports/preprocessed_template.h"
@@ -43,7 +44,8 @@ const std::vector<std::string> kOutputMenu = {
 };
 enum OutputChoice { kToPrinter = 1, kToDisk, kToView, kExitWithoutPrinting };
 
-struct FrontEnd {
+class ReportFrontEnd {
+ public:
   Runtime& runtime;
   SharedContext& context;
   std::string entryRequest;
@@ -53,10 +55,9 @@ struct FrontEnd {
   ReportTemplate report;
   int source = 0;
 
-  explicit FrontEnd(Runtime& r) : runtime(r), context(r.context()) {}
+  explicit ReportFrontEnd(Runtime& r) : runtime(r), context(r.context()) {}
 
   void run() {
-    runtime.beginProgram("KP0850", "6.0:002");
     start();
     findTemplate();
     readReportTemplate();
@@ -132,9 +133,12 @@ struct FrontEnd {
     screen.print(kTemplateErrorText);
     appendRunLog(runtime, std::string(kTemplateErrorText) + " " + fileName + " line " +
                               std::to_string(report.errorLine));
-    // At night the report queue goes on with its next report; a user's report stops here.
-    if (requestKind(entryRequest) == kRunRequest) runtime.handOver(context.ReturnProgram);
-    runtime.endSuite(0);
+    // At night the report queue goes on with its next report; a user reads the message
+    // and presses Enter to go back.
+    if (requestKind(entryRequest) != kRunRequest)
+      while (runtime.keyboard().wait() != key::kEnter) {
+      }
+    runtime.handOver(context.ReturnProgram);
   }
 
   void chooseOutput() {
@@ -206,7 +210,9 @@ struct FrontEnd {
 }  // namespace
 
 void runKp0850(Runtime& runtime) {
-  FrontEnd(runtime).run();
+  runtime.beginProgram("KP0850", "6.0:002");
+  ReportFrontEnd frontEnd(runtime);
+  frontEnd.run();
 }
 
 }  // namespace kps

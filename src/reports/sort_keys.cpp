@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -12,7 +13,7 @@ namespace kps {
 namespace {
 
 constexpr std::string_view kNumericKinds = "NISD";
-constexpr double kKeyDigitsModulus = 1e12;  // 12 digits
+constexpr uint64_t kKeyDigitsModulus = 1'000'000'000'000;  // 12 digits
 
 bool isNumericKind(char kind) {
   return kind != '\0' && kNumericKinds.find(kind) != std::string_view::npos;
@@ -38,7 +39,9 @@ void appendDigits(std::string& out, uint64_t value, size_t digits) {
 // The 13 characters of a value already multiplied by 1000.
 void appendNumericPart(std::string& out, double timesThousand, bool negative) {
   double whole = std::isfinite(timesThousand) ? std::trunc(std::fabs(timesThousand)) : 0;
-  const auto last12 = static_cast<uint64_t>(std::fmod(whole, kKeyDigitsModulus));
+  // Whole numbers below 2^63 by integer arithmetic; fmod is exact for the larger ones.
+  const uint64_t last12 = whole < 9.2e18 ? static_cast<uint64_t>(whole) % kKeyDigitsModulus
+                                         : static_cast<uint64_t>(std::fmod(whole, 1e12));
   const size_t start = out.size();
   out += negative ? '-' : '0';
   appendDigits(out, last12, 12);
@@ -111,7 +114,8 @@ struct Entry {
 
 // Parts smaller than this are sorted by comparison (a radix pass has a fixed cost).
 constexpr size_t kRadixRun = 1024;
-constexpr size_t kBuckets = 256;
+// Parts of at least this many entries are split by two bytes at a time.
+constexpr size_t kWideRun = 16384;
 
 uint64_t bigEndianWord(const char* bytes) {
   uint64_t word;
@@ -120,27 +124,49 @@ uint64_t bigEndianWord(const char* bytes) {
   return word;
 }
 
+size_t roundUpToEight(size_t n) {
+  return (n + 7) / 8 * 8;
+}
+
+// The keys' varying bytes: key i's at data + i x stride, `width` of them, zero-padded.
+struct PackedKeys {
+  std::unique_ptr<char[]> data;
+  size_t width = 0;
+  size_t stride = 0;
+  const char* key(size_t i) const { return data.get() + i * stride; }
+};
+
 template <size_t Words>
 class PackedSorter {
  public:
-  // `packed` holds `count` keys of `width` bytes, each zero-padded to `stride`, a
-  // multiple of 8 and at least 8 x Words.
-  PackedSorter(std::vector<char> packed, size_t width, size_t stride, size_t count)
-      : width_(width), stride_(stride), entries_(count), spare_(count) {
+  // Gathers the bytes at `positions` of each key: the first 8 x Words into the entries,
+  // all of them into keys_ when the entries cannot carry them all.
+  PackedSorter(const std::vector<std::string>& keys, const std::vector<size_t>& positions,
+               size_t count)
+      : count_(count), entries_(new Entry<Words>[count]) {
+    keys_.width = positions.size();
+    keys_.stride = roundUpToEight(keys_.width);
+    if (keys_.width > kCarried) keys_.data.reset(new char[keys_.stride * count]);
+    std::array<char, kCarried> carried{};
     for (size_t i = 0; i < count; ++i) {
+      const char* key = keys[i + 1].data();
+      const size_t inEntry = std::min(keys_.width, kCarried);
+      for (size_t j = 0; j < inEntry; ++j) carried[j] = key[positions[j]];
       Entry<Words>& entry = entries_[i];
-      for (size_t w = 0; w < Words; ++w)
-        entry.words[w] = bigEndianWord(packed.data() + i * stride + 8 * w);
+      for (size_t w = 0; w < Words; ++w) entry.words[w] = bigEndianWord(carried.data() + 8 * w);
       entry.index = static_cast<uint32_t>(i);
+      if (!keys_.data) continue;
+      char* out = keys_.data.get() + i * keys_.stride;
+      for (size_t j = 0; j < keys_.width; ++j) out[j] = key[positions[j]];
     }
-    if (width_ > kCarried) packed_ = std::move(packed);  // the rest is still needed
   }
 
-  std::vector<uint32_t> sort() {
-    sortPart(0, entries_.size(), 0);
-    std::vector<uint32_t> places(entries_.size());
-    for (size_t i = 0; i < entries_.size(); ++i) places[i] = entries_[i].index;
-    return places;
+  // Entry i of `order` (from 1) becomes the entry that comes i-th.
+  void sort(std::vector<int32_t>& order) {
+    sortPart(0, count_, 0);
+    const std::vector<int32_t> was(order.begin() + 1,
+                                   order.begin() + 1 + static_cast<std::ptrdiff_t>(count_));
+    for (size_t i = 0; i < count_; ++i) order[i + 1] = was[entries_[i].index];
   }
 
  private:
@@ -153,44 +179,66 @@ class PackedSorter {
   bool less(const Entry<Words>& a, const Entry<Words>& b) const {
     for (size_t w = 0; w < Words; ++w)
       if (a.words[w] != b.words[w]) return a.words[w] < b.words[w];
-    if (width_ > kCarried) {
-      const int order =
-          std::memcmp(packed_.data() + size_t{a.index} * stride_ + kCarried,
-                      packed_.data() + size_t{b.index} * stride_ + kCarried, width_ - kCarried);
+    if (keys_.width > kCarried) {
+      const int order = std::memcmp(keys_.key(a.index) + kCarried, keys_.key(b.index) + kCarried,
+                                    keys_.width - kCarried);
       if (order != 0) return order < 0;
     }
     return a.index < b.index;
   }
 
-  // Entries begin to end agree on their first `depth` bytes.
+  // Entries begin to end agree on their first `depth` bytes. They are split in place by
+  // the next byte (an American flag sort); the order within a part is settled by the
+  // comparison sort at the end, so the split need not keep it.
   void sortPart(size_t begin, size_t end, size_t depth) {
-    const auto first = entries_.begin() + static_cast<std::ptrdiff_t>(begin);
-    const auto last = entries_.begin() + static_cast<std::ptrdiff_t>(end);
-    if (end - begin < 2) return;
-    if (end - begin < kRadixRun || depth >= std::min(width_, kCarried)) {
+    Entry<Words>* first = entries_.get() + begin;
+    Entry<Words>* last = entries_.get() + end;
+    const size_t limit = std::min(keys_.width, kCarried);
+    if (end - begin < kRadixRun || depth >= limit) {
       std::sort(first, last, [this](const auto& a, const auto& b) { return less(a, b); });
       return;
     }
-    std::array<uint32_t, kBuckets> counts{};
-    for (auto entry = first; entry != last; ++entry) ++counts[byteAt(*entry, depth)];
-    if (counts[byteAt(*first, depth)] == end - begin) return sortPart(begin, end, depth + 1);
-    std::array<uint32_t, kBuckets> starts{};
-    uint32_t sum = 0;
-    for (size_t b = 0; b < kBuckets; ++b) starts[b] = std::exchange(sum, sum + counts[b]);
-    std::array<uint32_t, kBuckets> next = starts;
-    for (auto entry = first; entry != last; ++entry)
-      spare_[begin + next[byteAt(*entry, depth)]++] = *entry;
-    std::copy(spare_.begin() + static_cast<std::ptrdiff_t>(begin),
-              spare_.begin() + static_cast<std::ptrdiff_t>(end), first);
-    for (size_t b = 0; b < kBuckets; ++b)
-      if (counts[b] > 1) sortPart(begin + starts[b], begin + starts[b] + counts[b], depth + 1);
+    // Large parts are split by two bytes at once.
+    const size_t digitBytes = end - begin >= kWideRun && depth + 1 < limit ? 2 : 1;
+    const size_t buckets = size_t{1} << (8 * digitBytes);
+    auto digit = [&](const Entry<Words>& entry) {
+      return digitBytes == 1 ? byteAt(entry, depth)
+                             : byteAt(entry, depth) << 8 | byteAt(entry, depth + 1);
+    };
+    // The counts live in one scratch table reused by every part; the buckets to sort on
+    // are noted before the recursion needs the table again.
+    std::vector<uint32_t>& counts = counts_;
+    std::vector<uint32_t>& next = next_;
+    std::fill(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(buckets), 0);
+    for (const Entry<Words>* entry = first; entry != last; ++entry) ++counts[digit(*entry)];
+    if (counts[digit(*first)] == end - begin) return sortPart(begin, end, depth + digitBytes);
+    std::vector<std::pair<size_t, size_t>> parts;
+    size_t sum = begin;
+    for (size_t b = 0; b < buckets; ++b) {
+      next[b] = static_cast<uint32_t>(sum);
+      if (counts[b] > 1) parts.emplace_back(sum, sum + counts[b]);
+      sum += counts[b];
+    }
+    size_t bucketEnd = begin;
+    for (size_t b = 0; b < buckets; ++b) {
+      bucketEnd += counts[b];
+      while (next[b] < bucketEnd) {
+        Entry<Words>& entry = entries_[next[b]];
+        const unsigned home = digit(entry);
+        if (home == b)
+          ++next[b];
+        else
+          std::swap(entry, entries_[next[home]++]);
+      }
+    }
+    for (const auto& [partBegin, partEnd] : parts) sortPart(partBegin, partEnd, depth + digitBytes);
   }
 
-  size_t width_;
-  size_t stride_;
-  std::vector<char> packed_;
-  std::vector<Entry<Words>> entries_;
-  std::vector<Entry<Words>> spare_;
+  PackedKeys keys_;
+  size_t count_;
+  std::unique_ptr<Entry<Words>[]> entries_;
+  std::vector<uint32_t> counts_ = std::vector<uint32_t>(size_t{1} << 16);
+  std::vector<uint32_t> next_ = std::vector<uint32_t>(size_t{1} << 16);
 };
 
 bool allSameLength(const std::vector<std::string>& keys, size_t count) {
@@ -199,63 +247,64 @@ bool allSameLength(const std::vector<std::string>& keys, size_t count) {
   return true;
 }
 
-size_t roundUpToEight(size_t n) {
-  return (n + 7) / 8 * 8;
-}
-
-// Entry places (from 0) in sorted order, for keys of the same length. The keys are copied
-// into one block first; the positions where some key differs from the first are then
-// packed together in place.
-std::vector<uint32_t> sortSameLength(const std::vector<std::string>& keys, size_t count) {
+// The positions (from 0) at which some of the keys of entries 2 to count differs from
+// the first, compared eight bytes at a time.
+std::vector<size_t> varyingPositions(const std::vector<std::string>& keys, size_t count) {
   const size_t length = keys[1].size();
-  const size_t fullStride = roundUpToEight(length);
-  std::vector<char> packed(fullStride * count, 0);
-  for (size_t i = 0; i < count; ++i)
-    std::memcpy(packed.data() + i * fullStride, keys[i + 1].data(), length);
-
-  std::vector<unsigned char> varies(length, 0);
-  const char* first = packed.data();
-  for (size_t i = 1; i < count; ++i) {
-    const char* key = packed.data() + i * fullStride;
-    for (size_t j = 0; j < length; ++j) varies[j] |= key[j] != first[j];
+  const size_t words = length / 8;
+  const char* first = keys[1].data();
+  std::vector<uint64_t> differs(words + 1, 0);
+  for (size_t i = 2; i <= count; ++i) {
+    const char* key = keys[i].data();
+    for (size_t w = 0; w < words; ++w) {
+      uint64_t a;
+      uint64_t b;
+      std::memcpy(&a, key + 8 * w, 8);
+      std::memcpy(&b, first + 8 * w, 8);
+      differs[w] |= a ^ b;
+    }
+    for (size_t j = 8 * words; j < length; ++j)
+      if (key[j] != first[j]) differs[words] |= uint64_t{1} << (j - 8 * words);
   }
   std::vector<size_t> positions;
-  for (size_t j = 0; j < length; ++j)
-    if (varies[j]) positions.push_back(j);
+  for (size_t j = 0; j < length; ++j) {
+    // Byte j % 8 of a word as memcpy loaded it.
+    const size_t shift =
+        std::endian::native == std::endian::little ? 8 * (j % 8) : 56 - 8 * (j % 8);
+    const bool varies = j < 8 * words ? ((differs[j / 8] >> shift) & 255u) != 0
+                                      : ((differs[words] >> (j - 8 * words)) & 1u) != 0;
+    if (varies) positions.push_back(j);
+  }
+  return positions;
+}
 
-  if (positions.empty()) {
-    std::vector<uint32_t> places(count);
-    for (size_t i = 0; i < count; ++i) places[i] = static_cast<uint32_t>(i);
-    return places;
-  }
-  const size_t width = positions.size();
-  const size_t stride = roundUpToEight(width);
-  std::vector<char> row(stride, 0);
-  for (size_t i = 0; i < count; ++i) {
-    const char* key = packed.data() + i * fullStride;
-    for (size_t j = 0; j < width; ++j) row[j] = key[positions[j]];
-    std::memcpy(packed.data() + i * stride, row.data(), stride);  // never past row i
-  }
-  packed.resize(stride * count);
-  switch (std::min<size_t>(stride / 8, 4)) {
+// Keys of the same length: sorted on the bytes in which they differ.
+void sortSameLength(const std::vector<std::string>& keys, std::vector<int32_t>& order,
+                    size_t count) {
+  const std::vector<size_t> positions = varyingPositions(keys, count);
+  if (positions.empty()) return;  // all keys equal: the order stays
+  switch (std::min<size_t>(roundUpToEight(positions.size()) / 8, 4)) {
     case 1:
-      return PackedSorter<1>(std::move(packed), width, stride, count).sort();
+      return PackedSorter<1>(keys, positions, count).sort(order);
     case 2:
-      return PackedSorter<2>(std::move(packed), width, stride, count).sort();
+      return PackedSorter<2>(keys, positions, count).sort(order);
     case 3:
-      return PackedSorter<3>(std::move(packed), width, stride, count).sort();
+      return PackedSorter<3>(keys, positions, count).sort(order);
     default:
-      return PackedSorter<4>(std::move(packed), width, stride, count).sort();
+      return PackedSorter<4>(keys, positions, count).sort(order);
   }
 }
 
 // Keys of different lengths: a stable comparison sort (texts compare as unsigned bytes).
-std::vector<uint32_t> sortAnyLength(const std::vector<std::string>& keys, size_t count) {
+void sortAnyLength(const std::vector<std::string>& keys, std::vector<int32_t>& order,
+                   size_t count) {
   std::vector<uint32_t> places(count);
-  for (size_t i = 0; i < count; ++i) places[i] = static_cast<uint32_t>(i);
+  for (size_t i = 0; i < count; ++i) places[i] = static_cast<uint32_t>(i + 1);
   std::stable_sort(places.begin(), places.end(),
-                   [&](uint32_t a, uint32_t b) { return keys[a + 1] < keys[b + 1]; });
-  return places;
+                   [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+  const std::vector<int32_t> was(order.begin(),
+                                 order.begin() + static_cast<std::ptrdiff_t>(count + 1));
+  for (size_t i = 0; i < count; ++i) order[i + 1] = was[places[i]];
 }
 
 }  // namespace
@@ -265,11 +314,10 @@ void sortRecordOrder(const std::vector<std::string>& keys, std::vector<int32_t>&
   if (count < 2) return;
   if (keys.size() <= count || order.size() <= count)
     throw std::out_of_range("sort entries past the key or record order lists");
-  const std::vector<uint32_t> places =
-      allSameLength(keys, count) ? sortSameLength(keys, count) : sortAnyLength(keys, count);
-  std::vector<int32_t> sorted(count + 1, 0);
-  for (size_t i = 0; i < count; ++i) sorted[i + 1] = order[places[i] + 1];
-  std::copy(sorted.begin() + 1, sorted.end(), order.begin() + 1);
+  if (allSameLength(keys, count))
+    sortSameLength(keys, order, count);
+  else
+    sortAnyLength(keys, order, count);
 }
 
 }  // namespace kps

@@ -37,6 +37,7 @@ TEST(SortKeyTest, NumericPartsFollowTheKeyRules) {
       {1e9, "0000000000000"},           // 12 digits: the leading 1 is lost
       {1234567890.5, "0234567890500"},  // as is the leading 1 here
       {-1234567890.5, inverted("-234567890500")},
+      {1e20, "0999991611392"},  // beyond 64-bit integers: the double's own last digits
   };
   for (const Case& c : cases) EXPECT_EQ(numericKeyPart(c.value), c.part) << c.value;
   EXPECT_EQ(recordNumberKeyPart(7), "00007");
