@@ -55,7 +55,7 @@ double milliseconds(const std::function<void()>& body) {
 void writeSalesItems(Disk& disk) {
   std::mt19937 random(14);
   DataFile items(disk, "DATA\\KPDITEM.001", dataLayout(kSalesItemLayoutNumber),
-                 RecordCounting::kNearestRecord);
+                 RecordCounting::kWholeRecords);
   items.blank();
   const uint64_t perCategory = kRecords / kCategories;
   for (uint64_t r = 1; r <= kRecords; ++r) {
@@ -84,14 +84,13 @@ std::vector<std::string> salesTemplate(bool summary) {
 }
 
 std::vector<std::string> salesPreprocessed(const std::string& secondSort) {
-  std::vector<std::string> pre = {"0111",       "00",    " abc",        "3",
-                                  "ASIS",       "3",     secondSort,    "0",
-                                  "S80",        "",      "abcd",        "4",
-                                  "  ab",       "2",     "aAbBcCdDe",   "\\                \\",
-                                  "###.##",     "#####", "#######.##",  "",
-                                  "  ",         "  ",    "  ",          "",
-                                  "52",         "",      "+0100100000", "+0100300000",
-                                  "*0100101003"};
+  std::vector<std::string> pre = {"0111", "00", " abc", "3", "ASIS", "3", secondSort, "0", "S80",
+                                  "", "abcd", "4", "  ab", "2", "aAbBcCdDe",
+                                  // formats, literals, line width
+                                  "\\                \\", "###.##", "#########", "############.##",
+                                  "", "  ", "  ", "  ", "", "61",
+                                  // columns A-D
+                                  "", "+0100100000", "+0100300000", "*0100101003"};
   pre.resize(pre.size() + 22 + 26);
   pre.insert(pre.end(), {">0100301601", "0", "end", "end"});
   return pre;

@@ -59,7 +59,7 @@ const ItemSales kItemSales[] = {
 // The day's figures go into the menu items the costing demo wrote, matched by name.
 void writeItemSales(Disk& disk) {
   DataFile items = openDataSource(disk, kSalesItemLayoutNumber, kDataPath, kStore,
-                                  RecordCounting::kNearestRecord);
+                                  RecordCounting::kWholeRecords);
   for (uint64_t r = 1; r <= items.recordCount(); ++r) {
     items.read(r);
     const std::string name = items.text(1);

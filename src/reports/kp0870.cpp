@@ -26,9 +26,11 @@
 #include "platform/error.h"
 #include "platform/keys.h"
 #include "reports/data_sources.h"
+#include "reports/ordered_reader.h"
 #include "reports/preprocessed_template.h"
 #include "reports/report_formula.h"
 #include "reports/report_output.h"
+#include "reports/report_request.h"
 #include "reports/report_template.h"
 #include "reports/reports_programs.h"
 
@@ -51,6 +53,7 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(20);
 constexpr auto kLiveKeyInterval = std::chrono::milliseconds(5);
 constexpr uint64_t kClockEvery = 64;  // records between two looks at the clock
 
+constexpr int kProgressRow = 14;
 constexpr std::string_view kPrintingReport = "Printing report...";
 constexpr std::string_view kProgressTemplate = "Processing line ### of ###";
 constexpr std::string_view kContinued = "Continued...";
@@ -93,7 +96,7 @@ class RecordFields : public FieldTextSource {
 
 // A field whose value goes into a value slot: flagged in line 1, with a slot in line 3.
 struct SlotField {
-  int field = 0;
+  const FieldView* view = nullptr;  // a field the data source has
   int slot = 0;
   bool numeric = false;  // kind N, I, S or D in line 5
 };
@@ -125,21 +128,17 @@ class PrintEngine {
   void armAbortKey() { runtime_.keyboard().discardTypedAhead(); }
 
   void takeRequest() {
-    const double count = leadingNumber(context_.ReportRecordCount);
-    recordCount_ =
-        count > 0 && std::isfinite(count) ? static_cast<uint64_t>(roundToWhole(count)) : 0;
-    const std::string_view request = context_.ReportRequest;
-    templateName_ = request.size() > 8 ? std::string(cutAtDoubleSpace(request.substr(8))) : "";
-    context_.ReturnProgram = request.starts_with("RUN") ? "kp0rque" : "kp0000";
+    recordCount_ = recordCountOf(context_.ReportRecordCount);
+    templateName_ = requestTemplateName(context_.ReportRequest);
+    context_.ReturnProgram =
+        requestKind(context_.ReportRequest) == kRunRequest ? "kp0rque" : "kp0000";
   }
 
   void readTemplate() {
-    report_ = kps::readReportTemplate(runtime_.disk(), runtime_.dataFile(templateName_ + ".RPT"));
+    const std::string fileName = templateFileName(context_, templateName_, ".RPT");
+    report_ = kps::readReportTemplate(runtime_.disk(), fileName);
     if (!report_.inError) return;
-    screen_.clear();
-    screen_.printLine(kTemplateErrorText);
-    while (runtime_.keyboard().wait() != key::kEnter) {
-    }
+    showTemplateErrors(runtime_, context_.ReportRequest, fileName, report_.errorLine);
     finish();
   }
 
@@ -160,15 +159,15 @@ class PrintEngine {
     const std::string directory(cutAtDoubleSpace(report_.outputDirectory));
     if (report_.outputStyle == 'C') return directory + templateName_ + ".PRN";
     if (report_.outputStyle != 'S') return {};
-    const std::string device = context_.ReportRequest.substr(3, 4);
-    if (device != "DISK" && device != "VIEW") return std::string(kPrinterDevice);
+    const std::string device = requestDevice(context_.ReportRequest);
+    if (device != kDiskDevice && device != kViewDevice) return std::string(kPrinterOutput);
     const std::string& store = context_.StoreNumber;
     return directory + templateName_ + ".R" + store.substr(store.size() > 2 ? store.size() - 2 : 0);
   }
 
   void openOutput() {
     const std::string name = outputName();
-    if (context_.ReportRequest.substr(3, 4) == "VIEW" && report_.outputStyle == 'S') {
+    if (requestDevice(context_.ReportRequest) == kViewDevice && report_.outputStyle == 'S') {
       context_.ReportRequest.resize(8, ' ');
       context_.ReportRequest.replace(8, std::string::npos, name);
       context_.FunctionCode = 2;
@@ -242,27 +241,25 @@ class PrintEngine {
                                  RecordCounting::kNearestRecord));
     fields_.emplace(*data_);
     fileRecords_ = data_->recordCount();
+    std::vector<uint64_t> order;
     if (context_.SortCount > 0) {
       // Entries 1 to SortCount (entry 0 is not used).
       const auto& entries = context_.RecordOrder;
       const size_t last =
           std::min<size_t>(static_cast<size_t>(context_.SortCount), entries.size() - 1);
-      for (size_t i = 1; i <= last; ++i) order_.push_back(entries[i]);
+      for (size_t i = 1; i <= last; ++i) order.push_back(static_cast<uint64_t>(entries[i]));
     }
+    records_.emplace(*data_, std::move(order), recordCount_);
   }
-
-  uint64_t recordAt(uint64_t position) const {
-    return order_.empty() ? position + 1 : static_cast<uint64_t>(order_[position]);
-  }
-  uint64_t linesToProcess() const { return order_.empty() ? recordCount_ : order_.size(); }
 
   void readPreprocessedTemplate() {
-    plan_ = loadPreprocessedTemplate(runtime_, runtime_.dataFile(templateName_ + ".PRE"));
+    plan_ = loadPreprocessedTemplate(runtime_, templateFileName(context_, templateName_, ".PRE"));
     const PreprocessedTemplate& p = plan_;
     const int fieldCount = static_cast<int>(p.accumulationFlags.size());
     for (int f = 1; f <= fieldCount; ++f) {
-      if (!p.accumulates(f) || p.valueSlot(f) == 0) continue;
-      slotFields_.push_back({f, p.valueSlot(f), isNumericKind(p.fieldKind(f))});
+      const FieldView* view = data_->fields().find(f);
+      if (!p.accumulates(f) || p.valueSlot(f) == 0 || view == nullptr) continue;
+      slotFields_.push_back({view, p.valueSlot(f), isNumericKind(p.fieldKind(f))});
     }
     slots_.assign(static_cast<size_t>(p.valueSlotCount) + 1, 0);
     groupFieldTotals_ = slots_;
@@ -279,46 +276,35 @@ class PrintEngine {
     buildFormulas();
   }
 
+  // Binds every formula to the engine's slots, totals, variables and constants, which stay
+  // where they are from here on.
   void buildFormulas() {
     const PreprocessedTemplate& p = plan_;
-    selection_.emplace(p.selectsAll, p.selection);
-    variables_.emplace(p.variables);
+    FormulaData data{slots_,         groupFieldTotals_, reportFieldTotals_, {}, numericConstants_,
+                     textConstants_, &*fields_};
+    variables_.emplace(p.variables, data);
+    data.variables = variables_->values();
+    selection_.emplace(p.selectsAll, p.selection, data);
     columnOf_.assign(kCompiledColumns + 1, -1);
     for (int c = 1; c <= static_cast<int>(kCompiledColumns); ++c) {
       const ReportColumn& column = report_.columns[static_cast<size_t>(c - 1)];
       if (!column.defined) continue;
       columnOf_[static_cast<size_t>(c)] = static_cast<int>(columns_.size());
       columns_.push_back({column.kind, column.fieldNumber, column.totalled, p.formatSlot(c),
-                          p.totalSlot(c), p.columnFormulas[static_cast<size_t>(c - 1)]});
+                          p.totalSlot(c),
+                          PreparedFormula(p.columnFormulas[static_cast<size_t>(c - 1)], data)});
     }
-  }
-
-  FormulaData formulaData() const {
-    return {slots_,
-            groupFieldTotals_,
-            reportFieldTotals_,
-            variables_->values(),
-            numericConstants_,
-            textConstants_,
-            &*fields_};
-  }
-
-  double fieldNumber(int field) const {
-    const FieldView* view = data_->fields().find(field);
-    if (view == nullptr) return 0;
-    if (view->kind == 'A') return leadingNumber(fields_->fieldText(field));
-    return data_->number(field);
   }
 
   void addFieldValues(std::vector<double>& totals) const {
     for (const SlotField& f : slotFields_) {
-      if (f.numeric) totals[static_cast<size_t>(f.slot)] += fieldNumber(f.field);
+      if (f.numeric) totals[static_cast<size_t>(f.slot)] += data_->number(*f.view);
     }
   }
 
   void loadValueSlots() {
     for (const SlotField& f : slotFields_) {
-      if (f.numeric) slots_[static_cast<size_t>(f.slot)] = fieldNumber(f.field);
+      if (f.numeric) slots_[static_cast<size_t>(f.slot)] = data_->number(*f.view);
     }
   }
 
@@ -332,18 +318,18 @@ class PrintEngine {
         addFieldValues(reportFieldTotals_);
       }
     }
-    if (plan_.groupPass() && linesToProcess() > 0) groupPass(0);
+    if (plan_.groupPass() && records_->size() > 0) groupPass(0);
   }
 
   // The group field totals of the group that starts at `position` of the report order:
   // every record up to the first whose group field differs; selection does not apply.
   void groupPass(uint64_t position) {
     std::fill(groupFieldTotals_.begin(), groupFieldTotals_.end(), 0);
-    data_->read(recordAt(position));
+    records_->read(position);
     const std::string first(groupBytes());
-    for (uint64_t i = position; i < linesToProcess(); ++i) {
+    for (uint64_t i = position; i < records_->size(); ++i) {
       checkAbortKey(i);
-      data_->read(recordAt(i));
+      records_->read(i);
       if (groupBytes() != first) break;
       addFieldValues(groupFieldTotals_);
     }
@@ -357,10 +343,10 @@ class PrintEngine {
 
   void printReport() {
     setUpPitch();
-    showMessage(13, kPrintingReport);
+    showReportMessage(runtime_, kPrintingReport);
     pageHeading();
     columnHeadings();
-    const uint64_t lines = linesToProcess();
+    const uint64_t lines = records_->size();
     for (uint64_t i = 0; i < lines; ++i) printRecord(i, lines);
     showProgress(lines, lines);
     if (groupField_ != 0) closeLastGroup();
@@ -389,8 +375,8 @@ class PrintEngine {
   void printRecord(uint64_t i, uint64_t lines) {
     checkAbortKey(i);
     if (progressDue(i)) showProgress(i + 1, lines);
-    const uint64_t r = recordAt(i);
-    data_->read(r);
+    const uint64_t r = records_->recordNumber(i);
+    records_->read(i);
     if (++counter_ > kPageLimit) {
       endPage();
       pageHeading();
@@ -398,15 +384,15 @@ class PrintEngine {
       ++counter_;
     }
     loadValueSlots();
-    const FormulaData formulas = formulaData();
-    if (!selection_->selects(formulas)) {
+    if (!selection_->selects()) {
       --counter_;
       return;
     }
     if (groupField_ != 0) checkGroup(i);
-    variables_->compute(formulaData(), followsClosedGroup_);
+    variables_->compute(followsClosedGroup_);
     followsClosedGroup_ = false;
-    computeColumns(columns_, plan_.totalSlotCount > 0, formulaData(), columnValues_);
+    computeColumns(columns_, plan_.totalSlotCount > 0, !report_.summaryOnly, &*fields_,
+                   columnValues_);
     if (report_.summaryOnly) {
       --counter_;
       return;
@@ -541,7 +527,7 @@ class PrintEngine {
     const bool continued = label == previousLabel_;
     if (plan_.groupPass() && !continued) {
       groupPass(i);
-      data_->read(recordAt(i));
+      records_->read(i);
     }
     previousGroupBytes_ = groupBytes();
     labelLine(label, continued ? kContinued : " ");
@@ -601,27 +587,23 @@ class PrintEngine {
     return true;
   }
 
+  // Row 14 of the message box, under the row of its messages, in the same colours.
   void showProgress(uint64_t position, uint64_t lines) {
-    showMessage(14, formatUsing(kProgressTemplate,
-                                {static_cast<double>(position), static_cast<double>(lines)}));
+    screen_.locate(kProgressRow, 11);
+    setBlinking();
+    screen_.print(formatUsing(kProgressTemplate,
+                              {static_cast<double>(position), static_cast<double>(lines)}));
+    setColours(runtime_, ColourPair::kNormal);
     runtime_.presentIfDue();
   }
 
-  // A message in the front end's message box: 50 columns blanked, then the text in
-  // blinking normal colours.
-  void showMessage(int row, std::string_view text) {
-    screen_.setAttribute(
-        attributeOf(static_cast<int>(context_.NormalFg) + 16, static_cast<int>(context_.NormalBg)));
-    screen_.locate(row, 11);
-    screen_.print(std::string(50, ' '));
-    screen_.locate(row, 11);
-    screen_.print(text);
+  void setBlinking() {
+    screen_.color(static_cast<int>(context_.NormalFg) + 16, static_cast<int>(context_.NormalBg));
   }
 
   [[noreturn]] void abortReport() {
     if (standard()) output_->write(normalCode_);
-    screen_.setAttribute(
-        attributeOf(static_cast<int>(context_.NormalFg) + 16, static_cast<int>(context_.NormalBg)));
+    setBlinking();
     screen_.locate(23, 1);
     screen_.print(std::string("F1 key was pressed - Report aborted.  Returning to ") +
                   (sameProgramName(context_.ReturnProgram, "kp0000") ? "main menu..."
@@ -640,6 +622,7 @@ class PrintEngine {
   }
 
   [[noreturn]] void finish() {
+    records_.reset();
     data_.reset();
     if (output_) output_->close();
     output_.reset();
@@ -668,7 +651,7 @@ class PrintEngine {
   std::optional<DataFile> data_;
   std::optional<RecordFields> fields_;
   uint64_t fileRecords_ = 0;
-  std::vector<int64_t> order_;
+  std::optional<OrderedReader> records_;
 
   std::vector<SlotField> slotFields_;
   std::vector<double> slots_;

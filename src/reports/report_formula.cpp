@@ -25,50 +25,49 @@ struct Resolved {
               "formula operand past the " + std::string(what) + ": " + std::to_string(index));
 }
 
-double numberAt(std::span<const double> list, int index, std::string_view what) {
-  if (index < 0 || static_cast<size_t>(index) >= list.size()) pastWhatExists(what, index);
-  return list[static_cast<size_t>(index)];
-}
-
 const std::string& textAt(std::span<const std::string> list, int index) {
   if (index < 0 || static_cast<size_t>(index) >= list.size())
     pastWhatExists("text constants", index);
   return list[static_cast<size_t>(index)];
 }
 
-// The operand of a signed code, by the range of its magnitude.
-// `results` holds the results computed so far (index 0 unused); a later instruction's
-// result is 0 until it is computed.
-Resolved resolve(int code, const FormulaData& data, std::span<const float> results) {
+// The operand of a signed code, by the range of its magnitude, bound to the place it
+// reads. Any place past what exists is refused here, once.
+PreparedOperand prepareOperand(int code, size_t instruction, const FormulaData& data) {
   namespace op = operand;
-  Resolved r;
+  using Kind = PreparedOperand::Kind;
+  PreparedOperand r;
   const int n = code < 0 ? -code : code;
-  if (n == 0 || n >= op::kZeroFrom) return r;
-  if (n >= op::kTextConstant && n < op::kNumericConstant) {
-    r.isText = true;
-    r.text = textAt(data.textConstants, n - op::kTextConstant);
-    return r;
-  }
-  if (n >= op::kFieldText && n < op::kVariable) {
-    r.isText = true;
-    if (data.fields != nullptr) r.text = data.fields->fieldText(n - op::kFieldText);
-    return r;
-  }
-  if (n <= op::kResultLast) {
+  r.negated = code < 0;
+  auto numberIn = [&](std::span<const double> list, int index, std::string_view what) {
+    if (index < 0 || static_cast<size_t>(index) >= list.size()) pastWhatExists(what, index);
+    r.kind = Kind::kNumber;
+    r.number = &list[static_cast<size_t>(index)];
+  };
+  if (n == 0 || n >= op::kZeroFrom) {
+    r.kind = Kind::kZero;
+  } else if (n <= op::kResultLast) {
     if (static_cast<size_t>(n) > kMaxInstructions) pastWhatExists("instruction results", n);
-    if (static_cast<size_t>(n) < results.size()) r.number = results[static_cast<size_t>(n)];
+    // A result not computed yet (this instruction's or a later one's) reads 0.
+    r.kind = static_cast<size_t>(n) < instruction ? Kind::kResult : Kind::kZero;
+    r.index = n;
   } else if (n < op::kFieldText) {
-    r.number = numberAt(data.valueSlots, n - op::kValueSlot, "value slots");
+    numberIn(data.valueSlots, n - op::kValueSlot, "value slots");
+  } else if (n < op::kVariable) {
+    r.kind = Kind::kFieldText;
+    r.index = n - op::kFieldText;
   } else if (n < op::kGroupTotal) {
-    r.number = numberAt(data.variables, n - op::kVariable, "variables");
+    numberIn(data.variables, n - op::kVariable, "variables");
   } else if (n < op::kReportTotal) {
-    r.number = numberAt(data.groupFieldTotals, n - op::kGroupTotal, "group field totals");
+    numberIn(data.groupFieldTotals, n - op::kGroupTotal, "group field totals");
   } else if (n < op::kTextConstant) {
-    r.number = numberAt(data.reportFieldTotals, n - op::kReportTotal, "report field totals");
+    numberIn(data.reportFieldTotals, n - op::kReportTotal, "report field totals");
+  } else if (n < op::kNumericConstant) {
+    r.kind = Kind::kTextConstant;
+    r.text = &textAt(data.textConstants, n - op::kTextConstant);
   } else {
-    r.number = numberAt(data.numericConstants, n - op::kNumericConstant, "numeric constants");
+    numberIn(data.numericConstants, n - op::kNumericConstant, "numeric constants");
   }
-  if (code < 0) r.number = -r.number;
   return r;
 }
 
@@ -113,7 +112,33 @@ bool occursWithin(std::string_view needle, std::string_view haystack) {
   return !haystack.empty() && haystack.find(needle) != std::string_view::npos;
 }
 
-double apply(char operation, const Resolved& a, const Resolved& b) {
+Resolved resolve(const PreparedOperand& operand, const FieldTextSource* fields,
+                 const float* results) {
+  using Kind = PreparedOperand::Kind;
+  Resolved r;
+  switch (operand.kind) {
+    case Kind::kZero:
+      return r;
+    case Kind::kNumber:
+      r.number = *operand.number;
+      break;
+    case Kind::kResult:
+      r.number = results[operand.index];
+      break;
+    case Kind::kFieldText:
+      r.isText = true;
+      if (fields != nullptr) r.text = fields->fieldText(operand.index);
+      return r;
+    case Kind::kTextConstant:
+      r.isText = true;
+      r.text = *operand.text;
+      return r;
+  }
+  if (operand.negated) r.number = -r.number;
+  return r;
+}
+
+inline double apply(char operation, const Resolved& a, const Resolved& b) {
   switch (operation) {
     case '+':
       return a.number + b.number;
@@ -152,74 +177,122 @@ T& slotOf(std::vector<T>& list, int slot, std::string_view what) {
 
 }  // namespace
 
-double evaluate(const CompiledFormula& formula, const FormulaData& data) {
+PreparedFormula::PreparedFormula(const CompiledFormula& formula, const FormulaData& data)
+    : fields_(data.fields) {
   if (formula.instructions.size() > kMaxInstructions)
     throw Error(err::kSubscriptOutOfRange, "formula of more than 50 instructions");
+  size_t k = 1;
+  for (const Instruction& instruction : formula.instructions) {
+    instructions_.push_back({instruction.operation, prepareOperand(instruction.a, k, data),
+                             prepareOperand(instruction.b, k, data)});
+    if (instruction.operation == '&' || instruction.operation == '?') mayFail_ = true;
+    ++k;
+  }
+  auto isNumber = [](const PreparedOperand& o) {
+    return o.kind == PreparedOperand::Kind::kZero || o.kind == PreparedOperand::Kind::kNumber;
+  };
+  oneNumericStep_ =
+      instructions_.size() == 1 && isNumber(instructions_[0].a) && isNumber(instructions_[0].b);
+}
+
+namespace {
+
+double numberOf(const PreparedOperand& operand) {
+  if (operand.kind == PreparedOperand::Kind::kZero) return 0;
+  return operand.negated ? -*operand.number : *operand.number;
+}
+
+}  // namespace
+
+double PreparedFormula::evaluate() const {
+  if (oneNumericStep_) {  // most column formulas and conditions: one step, no results kept
+    const PreparedInstruction& only = instructions_[0];
+    Resolved a;
+    Resolved b;
+    a.number = numberOf(only.a);
+    b.number = numberOf(only.b);
+    const double value = apply(only.operation, a, b);
+    toSingle(value);
+    return value;
+  }
   std::array<float, kMaxInstructions + 1> results;  // filled as the instructions run
   double value = 0;
   size_t k = 1;
-  for (const Instruction& instruction : formula.instructions) {
-    const std::span<const float> done(results.data(), k);
-    const Resolved a = resolve(instruction.a, data, done);
-    const Resolved b = resolve(instruction.b, data, done);
+  for (const PreparedInstruction& instruction : instructions_) {
+    const Resolved a = resolve(instruction.a, fields_, results.data());
+    const Resolved b = resolve(instruction.b, fields_, results.data());
     value = apply(instruction.operation, a, b);
     results[k++] = toSingle(value);
   }
   return value;
 }
 
-bool Selection::selects(const FormulaData& data) const {
-  return everyRecord_ || roundToWhole(evaluate(condition_, data)) != 0;
+double evaluate(const CompiledFormula& formula, const FormulaData& data) {
+  return PreparedFormula(formula, data).evaluate();
 }
 
-ReportVariables::ReportVariables(std::span<const CompiledVariable> definitions) {
+Selection::Selection(bool everyRecord, const CompiledFormula& condition, const FormulaData& data)
+    : everyRecord_(everyRecord) {
+  if (!everyRecord_) condition_ = PreparedFormula(condition, data);
+}
+
+bool Selection::selects() const {
+  // The value rounded to a whole number (halves away from 0) is not 0; NaN counts as not 0.
+  return everyRecord_ || !(std::fabs(condition_.evaluate()) < 0.5);
+}
+
+ReportVariables::ReportVariables(std::span<const CompiledVariable> definitions, FormulaData data) {
+  data.variables = values_;
   for (size_t n = 1; n <= kCompiledVariables && n <= definitions.size(); ++n) {
-    definitions_[n] = definitions[n - 1];
-    if (definitions_[n].kind != CompiledVariable::Kind::kUnchanged) defined_.push_back(n);
+    const CompiledVariable& definition = definitions[n - 1];
+    if (definition.kind == CompiledVariable::Kind::kUnchanged) continue;
+    defined_.push_back({n, definition.kind, PreparedFormula(definition.formula, data)});
   }
 }
 
-void ReportVariables::compute(const FormulaData& data, bool followsClosedGroup) {
+void ReportVariables::compute(bool followsClosedGroup) {
   using Kind = CompiledVariable::Kind;
-  for (const size_t n : defined_) {
-    const CompiledVariable& definition = definitions_[n];
+  for (const Defined& definition : defined_) {
+    const size_t n = definition.letter;
     switch (definition.kind) {
       case Kind::kUnchanged:
         break;
       case Kind::kPlain:
-        values_[n] = evaluate(definition.formula, data);
+        values_[n] = definition.formula.evaluate();
         break;
       case Kind::kGroupRunning:
         if (followsClosedGroup) values_[n] = 0;
-        values_[n] += evaluate(definition.formula, data);
+        values_[n] += definition.formula.evaluate();
         break;
       case Kind::kReportRunning:
-        values_[n] += evaluate(definition.formula, data);
+        values_[n] += definition.formula.evaluate();
         break;
     }
   }
 }
 
 void computeColumns(std::span<const ColumnDefinition> columns, bool templateHasTotals,
-                    const FormulaData& data, ColumnValues& values) {
+                    bool textsPrinted, const FieldTextSource* fields, ColumnValues& values) {
   for (const ColumnDefinition& column : columns) {
     double number = 0;
+    const bool totalled = templateHasTotals && column.totalled;
+    if (!textsPrinted && !totalled && (column.kind == 'A' || !column.formula.mayFail())) continue;
     FormatValue& text = slotOf(values.texts, column.formatSlot, "format slots");
     if (column.kind == 'A') {
       const std::string_view stored =
-          data.fields != nullptr ? data.fields->fieldText(column.field) : std::string_view();
+          fields != nullptr ? fields->fieldText(column.field) : std::string_view();
       if (column.totalled) number = leadingNumber(stored);
       if (auto* kept = std::get_if<std::string>(&text))
         kept->assign(stored);  // the slot's text is reused record after record
       else
         text = std::string(stored);
     } else if (column.kind == 'N' || column.kind == 'D' || column.kind == 'P') {
-      number = evaluate(column.formula, data);
+      number = column.formula.evaluate();
       text = number;
     } else {
       continue;
     }
-    if (templateHasTotals && column.totalled) {
+    if (totalled) {
       slotOf(values.groupTotals, column.totalSlot, "total slots") += number;
       slotOf(values.reportTotals, column.totalSlot, "total slots") += number;
     }

@@ -34,6 +34,7 @@
 // error 9 (subscript out of range) rather than read: a template that holds one is broken.
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,41 +65,80 @@ struct FormulaData {
   const FieldTextSource* fields = nullptr;
 };
 
+// An operand bound to the place it reads.
+struct PreparedOperand {
+  enum class Kind : uint8_t { kZero, kNumber, kResult, kFieldText, kTextConstant };
+  Kind kind = Kind::kZero;
+  bool negated = false;
+  int index = 0;                      // kResult: the instruction; kFieldText: the field
+  const double* number = nullptr;     // kNumber
+  const std::string* text = nullptr;  // kTextConstant
+};
+
+struct PreparedInstruction {
+  char operation = ' ';
+  PreparedOperand a;
+  PreparedOperand b;
+};
+
+// A compiled formula bound once to what it reads, so that a record costs no more than its
+// instructions. The lists of `data` must stay where they are while it is used. An operand
+// past what exists is refused here (error 9), before any record is read.
+class PreparedFormula {
+ public:
+  PreparedFormula() = default;  // no instruction: the value 0
+  PreparedFormula(const CompiledFormula& formula, const FormulaData& data);
+  double evaluate() const;
+  // Whether evaluating it can raise an error ("&" or "?" outside the 16-bit range).
+  bool mayFail() const { return mayFail_; }
+
+ private:
+  std::vector<PreparedInstruction> instructions_;
+  const FieldTextSource* fields_ = nullptr;
+  bool mayFail_ = false;
+  bool oneNumericStep_ = false;  // a single instruction on two numbers
+};
+
+// A formula evaluated once.
 double evaluate(const CompiledFormula& formula, const FormulaData& data);
 
-// The record selection: every record when the compiled condition contains "NONE", else
-// the records for which the condition's value rounded to a whole number is not 0.
+// The record selection: every record when the compiled condition contains "NONE"
+// (`everyRecord`), else the records for which the condition's value rounded to a whole
+// number is not 0.
 class Selection {
  public:
-  Selection(bool everyRecord, CompiledFormula condition)
-      : everyRecord_(everyRecord), condition_(std::move(condition)) {}
-  bool selects(const FormulaData& data) const;
+  Selection(bool everyRecord, const CompiledFormula& condition, const FormulaData& data);
+  bool selects() const;
 
  private:
   bool everyRecord_ = false;
-  CompiledFormula condition_;
+  PreparedFormula condition_;
 };
 
-// The variables A-Z, computed in letter order for each selected record. A definition
-// shorter than three characters leaves its variable alone; one that contains "RUN" is a
-// running total (a group running total with "RUNG", set to 0 first for the first record
-// after a closed group) whose formula starts four characters after "RUN"; any other
-// definition is a plain formula whose value the variable takes.
+// The variables A-Z, computed in letter order for each selected record: a plain
+// definition gives the variable its formula's value, a running total adds the value to
+// the variable, a group running total after setting it to 0 for the first record after a
+// closed group; an unchanged variable keeps its value.
 class ReportVariables {
  public:
-  // Variables A-Z (index 0 = A).
-  explicit ReportVariables(std::span<const CompiledVariable> definitions);
+  // Variables A-Z (index 0 = A); their formulas read `data`, with the variables these.
+  ReportVariables(std::span<const CompiledVariable> definitions, FormulaData data);
+  ReportVariables(const ReportVariables&) = delete;
+  ReportVariables& operator=(const ReportVariables&) = delete;
 
   // The 27 values (index 0 unused), for FormulaData::variables.
   std::span<const double> values() const { return values_; }
   double value(int letter) const { return values_[static_cast<size_t>(letter)]; }
-  // `data.variables` must be values().
-  void compute(const FormulaData& data, bool followsClosedGroup);
+  void compute(bool followsClosedGroup);
 
  private:
-  std::array<CompiledVariable, kCompiledVariables + 1> definitions_;
-  std::vector<size_t> defined_;  // the letters that change, in letter order
+  struct Defined {
+    size_t letter;
+    CompiledVariable::Kind kind;
+    PreparedFormula formula;
+  };
   std::array<double, kCompiledVariables + 1> values_{};
+  std::vector<Defined> defined_;  // the letters that change, in letter order
 };
 
 // One column of the print line as the templates define it.
@@ -108,7 +148,7 @@ struct ColumnDefinition {
   bool totalled = false;    // its value goes into the group and report column totals
   int formatSlot = 0;       // where its text is kept (0: no slot)
   int totalSlot = 0;        // its total (0: no slot)
-  CompiledFormula formula;  // kinds 'N', 'D', 'P'
+  PreparedFormula formula;  // kinds 'N', 'D', 'P'
 };
 
 // The column texts of the current record (by format slot) and the column totals (by
@@ -121,8 +161,10 @@ struct ColumnValues {
 
 // Computes columns A-Z for the current record: a kind 'A' column takes its field's text,
 // a computed column its formula's value; with total slots in the template, a totalled
-// column's numeric value is added to its total slot in both totals.
+// column's numeric value is added to its total slot in both totals. Without
+// `textsPrinted` (a summary report) a column that is not totalled is left alone, as
+// nothing shows it (a computed one that may fail is still computed).
 void computeColumns(std::span<const ColumnDefinition> columns, bool templateHasTotals,
-                    const FormulaData& data, ColumnValues& values);
+                    bool textsPrinted, const FieldTextSource* fields, ColumnValues& values);
 
 }  // namespace kps

@@ -9,7 +9,7 @@
 namespace kps {
 
 bool isPrinterName(std::string_view name) {
-  return std::equal(name.begin(), name.end(), kPrinterDevice.begin(), kPrinterDevice.end(),
+  return std::equal(name.begin(), name.end(), kPrinterOutput.begin(), kPrinterOutput.end(),
                     [](char a, char b) {
                       return std::toupper(static_cast<unsigned char>(a)) ==
                              std::toupper(static_cast<unsigned char>(b));

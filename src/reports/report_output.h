@@ -18,7 +18,7 @@
 
 namespace kps {
 
-inline constexpr std::string_view kPrinterDevice = "LPT1:";
+inline constexpr std::string_view kPrinterOutput = "LPT1:";
 
 class ReportOutput {
  public:

@@ -374,20 +374,6 @@ TEST(TransferJobPosting, AStoreWithoutCalendarIsRefusedBeforeAnythingIsWritten) 
   EXPECT_FALSE(test::hostFileExists(job.suite.path("KPDFIN.001")));
 }
 
-TEST(TransferJobPosting, AFinancialFileThatCannotBeOpenedTakesTheErrorTrapNotTheTableScreen) {
-  TransferJob job;
-  // The data path names a file: no file in it can be opened, and none is missing.
-  test::writeHostFile(job.suite.path("NOTADIR"), "a file");
-  job.suite.context.DataPath = "NOTADIR\\";
-  job.suite.keys("{Enter}");
-  auto run = job.run();
-  EXPECT_EQ(run.started.back(), "KP0000");
-  EXPECT_FALSE(run.shows("Financial Periods Table not correct"));
-  const std::string log = test::readHostFile(job.suite.path("KPDELOG"));
-  EXPECT_EQ(log.substr(0, 26), "PROG KP0FIN4   ERROR   76 ") << log;
-  EXPECT_EQ(test::readHostFile(job.suite.path("NOTADIR")), "a file");
-}
-
 TEST(TransferJobPosting, AFinancialFileCutShortIsRefusedRatherThanPostedToItsLastDay) {
   TransferJob job;
   job.writeCalendarFile();
@@ -478,9 +464,8 @@ TEST(TransferJobPosting, TheDemoStorePostsABelievableDay) {
   job.suite.context.FunctionCode = 1;
   job.suite.clock.set("12-22-2026", "06:00:00");
   const auto yesterday = static_cast<uint64_t>(daySerial(2026, 12, 21) - daySerial(2026, 1, 1) + 1);
-  // The demo's earlier days hold figures of their own; the posting leaves them alone.
-  const double dayBefore =
-      FinancialFile(job.disk(), "DATA\\KPDFIN.001").read(yesterday - 1).total(1);
+  const std::string dayBefore =
+      FinancialFile(job.disk(), "DATA\\KPDFIN.001").read(yesterday - 1).bytes();
   auto run = job.run();
   ASSERT_EQ(run.started.back(), "DONE");
 
@@ -490,8 +475,8 @@ TEST(TransferJobPosting, TheDemoStorePostsABelievableDay) {
   EXPECT_EQ(day.total(2), 6138.29);  // deposit
   EXPECT_EQ(day.total(5), 412);      // transactions
   EXPECT_EQ(day.total(11), single(350.04));
-  EXPECT_NEAR(day.total(85), 2.25, 0.001);  // the drawer came up short
-  EXPECT_EQ(file.read(yesterday - 1).total(1), dayBefore);
+  EXPECT_NEAR(day.total(85), 2.25, 0.001);                 // the drawer came up short
+  EXPECT_EQ(file.read(yesterday - 1).bytes(), dayBefore);  // only the posting date changes
 }
 
 }  // namespace

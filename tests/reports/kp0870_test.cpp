@@ -101,7 +101,7 @@ class PrintEngineTest : public ::testing::Test {
 
   void writeItems(const std::vector<Item>& items) {
     DataFile file(suite.hostDisk, "DATA\\KPDITEM.001", dataLayout(kSalesItemLayoutNumber),
-                  RecordCounting::kNearestRecord);
+                  RecordCounting::kWholeRecords);
     for (size_t i = 0; i < items.size(); ++i) {
       file.blank();
       file.setText(1, "ITEM " + std::to_string(i + 1));
@@ -220,6 +220,22 @@ TEST_F(PrintEngineTest, PrinterGetsTheCodesAndTheContextKeepsThem) {
   EXPECT_FALSE(test::hostFileExists(suite.path("DATA/ITEMS.R01")));
 }
 
+// A printer that is not ready waits for the operator at the line it failed on; after
+// Enter the report goes on from there, whole.
+TEST_F(PrintEngineTest, APrinterNotReadyWaitsAndGoesOn) {
+  writeItems(group(1, 3));
+  writeTemplates(ItemReport{}.rpt(), ItemReport{}.pre());
+  suite.printer.failures = 1;
+  suite.keys("{Enter}");
+  const auto result = run("PRNT", "MEN", 3);
+  EXPECT_TRUE(sameProgramName(result.started.back(), "KP0000"));
+  const std::string& printed = suite.printer.printed();
+  EXPECT_TRUE(printed.starts_with("\x1b@\x0f\x1b@\x0fProcess Date:"));
+  EXPECT_TRUE(printed.ends_with("***END OF REPORT***\r\n\x12\x1b@"));
+  EXPECT_EQ(printed.find("Process Date:"), printed.rfind("Process Date:"));  // once
+  EXPECT_EQ(suite.printer.failures, 0);
+}
+
 TEST_F(PrintEngineTest, ViewHandsTheReportFileToTheBrowser) {
   writeItems(group(1, 2));
   writeTemplates(ItemReport{}.rpt(), ItemReport{}.pre());
@@ -250,6 +266,11 @@ TEST_F(PrintEngineTest, TemplateInErrorWaitsForEnter) {
   EXPECT_EQ(result.row(1), "FILE CONTAINS ERRORS...");
   EXPECT_EQ(suite.keyboard.scriptedKeysLeft(), 0u);
   EXPECT_FALSE(test::hostFileExists(suite.path("DATA/ITEMS.R01")));
+
+  // At night the report queue goes on at once.
+  const auto night = run("DISK", "RUN", 2);
+  EXPECT_TRUE(sameProgramName(night.started.back(), "KP0RQUE"));
+  EXPECT_EQ(night.row(1), "FILE CONTAINS ERRORS...");
 }
 
 TEST_F(PrintEngineTest, StoreMissingFromStoreControlReturnsSilently) {
@@ -275,24 +296,25 @@ TEST_F(PrintEngineTest, ScriptedF1AbortsBeforeTheFirstLine) {
 }
 
 // F1 typed at the live keyboard while the report runs: the report stops, its lines so
-// far and the abort lines are in the report file, and nothing after them.
-class KeyAfter : public KeySource {
+// far and the abort lines are in the report file, and nothing after them. The key is
+// typed once the report has written its first block into the temporary file.
+class KeyOnceWritten : public KeySource {
  public:
-  explicit KeyAfter(std::chrono::milliseconds delay)
-      : due_(std::chrono::steady_clock::now() + delay) {}
+  explicit KeyOnceWritten(std::string hostPath) : hostPath_(std::move(hostPath)) {}
   std::optional<std::string> nextKey(std::optional<std::chrono::milliseconds>) override {
-    if (std::chrono::steady_clock::now() < due_) return std::nullopt;
+    if (!test::hostFileExists(hostPath_) || test::readHostFile(hostPath_).empty())
+      return std::nullopt;
     return key::kF1;
   }
 
  private:
-  std::chrono::steady_clock::time_point due_;
+  std::string hostPath_;
 };
 
 TEST_F(PrintEngineTest, LiveF1AbortsWhileTheReportRuns) {
   writeItems(group(1, 20000));
   writeTemplates(ItemReport{}.rpt(), ItemReport{}.pre());
-  KeyAfter f1(std::chrono::milliseconds(30));
+  KeyOnceWritten f1(suite.path("DATA/ITEMS.R01.$$$"));
   suite.keyboard.setLiveSource(&f1);
   const auto result = run("DISK", "RUN", 20000);
   EXPECT_TRUE(sameProgramName(result.started.back(), "KP0RQUE"));
@@ -301,6 +323,7 @@ TEST_F(PrintEngineTest, LiveF1AbortsWhileTheReportRuns) {
   const std::string report = hostFile("DATA/ITEMS.R01");
   EXPECT_TRUE(report.ends_with("\r\n\r\nF1 key was pressed - Report aborted...\r\n\f\r\n"));
   EXPECT_EQ(report.find("END OF REPORT"), std::string::npos);
+  EXPECT_GT(report.size(), 64u * 1024);
 }
 
 // A report that fails midway leaves the report of the same name from before whole, and no

@@ -115,7 +115,8 @@ TEST(ReportFormulaTest, OperationsAndOperandCodes) {
       {{{'+', 2, 1601}}, 7},  // a later instruction's result is 0 until it is computed
       {{}, 0},
   };
-  for (const Case& c : cases) EXPECT_DOUBLE_EQ(run(c.compiled), c.value) << "case " << (&c - cases.data());
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(run(c.compiled), c.value) << "case " << (&c - cases.data());
 }
 
 TEST(ReportFormulaTest, ResultsAreKeptInSinglePrecisionButTheValueIsDouble) {
@@ -150,7 +151,8 @@ TEST(ReportFormulaTest, RefusedOperandsAndValues) {
       {{{'+', 51, 0}}, err::kSubscriptOutOfRange},  // results go to 50
       {{{'+', 50, 0}}, 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(errorOf([&] { run(c.compiled); }), c.error) << "case " << (&c - cases.data());
+  for (const Case& c : cases)
+    EXPECT_EQ(errorOf([&] { run(c.compiled); }), c.error) << "case " << (&c - cases.data());
 
   Inputs big;
   big.numbers = {0, 32767.4, 32767.6, -32768.4, -32768.6};
@@ -175,13 +177,13 @@ TEST(ReportFormulaTest, Selection) {
   for (const Case& c : cases) {
     Inputs inputs;
     inputs.numbers = {0, c.condition};
-    EXPECT_EQ(Selection(false, formula({{'+', 1601, 0}})).selects(inputs.data()), c.selected)
+    EXPECT_EQ(Selection(false, formula({{'+', 1601, 0}}), inputs.data()).selects(), c.selected)
         << c.condition;
   }
   Inputs inputs;
-  EXPECT_TRUE(Selection(true, formula({{'=', 1101, 1501}})).selects(inputs.data()));
-  EXPECT_TRUE(Selection(false, formula({{'=', 1101, 1502}})).selects(inputs.data()));
-  EXPECT_FALSE(Selection(false, formula({{'=', 1101, 1501}})).selects(inputs.data()));
+  EXPECT_TRUE(Selection(true, formula({{'=', 1101, 1501}}), inputs.data()).selects());
+  EXPECT_TRUE(Selection(false, formula({{'=', 1101, 1502}}), inputs.data()).selects());
+  EXPECT_FALSE(Selection(false, formula({{'=', 1101, 1501}}), inputs.data()).selects());
 }
 
 // Records of two groups: variable A is a report running total of slot 1, B a group
@@ -194,8 +196,8 @@ TEST(ReportFormulaTest, RunningTotalsAndLetterOrder) {
   definitions[3] = {Kind::kUnchanged, formula({{'+', 1601, 0}})};
   definitions[4] = {Kind::kPlain, formula({{'+', 1206, 0}})};  // E sees F of the previous record
   definitions[5] = {Kind::kPlain, formula({{'+', 1201, 0}})};  // F sees A of this record
-  ReportVariables variables(definitions);
   Inputs inputs;
+  ReportVariables variables(definitions, inputs.data());
   struct Step {
     double slot;
     bool newGroup;
@@ -209,7 +211,7 @@ TEST(ReportFormulaTest, RunningTotalsAndLetterOrder) {
   };
   for (const Step& s : steps) {
     inputs.slots[1] = s.slot;
-    variables.compute(inputs.data(variables.values()), s.newGroup);
+    variables.compute(s.newGroup);
     EXPECT_EQ(variables.value(1), s.a);
     EXPECT_EQ(variables.value(2), s.b);
     EXPECT_EQ(variables.value(3), s.c);
@@ -224,13 +226,14 @@ TEST(ReportFormulaTest, ColumnsFillTheirSlotsAndTotals) {
   inputs.fields.texts[5] = "12.5 EACH";
   std::vector<ColumnDefinition> columns(4);
   columns[0] = {'A', 1, false, 1, 0, {}};
-  columns[1] = {'N', 0, true, 2, 1, formula({{'*', 1001, 1601}})};
+  columns[1] = {'N', 0, true, 2, 1, PreparedFormula(formula({{'*', 1001, 1601}}), inputs.data())};
   columns[2] = {'A', 5, true, 3, 2, {}};  // a text's numeric value goes into totals
-  columns[3] = {' ', 0, true, 4, 2, formula({{'+', 1601, 0}})};  // skipped
+  columns[3] = {' ', 0, true,
+                4,   2, PreparedFormula(formula({{'+', 1601, 0}}), inputs.data())};  // skipped
   ColumnValues values{std::vector<FormatValue>(5, 0.0), std::vector<double>(3, 0),
                       std::vector<double>(3, 0)};
-  computeColumns(columns, true, inputs.data(), values);
-  computeColumns(columns, true, inputs.data(), values);
+  computeColumns(columns, true, true, &inputs.fields, values);
+  computeColumns(columns, true, true, &inputs.fields, values);
   EXPECT_EQ(std::get<std::string>(values.texts[1]), "COLA  ");
   EXPECT_EQ(std::get<double>(values.texts[2]), 17.5);
   EXPECT_EQ(std::get<std::string>(values.texts[3]), "12.5 EACH");
@@ -240,8 +243,16 @@ TEST(ReportFormulaTest, ColumnsFillTheirSlotsAndTotals) {
 
   ColumnValues untotalled{std::vector<FormatValue>(5, 0.0), std::vector<double>(1, 0),
                           std::vector<double>(1, 0)};
-  computeColumns(columns, false, inputs.data(), untotalled);
+  computeColumns(columns, false, true, &inputs.fields, untotalled);
   EXPECT_EQ(untotalled.groupTotals[0], 0);
+
+  // A summary report prints no column texts: the untotalled stored text is not taken.
+  ColumnValues summary{std::vector<FormatValue>(5, 0.0), std::vector<double>(3, 0),
+                       std::vector<double>(3, 0)};
+  computeColumns(columns, true, false, &inputs.fields, summary);
+  EXPECT_EQ(std::get<double>(summary.texts[1]), 0);
+  EXPECT_EQ(std::get<std::string>(summary.texts[3]), "12.5 EACH");
+  EXPECT_EQ(summary.reportTotals, (std::vector<double>{0, 17.5, 12.5}));
 }
 
 }  // namespace
