@@ -125,6 +125,11 @@ std::vector<Token> tokenize(std::string_view text) {
       if (close == std::string_view::npos) throw FormulaError(i, "text without its closing quote");
       token.type = Token::Type::kText;
       token.text = std::string(text.substr(i + 1, close - i - 1));
+      for (size_t k = 0; k < token.text.size(); ++k)
+        if (static_cast<unsigned char>(token.text[k]) < 32)
+          throw FormulaError(i + 1 + k,
+                             "a text holds control byte " +
+                                 std::to_string(static_cast<unsigned char>(token.text[k])));
       i = close + 1;
     } else if (isWordStart(c)) {
       size_t end = i;
@@ -401,6 +406,7 @@ class Parser {
       node->kind = Kind::kVariable;
       node->field = token.text[0] - 'A' + 1;
       addOnce(uses_.variables, node->field);
+      uses_.variableReads.emplace_back(node->field, token.offset);
       return node;
     }
     node->kind = Kind::kField;

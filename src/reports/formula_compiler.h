@@ -36,6 +36,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "frame/record_layout.h"
@@ -74,6 +75,8 @@ struct FormulaUses {
   std::vector<int> numericFields;  // read as numbers (need a value slot)
   std::vector<int> textFields;     // read as stored bytes
   std::vector<int> variables;      // 1-26
+  // Every variable read, with where (offset in its formula): (variable, offset).
+  std::vector<std::pair<int, size_t>> variableReads;
   bool reportTotals = false;
   bool groupTotals = false;
 };

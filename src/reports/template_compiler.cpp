@@ -97,6 +97,13 @@ struct Variable {
   std::optional<PlacedFormula> formula;
 };
 
+// Where a formula reads a variable.
+struct VariableRead {
+  int variable = 0;  // 1-26
+  size_t line = 0;
+  size_t column = 0;
+};
+
 // A run of "-" in the underline: its first position and width.
 struct Extent {
   size_t position = 0;
@@ -114,6 +121,7 @@ class Compiler {
     readColumns();
     readVariables();
     readSelection();
+    checkVariablesAreDefined();
     assignSlots();
     layOutColumns();
     compileFormulas();
@@ -201,10 +209,26 @@ class Compiler {
 
   PlacedFormula parseAt(const SourceLine& line, size_t position, size_t width) {
     const std::string_view text = at(line.text, position, width);
+    const size_t readsBefore = uses_.variableReads.size();
     try {
-      return {line.number, position, line.text, parseFormula(text, source_, uses_)};
+      PlacedFormula placed{line.number, position, line.text, parseFormula(text, source_, uses_)};
+      for (size_t i = readsBefore; i < uses_.variableReads.size(); ++i) {
+        const auto& [variable, offset] = uses_.variableReads[i];
+        variableReads_.push_back({variable, line.number, position + offset});
+      }
+      return placed;
     } catch (const FormulaError& error) {
       fail(line, position + error.offset(), error.what());
+    }
+  }
+
+  // A variable without a definition would read 0 for ever: a misspelt letter.
+  void checkVariablesAreDefined() const {
+    for (const VariableRead& read : variableReads_) {
+      if (variables_[static_cast<size_t>(read.variable - 1)].formula) continue;
+      fail(read.line, read.column,
+           "variable " + std::string(1, static_cast<char>('A' + read.variable - 1)) +
+               " has no definition (an I line with its letter in position 2)");
     }
   }
 
@@ -527,6 +551,7 @@ class Compiler {
   std::array<Column, kLetters> columns_;
   std::array<Variable, kLetters> variables_;
   std::optional<PlacedFormula> selection_;
+  std::vector<VariableRead> variableReads_;
 
   std::map<int, int> slots_;  // field -> value slot
   std::set<int> flagged_;
