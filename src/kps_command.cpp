@@ -182,6 +182,16 @@ int runCompileCommand(const std::vector<std::string>& names) {
     return kExitUsage;
   }
   const std::string cwd = hostCurrentDirectory();
+  // In a store, a .PRE is not replaced while a run of the suite may be reading it.
+  std::unique_ptr<StoreLock> lock;
+  if (hostFileExists(cwd + "/" + std::string(setup::kDriveSpecFile))) {
+    std::string busy;
+    lock = StoreLock::acquire(cwd, "kps compile", busy);
+    if (!lock) {
+      std::cerr << "kps: " << busy << "; one run at a time on a store\n";
+      return kExitStoreBusy;
+    }
+  }
   int status = kExitEnded;
   for (const std::string& name : names) {
     TemplatePlace place;

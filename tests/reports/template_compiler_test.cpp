@@ -13,6 +13,7 @@
 #include "demo/demo_store.h"
 #include "frame/text_file.h"
 #include "platform/error.h"
+#include "platform/store_lock.h"
 #include "reports/data_sources.h"
 #include "reports/formula_compiler.h"
 #include "reports/preprocessed_template.h"
@@ -498,6 +499,13 @@ TEST(CompileCommand, CompilesInTheStoresDataDirectoryAndRefusesABrokenTemplate) 
                         "source\nCQUANTTY > 0\n ^\n"))
       << error;
   EXPECT_EQ(test::readHostFile(store.file("DATA/DAILYITM.PRE")), pre);
+  {
+    // A run of the suite holds the store: its .PRE files are left alone.
+    std::string busy;
+    const auto lock = StoreLock::acquire(store.path(), "the night", busy);
+    ASSERT_TRUE(lock) << busy;
+    EXPECT_EQ(runIn(store, "'" KPS_EXECUTABLE "' compile DAILYITM.RPT 2>err.txt"), 4);
+  }
   EXPECT_EQ(runIn(store, "'" KPS_EXECUTABLE "' compile NOSUCH.RPT 2>err.txt"), 2);
   EXPECT_NE(test::readHostFile(store.file("err.txt")).find("NOSUCH.RPT"), std::string::npos);
 }
