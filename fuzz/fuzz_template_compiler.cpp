@@ -53,15 +53,18 @@ void evaluateAll(const kps::PreprocessedTemplate& pre, int source, double seed) 
   std::vector<std::string> texts(1);
   texts.insert(texts.end(), pre.textConstants.begin(), pre.textConstants.end());
   FilledFields fields(kps::layoutOfSource(source), seed > 0 ? 'A' : ' ');
-  kps::ReportVariables variables(pre.variables);
-  auto data = [&] {
-    return kps::FormulaData{slots,   groupTotals, reportTotals, variables.values(),
-                            numbers, texts,       &fields};
-  };
-  kps::Selection(pre.selectsAll, pre.selection).selects(data());
-  variables.compute(data(), true);
-  variables.compute(data(), false);
-  for (const kps::CompiledFormula& column : pre.columnFormulas) kps::evaluate(column, data());
+  // Bound as the print engine binds them: a code past what exists is refused (error 9)
+  // there, which a compiled template must never give.
+  kps::FormulaData data{slots, groupTotals, reportTotals, {}, numbers, texts, &fields};
+  kps::ReportVariables variables(pre.variables, data);
+  data.variables = variables.values();
+  kps::Selection selection(pre.selectsAll, pre.selection, data);
+  std::vector<kps::PreparedFormula> columns;
+  for (const kps::CompiledFormula& column : pre.columnFormulas) columns.emplace_back(column, data);
+  selection.selects();
+  variables.compute(true);
+  variables.compute(false);
+  for (const kps::PreparedFormula& column : columns) column.evaluate();
 }
 
 }  // namespace
