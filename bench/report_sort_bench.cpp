@@ -8,6 +8,7 @@
 // Prints the median of five runs of each (wall clock, and CPU time beside it) and their
 // ratio (target: sort at least 3x the key building and sorting).
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -130,7 +131,19 @@ Sorted buildAndSort(Disk& disk) {
   return result;
 }
 
+// Both sides run on one CPU (sort inherits the affinity), so that they meet the same
+// core, caches and memory.
+void stayOnThisCpu() {
+  const int cpu = sched_getcpu();
+  if (cpu < 0) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  sched_setaffinity(0, sizeof set, &set);
+}
+
 int run(size_t records) {
+  stayOnThisCpu();
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / "kps-report-sort-bench";
   std::filesystem::remove_all(dir);

@@ -435,7 +435,7 @@ class PrintEngine {
 
   void detailLine(uint64_t r) {
     text_.clear();
-    if (standard()) text_ = formatUsing("###   ", {static_cast<double>(r)});
+    if (standard()) appendFormatted("###   ", static_cast<double>(r));
     appendPrintLine(nullptr);
     line(text_);
   }
@@ -467,7 +467,7 @@ class PrintEngine {
     if (totals != nullptr) {
       const int slot = plan_.totalSlot(column);
       if (plan_.totalSlotCount > 0 && slot > 0)
-        text_ += formatUsing(format, {(*totals)[static_cast<size_t>(slot)]});
+        appendFormatted(format, (*totals)[static_cast<size_t>(slot)]);
       else
         text_.append(format.size(), ' ');
       return;
@@ -475,15 +475,19 @@ class PrintEngine {
     const FormatValue& value = columnValues_.texts[static_cast<size_t>(plan_.formatSlot(column))];
     const int defined = columnOf_[static_cast<size_t>(column)];
     const bool asText = defined >= 0 && columns_[static_cast<size_t>(defined)].kind == 'A';
-    if (asText)
-      text_ += formatUsing(format, {std::holds_alternative<std::string>(value)
-                                        ? value
-                                        : FormatValue(numberToText(std::get<double>(value)))});
+    if (asText == std::holds_alternative<std::string>(value))
+      appendFormatted(format, value);
+    else if (asText)
+      appendFormatted(format, numberToText(std::get<double>(value)));
     else
-      text_ +=
-          formatUsing(format, {std::holds_alternative<double>(value)
-                                   ? value
-                                   : FormatValue(leadingNumber(std::get<std::string>(value)))});
+      appendFormatted(format, leadingNumber(std::get<std::string>(value)));
+  }
+
+  // One value through its format template onto the line; the list of one value is kept
+  // from line to line, so that a line costs no allocation for it.
+  void appendFormatted(std::string_view format, const FormatValue& value) {
+    oneValue_[0] = value;
+    text_ += formatUsing(format, oneValue_);
   }
 
   void totalLine(std::string_view prefix, const std::vector<double>& totals) {
@@ -674,6 +678,7 @@ class PrintEngine {
   std::string previousGroupBytes_;
   std::string previousLabel_;
   std::string text_;
+  std::vector<FormatValue> oneValue_ = std::vector<FormatValue>(1);
   uint64_t linesWritten_ = 0;
   std::chrono::steady_clock::time_point lastLivePoll_{};
   std::chrono::steady_clock::time_point lastProgress_{};

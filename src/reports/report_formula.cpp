@@ -138,14 +138,27 @@ Resolved resolve(const PreparedOperand& operand, const FieldTextSource* fields,
   return r;
 }
 
-inline double apply(char operation, const Resolved& a, const Resolved& b) {
+// "+", "*" and "/" of two numbers; false for any other operation.
+inline bool arithmetic(char operation, double a, double b, double& result) {
   switch (operation) {
     case '+':
-      return a.number + b.number;
+      result = a + b;
+      return true;
     case '*':
-      return a.number * b.number;
+      result = a * b;
+      return true;
     case '/':
-      return b.number == 0 ? 0 : a.number / b.number;
+      result = b == 0 ? 0 : a / b;
+      return true;
+    default:
+      return false;
+  }
+}
+
+double apply(char operation, const Resolved& a, const Resolved& b) {
+  double result = 0;
+  if (arithmetic(operation, a.number, b.number, result)) return result;
+  switch (operation) {
     case '&':
       return static_cast<int16_t>(toInteger(a.number) & toInteger(b.number));
     case '?':
@@ -163,9 +176,12 @@ inline double apply(char operation, const Resolved& a, const Resolved& b) {
 }
 
 // A result kept for later instructions: single precision, an overflow beyond its range.
-float toSingle(double value) {
-  if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max())
-    throw Error(err::kOverflow, "overflow: formula result beyond single precision");
+[[noreturn]] void beyondSingle() {
+  throw Error(err::kOverflow, "overflow: formula result beyond single precision");
+}
+
+inline float toSingle(double value) {
+  if (std::fabs(value) > std::numeric_limits<float>::max() && std::isfinite(value)) beyondSingle();
   return static_cast<float>(value);
 }
 
@@ -211,7 +227,13 @@ double PreparedFormula::evaluate() const {
     Resolved b;
     a.number = numberOf(only.a);
     b.number = numberOf(only.b);
-    const double value = apply(only.operation, a, b);
+    const char operation = only.operation;
+    double value = 0;
+    if (!arithmetic(operation, a.number, b.number, value)) {
+      const bool comparison = operation != '&' && operation != '?' && operation != '#';
+      value = comparison ? compare(operation, numericOrder(a.number, b.number))
+                         : apply(operation, a, b);
+    }
     toSingle(value);
     return value;
   }

@@ -25,7 +25,10 @@ double numericValue(const DataFile& file, const FieldView& view, int number) {
     return numericTextValue(file.record().bytes().substr(view.offset, view.size)) * 1000.0;
   const double value = std::get<double>(file.value(number));
   // Integers and singles are multiplied as the single they are.
-  if (view.kind == 'I' || view.kind == 'S') return static_cast<float>(value) * 1000.0f;
+  if (view.kind == 'I' || view.kind == 'S') {
+    const float single = static_cast<float>(value) * 1000.0f;
+    if (std::isfinite(single)) return single;  // else beyond single range: in double
+  }
   return value * 1000.0;
 }
 
@@ -136,6 +139,25 @@ struct PackedKeys {
   const char* key(size_t i) const { return data.get() + i * stride; }
 };
 
+// Consecutive key positions, copied in one piece: key bytes from..from+length-1 go to
+// packed bytes to..to+length-1.
+struct ByteRun {
+  size_t from;
+  size_t to;
+  size_t length;
+};
+
+std::vector<ByteRun> runsOf(const std::vector<size_t>& positions) {
+  std::vector<ByteRun> runs;
+  for (size_t j = 0; j < positions.size(); ++j) {
+    if (!runs.empty() && runs.back().from + runs.back().length == positions[j])
+      ++runs.back().length;
+    else
+      runs.push_back({positions[j], j, 1});
+  }
+  return runs;
+}
+
 template <size_t Words>
 class PackedSorter {
  public:
@@ -147,17 +169,16 @@ class PackedSorter {
     keys_.width = positions.size();
     keys_.stride = roundUpToEight(keys_.width);
     if (keys_.width > kCarried) keys_.data.reset(new char[keys_.stride * count]);
-    std::array<char, kCarried> carried{};
+    const std::vector<ByteRun> runs = runsOf(positions);
+    std::vector<char> packed(keys_.stride, '\0');
     for (size_t i = 0; i < count; ++i) {
       const char* key = keys[i + 1].data();
-      const size_t inEntry = std::min(keys_.width, kCarried);
-      for (size_t j = 0; j < inEntry; ++j) carried[j] = key[positions[j]];
+      for (const ByteRun& run : runs)
+        std::memcpy(packed.data() + run.to, key + run.from, run.length);
       Entry<Words>& entry = entries_[i];
-      for (size_t w = 0; w < Words; ++w) entry.words[w] = bigEndianWord(carried.data() + 8 * w);
+      for (size_t w = 0; w < Words; ++w) entry.words[w] = bigEndianWord(packed.data() + 8 * w);
       entry.index = static_cast<uint32_t>(i);
-      if (!keys_.data) continue;
-      char* out = keys_.data.get() + i * keys_.stride;
-      for (size_t j = 0; j < keys_.width; ++j) out[j] = key[positions[j]];
+      if (keys_.data) std::memcpy(keys_.data.get() + i * keys_.stride, packed.data(), keys_.stride);
     }
   }
 

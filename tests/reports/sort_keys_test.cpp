@@ -169,6 +169,12 @@ TEST(SortKeyTest, BuildsKeysFromTheTemplatesSortFieldsAndKinds) {
   EXPECT_EQ(SortKeyBuilder(pre, file).key(file, 1),
             "0000000002300"
             "00001");
+  // A single too large to be multiplied in single precision is multiplied in double.
+  file.setNumber(2, 1.5e38);
+  const std::string huge = SortKeyBuilder(pre, file).key(file, 1);
+  EXPECT_EQ(huge.substr(0, 1), "0");
+  EXPECT_NE(huge.substr(0, 13), "0000000000000");
+  file.read(1);
   // The template's kind decides: the category as kind A is its two stored bytes; a field
   // the layout does not list is empty text (kind A) or 0 (numeric).
   pre.fieldKinds = "AAA";
