@@ -46,7 +46,7 @@ sweep() {
   (cd "$work/after" && strace -f -qq -o "$work/calls.txt" -e trace=$calls "$kps" "$@" \
      >/dev/null 2>&1) || { echo "$name: the run without a kill failed"; exit 1; }
   # strace counts each system call on its own: the Nth call of every kind in turn.
-  local points=0 killed=0 damaged=0 rerun_failed=0 temporaries=0
+  local points=0 killed=0 damaged=0 rerun_failed=0 temporaries=0 left_after_rerun=0
   for call in ${calls//,/ }; do
     local count
     count=$(grep -cE "^[0-9]+ +$call\(" "$work/calls.txt" || true)
@@ -70,10 +70,13 @@ sweep() {
         rerun_failed=$((rerun_failed + 1))
         echo "$name, killed at $call $n: the rerun failed: $(head -c 300 "$work/rerun.txt")"
       fi
+      # The rerun's own rewrites remove what the killed run left.
+      left_after_rerun=$((left_after_rerun + $(find "$work/now" -name '*.$$$' | wc -l)))
     done
   done
   echo "KILL SWEEP $name: $points kill points, $killed killed, $damaged damaged stores," \
-       "$rerun_failed failed reruns, $temporaries temporary files left by a kill"
+       "$rerun_failed failed reruns, $temporaries temporary files left by a kill," \
+       "$left_after_rerun after the rerun"
   total_failures=$((total_failures + damaged + rerun_failed))
 }
 

@@ -228,7 +228,8 @@ struct StartUp {
   float numericParameter(size_t n) {
     double value = leadingNumber(command.parameter(n));
     if (!(std::fabs(value) <= std::numeric_limits<float>::max()))
-      stop("start-up: parameter " + std::to_string(n) + " is too large: " + command.parameter(n));
+      stop("start-up: parameter " + std::to_string(n) +
+           " is too large: " + printable(command.parameter(n)));
     return static_cast<float>(value);
   }
 
@@ -243,7 +244,7 @@ struct StartUp {
     try {
       runtime.handOver(name);
     } catch (const Error&) {
-      stop("start-up: there is no program " + name + " to start");
+      stop("start-up: there is no program " + printable(name) + " to start");
     }
   }
 

@@ -152,6 +152,16 @@ TEST(KpsCommand, AStartUpFailureShowsItsMessageAndEndsWithStatusTwo) {
             std::string::npos);
 }
 
+TEST(KpsCommand, AStartUpMessageQuotingTheCommandLineShowsControlBytesEscaped) {
+  test::TempDir dir;
+  ASSERT_EQ(std::system(("'" KPS_DEMO_EXECUTABLE "' '" + dir.path() + "' >/dev/null").c_str()), 0);
+  EXPECT_EQ(runKps(dir, "--headless \"$(printf '/P,,,,X\\033[2JY')\""), 2);
+  EXPECT_NE(test::readHostFile(dir.file("err.txt"))
+                .find("kps: start-up: there is no program X\\x1B[2JY to start"),
+            std::string::npos)
+      << test::readHostFile(dir.file("err.txt"));
+}
+
 TEST(KpsCommand, AProgramRefusingToRunEndsAtOnceTouchingNoFile) {
   test::TempDir dir;
   EXPECT_EQ(runKps(dir, "--headless --run KP0FIN1 --context-out c.txt --screen-out s.txt"), 0);
