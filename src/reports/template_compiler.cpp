@@ -10,6 +10,7 @@
 
 #include "frame/record.h"
 #include "frame/text_file.h"
+#include "platform/error.h"
 #include "reports/data_sources.h"
 #include "reports/formula_compiler.h"
 #include "reports/preprocessed_template.h"
@@ -571,15 +572,29 @@ class Compiler {
 
 }  // namespace
 
+namespace {
+
+// The template's line as shown over the caret: a byte the terminal would take as control
+// (or print as more than one character) is shown as "?", so the caret stays in its column.
+std::string shownLine(const std::string& line) {
+  std::string shown = trimRight(line);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) >= 127) c = '?';
+  return shown;
+}
+
+}  // namespace
+
 TemplateCompileError::TemplateCompileError(const std::string& file, size_t line, size_t column,
                                            const std::string& reason, const std::string& lineText)
-    : std::runtime_error(file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
-                         reason + "\n" + trimRight(lineText) + "\n" +
+    : std::runtime_error(printable(file) + ":" + std::to_string(line) + ":" +
+                         std::to_string(column) + ": " + printable(reason) + "\n" +
+                         shownLine(lineText) + "\n" +
                          std::string(column > 0 ? column - 1 : 0, ' ') + "^"),
-      file_(file),
+      file_(printable(file)),
       line_(line),
       column_(column),
-      reason_(reason) {}
+      reason_(printable(reason)) {}
 
 std::string TemplateCompileError::headline() const {
   return file_ + ":" + std::to_string(line_) + ":" + std::to_string(column_) + ": " + reason_;

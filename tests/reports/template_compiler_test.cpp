@@ -435,6 +435,17 @@ TEST(TemplateCompiler, TheMessageShowsTheLineWithACaretUnderThePlace) {
               "HN       F2 * F99                                B\n"
               "              ^");
   }
+  // Control bytes of the line never reach the terminal; the caret keeps its column.
+  rpt[6] = templateLine('H', {{2, "N"}, {10, "\x1b[2J * F99"}, {50, "B"}});
+  try {
+    compileReportTemplate(rpt, "DAILY.RPT");
+    FAIL();
+  } catch (const TemplateCompileError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "DAILY.RPT:7:10: byte 27 has no meaning in a formula\n"
+              "HN       ?[2J * F99                              B\n"
+              "         ^");
+  }
 }
 
 // --- Files ---------------------------------------------------------------------------------
