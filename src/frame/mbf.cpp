@@ -1,21 +1,29 @@
 #include "frame/mbf.h"
 
-#include <cmath>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "platform/error.h"
 
+// The conversions work on the bits of the host's double (1 sign bit, 11 exponent bits
+// biased by 1023, 52 fraction bits): both forms have a hidden leading 1, so only the
+// exponent's bias changes and the fraction is shifted (and rounded when it shrinks).
+
 namespace kps::mbf {
 
 namespace {
 
 constexpr int kBias = 129;
+constexpr int kHostBias = 1023;
+constexpr int kHostFractionBits = 52;
 constexpr int kMaxExponent = 255;
 constexpr int kSingleMantissaBits = 23;
 constexpr int kDoubleMantissaBits = 55;
 constexpr unsigned char kSignBit = 0x80;
+constexpr std::uint64_t kHostFractionMask = (std::uint64_t{1} << kHostFractionBits) - 1;
+constexpr int kHostExponentMask = 0x7FF;
 
 // A number split into the fields of the stored form; exponent 0 is the value 0.
 struct Fields {
@@ -24,27 +32,35 @@ struct Fields {
   std::uint64_t mantissa = 0;  // without the hidden leading 1
 };
 
+// Shifts `fraction` right by `drop` bits, rounding to nearest with ties to even.
+std::uint64_t roundedShift(std::uint64_t fraction, int drop) {
+  const std::uint64_t kept = fraction >> drop;
+  const std::uint64_t rest = fraction & ((std::uint64_t{1} << drop) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (drop - 1);
+  return rest > half || (rest == half && (kept & 1) != 0) ? kept + 1 : kept;
+}
+
 // The stored fields for `value`, or nothing when it is too large (or not finite).
 std::optional<Fields> toFields(double value, int mantissaBits) {
-  if (!std::isfinite(value)) return std::nullopt;
-  if (value == 0) return Fields{};
-  int binaryExponent = 0;
-  const double fraction = std::frexp(std::fabs(value), &binaryExponent);  // in [0.5, 1)
-  const double hiddenBit = std::ldexp(1.0, mantissaBits);
-  // Significand with its hidden bit, in [2^k, 2^(k+1)], rounded to nearest.
-  double significand = std::nearbyint(std::ldexp(fraction, mantissaBits + 1));
-  int exponent = binaryExponent + kBias - 1;
-  if (significand >= 2 * hiddenBit) {  // rounding carried into the exponent
-    significand = hiddenBit;
-    ++exponent;
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const int hostExponent = static_cast<int>(bits >> kHostFractionBits) & kHostExponentMask;
+  if (hostExponent == kHostExponentMask) return std::nullopt;  // infinity or NaN
+  // Zero, and the host's subnormals, lie far below the smallest stored value.
+  if (hostExponent == 0) return Fields{};
+  std::uint64_t mantissa = bits & kHostFractionMask;
+  int exponent = hostExponent - kHostBias + kBias;
+  if (mantissaBits < kHostFractionBits) {
+    mantissa = roundedShift(mantissa, kHostFractionBits - mantissaBits);
+    if (mantissa >> mantissaBits != 0) {  // rounding carried into the exponent
+      mantissa = 0;
+      ++exponent;
+    }
+  } else {
+    mantissa <<= mantissaBits - kHostFractionBits;
   }
   if (exponent > kMaxExponent) return std::nullopt;
   if (exponent < 1) return Fields{};
-  Fields fields;
-  fields.negative = value < 0;
-  fields.exponent = exponent;
-  fields.mantissa = static_cast<std::uint64_t>(significand - hiddenBit);
-  return fields;
+  return Fields{(bits >> 63) != 0, exponent, mantissa};
 }
 
 void store(const Fields& fields, int size, unsigned char* bytes) {
@@ -65,16 +81,25 @@ void encode(double value, int mantissaBits, int size, unsigned char* bytes) {
   store(*fields, size, bytes);
 }
 
+// Every stored exponent lies well inside the host's range, so the value is always a
+// normal double: the exponent is rebiased and the mantissa widened or rounded.
 double decode(const unsigned char* bytes, int mantissaBits, int size) {
-  const int exponent = bytes[size - 1];
+  int exponent = bytes[size - 1];
   if (exponent == 0) return 0;
   std::uint64_t mantissa = bytes[size - 2] & 0x7F;
   for (int i = size - 3; i >= 0; --i) mantissa = (mantissa << 8) | bytes[i];
-  const std::uint64_t significand = (std::uint64_t{1} << mantissaBits) | mantissa;
-  // Exact for a single; for a double the 56-bit significand rounds to the nearest double.
-  const double magnitude =
-      std::ldexp(static_cast<double>(significand), exponent - kBias - mantissaBits);
-  return (bytes[size - 2] & kSignBit) != 0 ? -magnitude : magnitude;
+  if (mantissaBits > kHostFractionBits) {
+    mantissa = roundedShift(mantissa, mantissaBits - kHostFractionBits);
+    if (mantissa >> kHostFractionBits != 0) {
+      mantissa = 0;
+      ++exponent;
+    }
+  } else {
+    mantissa <<= kHostFractionBits - mantissaBits;
+  }
+  const std::uint64_t sign = (bytes[size - 2] & kSignBit) != 0 ? std::uint64_t{1} << 63 : 0;
+  const auto hostExponent = static_cast<std::uint64_t>(exponent - kBias + kHostBias);
+  return std::bit_cast<double>(sign | (hostExponent << kHostFractionBits) | mantissa);
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 // where s is bit 7 of the byte below the exponent and m is the k lower bits (k = 23 for a
 // single, 55 for a double), high bits in that byte, low bits in byte 0.
 //
-// In memory every number is a native double.
+// In memory every number is a native double. The conversions move bits (no floating-point
+// arithmetic), so they are exact and cost a few instructions.
 //  - decodeSingle is exact.
 //  - decodeDouble rounds the 56-bit significand to the 53 bits a double holds (nearest,
 //    ties to even): the 3 lowest mantissa bits cannot be kept.
