@@ -10,6 +10,26 @@
 
 namespace kps {
 
+// Read-only field views over record bytes held elsewhere (a record file's block buffer,
+// or a Record); the bytes must outlive the view.
+class RecordView {
+ public:
+  RecordView() = default;
+  explicit RecordView(std::string_view bytes) : bytes_(bytes) {}
+
+  size_t size() const { return bytes_.size(); }
+  std::string_view bytes() const { return bytes_; }
+
+  // As the views of Record below; text() points into the record's bytes.
+  std::string_view text(size_t offset, size_t width) const;
+  int16_t integer(size_t offset) const;
+  double single(size_t offset) const;
+  double dbl(size_t offset) const;
+
+ private:
+  std::string_view bytes_;
+};
+
 class Record {
  public:
   Record() = default;
@@ -19,6 +39,7 @@ class Record {
   size_t size() const { return bytes_.size(); }
   const std::string& bytes() const { return bytes_; }
   std::string& bytes() { return bytes_; }
+  RecordView view() const { return RecordView(bytes_); }
 
   // Field views. A field that reaches past the end of the record is an internal fault
   // of the layout and throws std::out_of_range.
@@ -38,7 +59,6 @@ class Record {
   bool operator==(const Record&) const = default;
 
  private:
-  void check(size_t offset, size_t width) const;
   std::string bytes_;
 };
 
