@@ -7,21 +7,19 @@
 
 #include "platform/error.h"
 
-// The conversions work on the bits of the host's double (1 sign bit, 11 exponent bits
-// biased by 1023, 52 fraction bits): both forms have a hidden leading 1, so only the
-// exponent's bias changes and the fraction is shifted (and rounded when it shrinks).
-
 namespace kps::mbf {
 
 namespace {
 
-constexpr int kBias = 129;
-constexpr int kHostBias = 1023;
-constexpr int kHostFractionBits = 52;
+using detail::kBias;
+using detail::kHostBias;
+using detail::kHostFractionBits;
+using detail::kSignBit;
+using detail::roundedShift;
+
 constexpr int kMaxExponent = 255;
 constexpr int kSingleMantissaBits = 23;
 constexpr int kDoubleMantissaBits = 55;
-constexpr unsigned char kSignBit = 0x80;
 constexpr std::uint64_t kHostFractionMask = (std::uint64_t{1} << kHostFractionBits) - 1;
 constexpr int kHostExponentMask = 0x7FF;
 
@@ -31,14 +29,6 @@ struct Fields {
   int exponent = 0;
   std::uint64_t mantissa = 0;  // without the hidden leading 1
 };
-
-// Shifts `fraction` right by `drop` bits, rounding to nearest with ties to even.
-std::uint64_t roundedShift(std::uint64_t fraction, int drop) {
-  const std::uint64_t kept = fraction >> drop;
-  const std::uint64_t rest = fraction & ((std::uint64_t{1} << drop) - 1);
-  const std::uint64_t half = std::uint64_t{1} << (drop - 1);
-  return rest > half || (rest == half && (kept & 1) != 0) ? kept + 1 : kept;
-}
 
 // The stored fields for `value`, or nothing when it is too large (or not finite).
 std::optional<Fields> toFields(double value, int mantissaBits) {
@@ -81,36 +71,7 @@ void encode(double value, int mantissaBits, int size, unsigned char* bytes) {
   store(*fields, size, bytes);
 }
 
-// Every stored exponent lies well inside the host's range, so the value is always a
-// normal double: the exponent is rebiased and the mantissa widened or rounded.
-double decode(const unsigned char* bytes, int mantissaBits, int size) {
-  int exponent = bytes[size - 1];
-  if (exponent == 0) return 0;
-  std::uint64_t mantissa = bytes[size - 2] & 0x7F;
-  for (int i = size - 3; i >= 0; --i) mantissa = (mantissa << 8) | bytes[i];
-  if (mantissaBits > kHostFractionBits) {
-    mantissa = roundedShift(mantissa, mantissaBits - kHostFractionBits);
-    if (mantissa >> kHostFractionBits != 0) {
-      mantissa = 0;
-      ++exponent;
-    }
-  } else {
-    mantissa <<= kHostFractionBits - mantissaBits;
-  }
-  const std::uint64_t sign = (bytes[size - 2] & kSignBit) != 0 ? std::uint64_t{1} << 63 : 0;
-  const auto hostExponent = static_cast<std::uint64_t>(exponent - kBias + kHostBias);
-  return std::bit_cast<double>(sign | (hostExponent << kHostFractionBits) | mantissa);
-}
-
 }  // namespace
-
-double decodeSingle(const unsigned char* bytes) {
-  return decode(bytes, kSingleMantissaBits, kSingleSize);
-}
-
-double decodeDouble(const unsigned char* bytes) {
-  return decode(bytes, kDoubleMantissaBits, kDoubleSize);
-}
 
 void encodeSingle(double value, unsigned char* bytes) {
   encode(value, kSingleMantissaBits, kSingleSize, bytes);

@@ -7,37 +7,9 @@
 
 namespace kps {
 
-namespace {
-
-// A field that reaches past the end of the record is a fault of the layout.
-void checkField(size_t recordSize, size_t offset, size_t width) {
-  if (offset + width > recordSize)
-    throw std::out_of_range("field at " + std::to_string(offset) + "+" + std::to_string(width) +
-                            " lies outside a record of " + std::to_string(recordSize));
-}
-
-}  // namespace
-
-std::string_view RecordView::text(size_t offset, size_t width) const {
-  checkField(bytes_.size(), offset, width);
-  return bytes_.substr(offset, width);
-}
-
-int16_t RecordView::integer(size_t offset) const {
-  checkField(bytes_.size(), offset, 2);
-  auto low = static_cast<uint16_t>(static_cast<unsigned char>(bytes_[offset]));
-  auto high = static_cast<uint16_t>(static_cast<unsigned char>(bytes_[offset + 1]));
-  return static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8)));
-}
-
-double RecordView::single(size_t offset) const {
-  checkField(bytes_.size(), offset, 4);
-  return mbf::decodeSingle(reinterpret_cast<const unsigned char*>(bytes_.data() + offset));
-}
-
-double RecordView::dbl(size_t offset) const {
-  checkField(bytes_.size(), offset, 8);
-  return mbf::decodeDouble(reinterpret_cast<const unsigned char*>(bytes_.data() + offset));
+void throwFieldOutside(size_t recordSize, size_t offset, size_t width) {
+  throw std::out_of_range("field at " + std::to_string(offset) + "+" + std::to_string(width) +
+                          " lies outside a record of " + std::to_string(recordSize));
 }
 
 std::string Record::text(size_t offset, size_t width) const {

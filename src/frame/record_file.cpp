@@ -152,7 +152,8 @@ void RecordFile::flush(std::source_location where) {
   atLocation(where, [&] { writeKept(); });
 }
 
-RecordView RecordFile::view(uint64_t number, std::source_location where) {
+// view() when the record is not in the block as it stands.
+RecordView RecordFile::viewFilling(uint64_t number, std::source_location where) {
   checkNumber(number, where);
   uint64_t offset = (number - 1) * recordLength_;
   ++recordReads_;

@@ -42,7 +42,14 @@ class RecordFile {
   uint64_t recordCount(std::source_location where = std::source_location::current());
 
   // Record `number` in place: valid until the next read or write through this object.
-  RecordView view(uint64_t number, std::source_location where = std::source_location::current());
+  RecordView view(uint64_t number, std::source_location where = std::source_location::current()) {
+    uint64_t offset = (number - 1) * recordLength_;
+    if (number < 1 || !cacheValid_ || offset < cacheStart_ ||
+        offset + recordLength_ > cacheStart_ + cacheSize_)
+      return viewFilling(number, where);
+    ++recordReads_;
+    return RecordView(std::string_view(cache_.data() + (offset - cacheStart_), recordLength_));
+  }
   Record read(uint64_t number, std::source_location where = std::source_location::current());
   void read(uint64_t number, Record& into,
             std::source_location where = std::source_location::current());
@@ -69,6 +76,7 @@ class RecordFile {
   RecordFile(Disk& disk, std::string dosName, size_t recordLength, OpenMode mode,
              std::source_location where);
   void checkNumber(uint64_t number, std::source_location where) const;
+  RecordView viewFilling(uint64_t number, std::source_location where);
   bool cached(uint64_t offset, size_t count);
   void fillCache(uint64_t offset, size_t count);
   void readBytes(uint64_t offset, char* out, size_t count);
