@@ -199,6 +199,10 @@ struct Kp0cost {
     batchRecipes.emplace(openStoreFile(kBatchRecipeLayout));
     inventory.emplace(openDataSource(runtime.disk(), context, kInventoryLayoutNumber));
     inventoryCount = inventory->recordCount();
+    // The job rewrites every menu item and batch product: block by block, not record by
+    // record.
+    items->deferWrites();
+    inventory->deferWrites();
   }
 
   void printLine(const std::string& line) {
@@ -311,7 +315,11 @@ struct Kp0cost {
 
   // --- End ---------------------------------------------------------------------------
 
+  // The end line stands only once every cost is on the disk: a failure to write them is
+  // this job's error.
   [[noreturn]] void end() {
+    items->flush();
+    inventory->flush();
     printProgress(runtime, kEndLine);
     items.reset();
     recipes.reset();

@@ -1,9 +1,10 @@
 #include "frame/output_format.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -17,10 +18,33 @@ constexpr int kScreenDigits = 7;         // significant digits of the plain numb
 constexpr int kDoubleDigits = 15;        // digits a double holds reliably
 constexpr int kExactSingleDigits = 120;  // enough for every single's exact expansion
 
+// Decimal digits in place (no allocation: lines are formatted by the hundred thousand).
+class Digits {
+ public:
+  static constexpr std::size_t kCapacity = kExactSingleDigits + 16;
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  char& operator[](std::size_t i) { return text_[i]; }
+  char operator[](std::size_t i) const { return text_[i]; }
+  char back() const { return text_[size_ - 1]; }
+  void pop_back() { --size_; }
+  void push_back(char c) { text_[size_++] = c; }
+  void resize(std::size_t size) { size_ = size; }
+  void prependOne() {
+    std::memmove(text_.data() + 1, text_.data(), size_++);
+    text_[0] = '1';
+  }
+  std::string_view view(std::size_t from) const { return {text_.data() + from, size_ - from}; }
+
+ private:
+  std::array<char, kCapacity> text_{};
+  std::size_t size_ = 0;
+};
+
 // A non-negative decimal number: 0.digits x 10^pointPosition, no trailing zeros in
 // `digits`; no digits at all is the value 0.
 struct Decimal {
-  std::string digits;
+  Digits digits;
   int pointPosition = 0;
 };
 
@@ -34,9 +58,13 @@ Decimal fromScientific(std::string_view text) {
   Decimal number;
   const std::size_t e = text.find('e');
   for (char c : text.substr(0, e)) {
-    if (c != '.') number.digits += c;
+    if (c != '.') number.digits.push_back(c);
   }
-  number.pointPosition = std::atoi(std::string(text.substr(e + 1)).c_str()) + 1;
+  int exponent = 0;
+  std::string_view written = text.substr(e + 1);
+  if (!written.empty() && written[0] == '+') written.remove_prefix(1);
+  std::from_chars(written.data(), written.data() + written.size(), exponent);
+  number.pointPosition = exponent + 1;
   dropTrailingZeros(number);
   return number;
 }
@@ -45,8 +73,9 @@ Decimal fromScientific(std::string_view text) {
 Decimal decimalDigits(double magnitude, int significant) {
   if (magnitude == 0) return {};
   char text[kExactSingleDigits + 16];
-  std::snprintf(text, sizeof text, "%.*e", significant - 1, magnitude);
-  return fromScientific(text);
+  const auto result = std::to_chars(text, text + sizeof text, magnitude,
+                                    std::chars_format::scientific, significant - 1);
+  return fromScientific(std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
 }
 
 bool holdsSingleExactly(double magnitude) {
@@ -84,7 +113,7 @@ void roundToDigits(Decimal& number, int keep) {
     if (i >= 0) {
       ++number.digits[static_cast<std::size_t>(i)];
     } else {
-      number.digits.insert(0, "1");
+      number.digits.prependOne();
       ++number.pointPosition;
     }
   }
@@ -127,11 +156,16 @@ std::string plainDigits(const Decimal& number) {
     return text;
   }
   std::string text(1, number.digits[0]);
-  if (length > 1) text += '.' + number.digits.substr(1);
-  char exponentText[16];
-  std::snprintf(exponentText, sizeof exponentText, "E%c%02d", exponent < 0 ? '-' : '+',
-                std::abs(exponent));
-  return text + exponentText;
+  if (length > 1) {
+    text += '.';
+    text += number.digits.view(1);
+  }
+  text += 'E';
+  text += exponent < 0 ? '-' : '+';
+  const int size = std::abs(exponent);
+  if (size < 10) text += '0';
+  text += std::to_string(size);
+  return text;
 }
 
 struct Field {

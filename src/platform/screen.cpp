@@ -15,15 +15,20 @@ Screen::Screen() {
   cells_.fill(Cell{});
 }
 
+size_t Screen::indexOf(int row, int column) const {
+  int stored = (topRow_ + row - 1) % kRows;
+  return static_cast<size_t>(stored * kColumns + (column - 1));
+}
+
 const Cell& Screen::at(int row, int column) const {
   static const Cell outside{};
   if (row < 1 || row > kRows || column < 1 || column > kColumns) return outside;
-  return cells_[static_cast<size_t>((row - 1) * kColumns + (column - 1))];
+  return cells_[indexOf(row, column)];
 }
 
 void Screen::setCell(int row, int column, Cell cell) {
   if (row < 1 || row > kRows || column < 1 || column > kColumns) return;
-  cells_[static_cast<size_t>((row - 1) * kColumns + (column - 1))] = cell;
+  cells_[indexOf(row, column)] = cell;
 }
 
 void Screen::setChar(int row, int column, uint8_t ch) {
@@ -65,14 +70,15 @@ void Screen::newLine() {
     ++row_;
 }
 
+// The top row's storage becomes the new, blank bottom row: no row is moved.
 void Screen::scrollUp() {
-  for (int r = 1; r < kRows; ++r)
-    for (int c = 1; c <= kColumns; ++c) setCell(r, c, at(r + 1, c));
+  topRow_ = (topRow_ + 1) % kRows;
   for (int c = 1; c <= kColumns; ++c) setCell(kRows, c, Cell{' ', attr_});
 }
 
 void Screen::clear() {
   cells_.fill(Cell{' ', attr_});
+  topRow_ = 0;
   row_ = 1;
   column_ = 1;
 }
