@@ -154,6 +154,12 @@ std::vector<RecipeLines> loadRecipes(DataFile& file, uint64_t lastNamed) {
   return recipes;
 }
 
+struct Batch {
+  int64_t product = 0;  // inventory record number of the product
+  double yield = 0;
+  RecipeLines lines;
+};
+
 struct Kp0cost {
   explicit Kp0cost(Runtime& r) : runtime(r) {}
 
@@ -164,11 +170,14 @@ struct Kp0cost {
   std::optional<DataFile> batchRecipes;
   std::optional<DataFile> inventory;
 
-  uint64_t inventoryCount = 0;           // records in the inventory file
-  std::vector<StockItem> stock;          // inventory items 1.. as batches can name them
-  std::vector<float> ingredientCost;     // per recipe unit, by inventory record number
-  std::vector<RecipeLines> menuRecipes;  // recipe r at r - 1
+  uint64_t inventoryCount = 0;              // records in the inventory file
+  std::vector<StockItem> stock;             // inventory items 1.. as batches can name them
+  std::vector<double> batchIngredientCost;  // batchUnitCost() of each, kept as costs change
+  std::vector<Batch> batches;               // batch recipe b at b - 1
+  std::vector<float> ingredientCost;        // per recipe unit, by inventory record number
+  std::vector<RecipeLines> menuRecipes;     // recipe r at r - 1
   std::vector<RecipeLines> subRecipeLines;
+  std::vector<double> menuRecipeCost;  // recipe r at r - 1: many menu items share one
   uint64_t menuRecipeCount = 0;
   uint64_t subRecipeCount = 0;
 
@@ -219,37 +228,50 @@ struct Kp0cost {
   void loadStock() {
     uint64_t count = std::min(inventoryCount, kLastNamedItem);
     stock.assign(count + 1, StockItem{});
+    batchIngredientCost.assign(count + 1, 0.0);
     for (uint64_t i = 1; i <= count; ++i) {
       inventory->read(i);
       stock[i] = stockItemOf(*inventory);
+      batchIngredientCost[i] = batchUnitCost(stock[i]);
+    }
+  }
+
+  // The batch recipes do not change while the passes run: read them once.
+  void loadBatches() {
+    uint64_t count = batchRecipes->recordCount();
+    batches.reserve(count);
+    for (uint64_t b = 1; b <= count; ++b) {
+      batchRecipes->read(b);
+      batches.push_back({static_cast<int64_t>(batchRecipes->number(kBatchProductField)),
+                         batchRecipes->number(kBatchYieldField), recipeLinesOf(*batchRecipes)});
     }
   }
 
   void costBatchRecipes() {
     printProgress(runtime, kBatchHeading);
     loadStock();
+    loadBatches();
     for (int pass = 1; pass <= kBatchPasses; ++pass)
-      for (uint64_t b = 1; b <= batchRecipes->recordCount(); ++b) costBatch(b);
+      for (uint64_t b = 1; b <= batches.size(); ++b) costBatch(b);
   }
 
   // Each pass reads the average costs written before it, so a batch made from another
   // batch product takes that product's new cost.
   void costBatch(uint64_t b) {
-    batchRecipes->read(b);
-    auto product = static_cast<int64_t>(batchRecipes->number(kBatchProductField));
-    if (!isInventoryItem(product)) return;
+    const Batch& batch = batches[b - 1];
+    if (!isInventoryItem(batch.product)) return;
     double total = 0;
-    for (const RecipeLine& line : recipeLinesOf(*batchRecipes)) {
+    for (const RecipeLine& line : batch.lines) {
       if (!isInventoryItem(line.code) || line.quantity < 1) continue;
-      total += line.quantity / kThousandths * batchUnitCost(stock[static_cast<size_t>(line.code)]);
+      total += line.quantity / kThousandths * batchIngredientCost[static_cast<size_t>(line.code)];
     }
-    double yield = batchRecipes->number(kBatchYieldField);
-    double cost = yield < kSmallestYield ? 0 : total / yield;
-    StockItem& item = stock[static_cast<size_t>(product)];
+    double cost = batch.yield < kSmallestYield ? 0 : total / batch.yield;
+    auto product = static_cast<size_t>(batch.product);
+    StockItem& item = stock[product];
     printLine(formatUsing(kBatchLine, {static_cast<double>(b), item.name, total}));
     skippingOverflow([&] {
-      item.averageCost = inventory->writeNumber(static_cast<uint64_t>(product),
-                                                inventory_field::kAverageCost, cost);
+      item.averageCost = inventory->writeNumber(product, inventory_field::kAverageCost, cost);
+      batchIngredientCost[product] = batchUnitCost(item);
     });
   }
 
@@ -274,13 +296,18 @@ struct Kp0cost {
     subRecipeCount = subRecipes->recordCount();
     menuRecipes = loadRecipes(*recipes, kLastNamedRecipe);
     subRecipeLines = loadRecipes(*subRecipes, kLastNamedSubRecipe);
+    menuRecipeCost.resize(menuRecipes.size());
+    for (size_t r = 0; r < menuRecipes.size(); ++r)
+      menuRecipeCost[r] = recipeCost(static_cast<int64_t>(r + 1));
     for (uint64_t i = 1; i <= items->recordCount(); ++i) costMenuItem(i);
   }
 
   void costMenuItem(uint64_t i) {
     items->read(i);
     auto recipe = static_cast<int64_t>(items->number(sales_item_field::kRecipeNumber));
-    double cost = recipeCost(recipe);
+    double cost = 0;  // a recipe that does not exist costs nothing
+    if (recipe >= 1 && static_cast<uint64_t>(recipe) <= menuRecipeCost.size())
+      cost = menuRecipeCost[static_cast<size_t>(recipe - 1)];
     skippingOverflow([&] { items->setNumber(sales_item_field::kItemCost, cost); });
     printLine(
         formatUsing(kMenuItemLine, {static_cast<double>(i), items->text(sales_item_field::kName),
@@ -288,7 +315,6 @@ struct Kp0cost {
     items->write(i);
   }
 
-  // A recipe that does not exist costs nothing.
   double recipeCost(int64_t recipe) const {
     if (recipe < 1 || static_cast<uint64_t>(recipe) > menuRecipeCount) return 0;
     double cost = 0;

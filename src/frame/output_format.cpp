@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -86,13 +87,34 @@ bool holdsSingleExactly(double magnitude) {
 // The decimal a numeric field starts from: a fractional value a single holds exactly is
 // the shortest decimal of that single; anything else is cut to the digits a double holds,
 // which drops the noise of binary fractions (1.005 is held as 1.00499999999999989...).
+//
+// Two short cuts give the same digits faster: a whole number below 10^15 is its own
+// digits, and when the shortest decimal that reads back as the same double has at most
+// 15 digits it is the 15-digit rounding too (it lies within half a unit of the double's
+// last bit, far inside half a unit of the 15th digit).
 Decimal fieldDecimal(double magnitude) {
-  if (magnitude != std::floor(magnitude) && holdsSingleExactly(magnitude)) {
-    char text[48];
+  constexpr double kWholeDigitsLimit = 1e15;
+  const bool whole = magnitude == std::floor(magnitude);
+  char text[48];
+  if (whole && magnitude < kWholeDigitsLimit) {
+    const auto result =
+        std::to_chars(text, text + sizeof text, static_cast<std::uint64_t>(magnitude));
+    Decimal number;
+    for (const char* c = text; c != result.ptr; ++c) number.digits.push_back(*c);
+    number.pointPosition = static_cast<int>(result.ptr - text);
+    dropTrailingZeros(number);
+    return number;
+  }
+  if (!whole && holdsSingleExactly(magnitude)) {
     const auto result = std::to_chars(text, text + sizeof text, static_cast<float>(magnitude),
                                       std::chars_format::scientific);
     return fromScientific(std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
   }
+  const auto result =
+      std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
+  Decimal shortest =
+      fromScientific(std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
+  if (static_cast<int>(shortest.digits.size()) <= kDoubleDigits) return shortest;
   return decimalDigits(magnitude, kDoubleDigits);
 }
 
@@ -223,36 +245,71 @@ std::optional<Field> fieldAt(std::string_view templ, std::size_t at) {
   }
 }
 
-std::string textOf(const FormatValue& value) {
-  if (const auto* text = std::get_if<std::string>(&value)) return *text;
-  return numberToText(std::get<double>(value));
+// Appends one numeric field (see formatNumberField) to `out`.
+void appendNumberField(std::string& out, double value, int width, int decimals,
+                       bool hasDigitBeforePoint) {
+  if (!std::isfinite(value)) {
+    out += "%" + nonFiniteText(value);
+    return;
+  }
+  decimals = std::max(decimals, 0);
+  Decimal number = fieldDecimal(std::fabs(value));
+  roundToDigits(number, number.pointPosition + decimals);
+  const std::size_t start = out.size();
+  if (value < 0 && !number.digits.empty()) out += '-';
+  const std::size_t wholeStart = out.size();
+  for (int i = 0; i < number.pointPosition; ++i) out += digitAt(number, i);
+  if (out.size() == wholeStart && (hasDigitBeforePoint || decimals == 0)) out += '0';
+  if (decimals > 0) {
+    out += '.';
+    for (int i = number.pointPosition; i < number.pointPosition + decimals; ++i)
+      out += digitAt(number, i);
+  }
+  const std::size_t length = out.size() - start;
+  if (static_cast<int>(length) > width)
+    out.insert(start, 1, '%');
+  else
+    out.insert(start, static_cast<std::size_t>(width) - length, ' ');
 }
 
-std::string formatField(const Field& field, const FormatValue& value, std::string_view templ) {
+// Appends a text field of `width` characters: cut or padded with spaces.
+void appendText(std::string& out, std::string_view text, std::size_t width) {
+  out.append(text.substr(0, width));
+  if (text.size() < width) out.append(width - text.size(), ' ');
+}
+
+void appendField(std::string& out, const Field& field, const FormatValue& value,
+                 std::string_view templ) {
+  const auto* text = std::get_if<std::string>(&value);
   switch (field.kind) {
     case Field::Kind::kNumeric:
-      if (!std::holds_alternative<double>(value)) {
+      if (text != nullptr) {
         throw Error(err::kTypeMismatch,
                     "text given for a numeric field of template \"" + std::string(templ) + "\"");
       }
-      return formatNumberField(std::get<double>(value), field.length, field.decimals,
-                               field.hasDigitBeforePoint);
+      appendNumberField(out, std::get<double>(value), field.length, field.decimals,
+                        field.hasDigitBeforePoint);
+      return;
     case Field::Kind::kFirstCharacter: {
-      const std::string text = textOf(value);
-      return text.empty() ? " " : text.substr(0, 1);
+      const std::string shown = text != nullptr ? *text : numberToText(std::get<double>(value));
+      out += shown.empty() ? ' ' : shown[0];
+      return;
     }
     case Field::Kind::kText:
       break;
   }
-  std::string text = textOf(value);
-  text.resize(static_cast<std::size_t>(field.length), ' ');
-  return text;
+  const auto width = static_cast<std::size_t>(field.length);
+  if (text != nullptr)
+    appendText(out, *text, width);
+  else
+    appendText(out, numberToText(std::get<double>(value)), width);
 }
 
 }  // namespace
 
-std::string formatUsing(std::string_view templ, const std::vector<FormatValue>& values) {
+std::string formatUsing(std::string_view templ, std::span<const FormatValue> values) {
   std::string out;
+  out.reserve(templ.size() + 16);
   std::size_t next = 0;
   bool hasField = false;
   std::size_t at = 0;
@@ -268,7 +325,7 @@ std::string formatUsing(std::string_view templ, const std::vector<FormatValue>& 
     }
     hasField = true;
     if (next == values.size()) break;
-    out += formatField(*field, values[next++], templ);
+    appendField(out, *field, values[next++], templ);
     at += static_cast<std::size_t>(field->length);
   }
   if (!hasField && !values.empty()) {
@@ -277,19 +334,18 @@ std::string formatUsing(std::string_view templ, const std::vector<FormatValue>& 
   return out;
 }
 
+std::string formatUsing(std::string_view templ, const std::vector<FormatValue>& values) {
+  return formatUsing(templ, std::span<const FormatValue>(values));
+}
+
+std::string formatUsing(std::string_view templ, std::initializer_list<FormatValue> values) {
+  return formatUsing(templ, std::span<const FormatValue>(values.begin(), values.size()));
+}
+
 std::string formatNumberField(double value, int width, int decimals, bool hasDigitBeforePoint) {
-  if (!std::isfinite(value)) return "%" + nonFiniteText(value);
-  decimals = std::max(decimals, 0);
-  Decimal number = fieldDecimal(std::fabs(value));
-  roundToDigits(number, number.pointPosition + decimals);
-  std::string text = wholeDigits(number);
-  if (text.empty() && (hasDigitBeforePoint || decimals == 0)) text = "0";
-  if (decimals > 0) {
-    text += '.' + digitsFrom(number, number.pointPosition, number.pointPosition + decimals);
-  }
-  if (value < 0 && !number.digits.empty()) text.insert(0, "-");
-  if (static_cast<int>(text.size()) > width) return "%" + text;
-  return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
+  std::string out;
+  appendNumberField(out, value, width, decimals, hasDigitBeforePoint);
+  return out;
 }
 
 std::string numberToText(double value) {

@@ -3,7 +3,7 @@
 // error log, its window stack, and the hand-over. One Runtime is made for each program
 // started; nothing of it crosses a hand-over except the context.
 
-#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <source_location>
 #include <string>
@@ -84,7 +84,7 @@ class Runtime {
   bool trapInstalled_ = false;
   bool abendStyle_ = false;
   std::string operationText_;
-  std::chrono::steady_clock::time_point lastPresent_{};
+  int64_t lastPresentMs_ = 0;  // on the coarse monotonic clock
 };
 
 }  // namespace kps

@@ -1,5 +1,7 @@
 #include "platform/screen.h"
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 
 namespace kps {
@@ -49,6 +51,14 @@ void Screen::locate(int row, int column) {
 }
 
 void Screen::print(std::string_view bytes) {
+  // The part that fits on the cursor's row goes in at once.
+  if (row_ >= 1 && row_ <= kRows && column_ >= 1 && column_ <= kColumns) {
+    size_t fits = std::min<size_t>(bytes.size(), static_cast<size_t>(kColumns - column_ + 1));
+    Cell* cell = &cells_[indexOf(row_, column_)];
+    for (size_t i = 0; i < fits; ++i) cell[i] = Cell{static_cast<uint8_t>(bytes[i]), attr_};
+    column_ += static_cast<int>(fits);
+    bytes.remove_prefix(fits);
+  }
   for (char c : bytes) {
     if (column_ > kColumns) newLine();
     setCell(row_, column_, Cell{static_cast<uint8_t>(c), attr_});
@@ -73,7 +83,8 @@ void Screen::newLine() {
 // The top row's storage becomes the new, blank bottom row: no row is moved.
 void Screen::scrollUp() {
   topRow_ = (topRow_ + 1) % kRows;
-  for (int c = 1; c <= kColumns; ++c) setCell(kRows, c, Cell{' ', attr_});
+  Cell* bottom = &cells_[indexOf(kRows, 1)];
+  std::fill(bottom, bottom + kColumns, Cell{' ', attr_});
 }
 
 void Screen::clear() {
