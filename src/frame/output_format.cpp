@@ -38,7 +38,7 @@ class Digits {
   std::string_view view(std::size_t from) const { return {text_.data() + from, size_ - from}; }
 
  private:
-  std::array<char, kCapacity> text_{};
+  std::array<char, kCapacity> text_;  // only the first size_ are ever read
   std::size_t size_ = 0;
 };
 
@@ -255,21 +255,23 @@ void appendNumberField(std::string& out, double value, int width, int decimals,
   decimals = std::max(decimals, 0);
   Decimal number = fieldDecimal(std::fabs(value));
   roundToDigits(number, number.pointPosition + decimals);
-  const std::size_t start = out.size();
-  if (value < 0 && !number.digits.empty()) out += '-';
-  const std::size_t wholeStart = out.size();
-  for (int i = 0; i < number.pointPosition; ++i) out += digitAt(number, i);
-  if (out.size() == wholeStart && (hasDigitBeforePoint || decimals == 0)) out += '0';
+  const bool negative = value < 0 && !number.digits.empty();
+  const int whole = std::max(number.pointPosition, 0);
+  const bool zeroBeforePoint = whole == 0 && (hasDigitBeforePoint || decimals == 0);
+  const int length =
+      (negative ? 1 : 0) + whole + (zeroBeforePoint ? 1 : 0) + (decimals > 0 ? 1 + decimals : 0);
+  if (length > width)
+    out += '%';
+  else
+    out.append(static_cast<std::size_t>(width - length), ' ');
+  if (negative) out += '-';
+  for (int i = 0; i < whole; ++i) out += digitAt(number, i);
+  if (zeroBeforePoint) out += '0';
   if (decimals > 0) {
     out += '.';
     for (int i = number.pointPosition; i < number.pointPosition + decimals; ++i)
       out += digitAt(number, i);
   }
-  const std::size_t length = out.size() - start;
-  if (static_cast<int>(length) > width)
-    out.insert(start, 1, '%');
-  else
-    out.insert(start, static_cast<std::size_t>(width) - length, ' ');
 }
 
 // Appends a text field of `width` characters: cut or padded with spaces.
