@@ -3,6 +3,7 @@
 #include <cctype>
 #include <ctime>
 
+#include "frame/run_log.h"
 #include "platform/error.h"
 
 namespace kps {
@@ -72,6 +73,16 @@ std::string Runtime::dataFile(std::string_view base) const {
 
 std::string Runtime::storeFile(std::string_view base) const {
   return context_.DataPath + std::string(base) + "." + context_.StoreNumber;
+}
+
+Runtime::~Runtime() = default;
+
+RunLog& Runtime::runLog() {
+  if (runLog_ == nullptr) {
+    ownRunLog_ = std::make_unique<RunLog>(disk());
+    runLog_ = ownRunLog_.get();
+  }
+  return *runLog_;
 }
 
 // Called for every line of a batch job: the coarse clock costs a few nanoseconds and is

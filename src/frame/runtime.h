@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -23,10 +24,13 @@ class ProgramResolver {
   virtual bool canStart(std::string_view name, bool afresh) = 0;
 };
 
+class RunLog;
+
 class Runtime {
  public:
   Runtime(Platform& platform, SharedContext& context, ProgramResolver& resolver,
           std::string commandLine = {});
+  ~Runtime();
 
   Platform& platform() { return platform_; }
   SharedContext& context() { return context_; }
@@ -37,6 +41,10 @@ class Runtime {
   Speaker& speaker() { return platform_.speaker; }
   Clock& clock() { return platform_.clock; }
   WindowStack& windows() { return windows_; }
+  // The run's log (frame/run_log.h): the dispatcher's for the whole run, or one of this
+  // program's own when it runs alone.
+  RunLog& runLog();
+  void useRunLog(RunLog& log) { runLog_ = &log; }
   // The start-up program's command line (the arguments after the options).
   const std::string& commandLine() const { return commandLine_; }
 
@@ -84,7 +92,9 @@ class Runtime {
   bool trapInstalled_ = false;
   bool abendStyle_ = false;
   std::string operationText_;
-  int64_t lastPresentMs_ = 0;  // on the coarse monotonic clock
+  int64_t lastPresentMs_ = 0;
+  RunLog* runLog_ = nullptr;
+  std::unique_ptr<RunLog> ownRunLog_;  // on the coarse monotonic clock
 };
 
 }  // namespace kps

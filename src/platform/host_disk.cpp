@@ -77,6 +77,19 @@ class HostFile : public DiskFile {
     }
   }
 
+  void append(const char* data, size_t count) override {
+    ssize_t n = 0;
+    do {
+      n = ::write(fd_, data, count);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) throwErrno(errno, "write " + path_);
+    if (static_cast<size_t>(n) == count) return;
+    // The disk filled up within the write: the part that went in is taken back out.
+    off_t after = ::lseek(fd_, 0, SEEK_CUR);
+    if (after >= n) (void)::ftruncate(fd_, after - n);
+    throw Error(err::kDiskFull, "disk full writing " + path_);
+  }
+
   uint64_t size() override {
     struct stat st;
     if (::fstat(fd_, &st) != 0) throwErrno(errno, "stat " + path_);
@@ -164,6 +177,9 @@ std::unique_ptr<DiskFile> HostDisk::open(const std::string& dosName, OpenMode mo
       break;
     case OpenMode::kTruncate:
       flags |= O_RDWR | O_CREAT | O_TRUNC;
+      break;
+    case OpenMode::kAppend:
+      flags |= O_WRONLY | O_CREAT | O_APPEND;
       break;
   }
   int fd = ::open(path.c_str(), flags, 0666);

@@ -324,7 +324,7 @@ TEST(TransferJobPosting, LogsEachStepAndEachFieldThenHandsBack) {
   job.suite.context.Phase = 99;
   auto run = job.run();
   std::vector<std::string> lines = job.loggedLines();
-  ASSERT_EQ(lines.size(), 7u + 84u + 1u);
+  ASSERT_EQ(lines.size(), 45u) << "one line per step and per field, repeats counted";
   EXPECT_EQ(lines[0], "***BEGIN JOB KP0FIN4***");
   EXPECT_EQ(lines[1], "Opening field definition file...");
   EXPECT_EQ(lines[2], "Opening field instructions file...");
@@ -334,8 +334,9 @@ TEST(TransferJobPosting, LogsEachStepAndEachFieldThenHandsBack) {
   EXPECT_EQ(lines[6], "Transferring POS totals to financial totals file...");
   EXPECT_EQ(lines[7], "NET SALES           transferred");
   EXPECT_EQ(lines[8], "DEPOSIT");
-  EXPECT_EQ(lines[90], "undefined");
-  EXPECT_EQ(lines[91], "***END OF JOB KP0FIN4");
+  EXPECT_EQ(lines[43], "... repeated 47 times");
+  EXPECT_EQ(lines[42], "undefined");
+  EXPECT_EQ(lines[44], "***END OF JOB KP0FIN4");
   EXPECT_EQ(run.row(24), "***END OF JOB KP0FIN4");
   EXPECT_EQ(run.context.StoreNumber, "001");  // not a queue run
   EXPECT_TRUE(job.suite.speaker.log().empty());
@@ -444,7 +445,7 @@ TEST(TransferJobPosting, ShortAndCorruptFilesAreReadAsFarAsTheirWholeRecords) {
   const std::string calendarAfter = job.hostBytes("KPDFIN");
   const size_t day = (kCurrentRecord - 1) * kDayRecordLength;
   EXPECT_EQ(calendarAfter.substr(day + 380, 50), calendarBefore.substr(day + 380, 50));
-  EXPECT_EQ(job.loggedLines().size(), 7u + 84u + 1u);
+  EXPECT_EQ(job.loggedLines().size(), 45u);  // the 48 "undefined" fields are counted
 
   // A definition file of a single record posts no field, but still the over/short.
   TransferJob small;
