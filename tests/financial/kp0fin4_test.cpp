@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -257,6 +259,40 @@ TEST(TransferJobPosting, PostsAsTheInstructionsSay) {
       double expected = single(d.percent) > 0.001f ? single(d.percent) : 100;
       EXPECT_EQ(job.definition(d.field).transferPercent(), expected) << d.field;
     }
+  }
+}
+
+// Repaired percentages are written together before the end line; when that write fails,
+// the job ends in the error trap with the disk's error, never with its end line.
+TEST(TransferJobPosting, RepairsAreWrittenInOneCallAndAFailureThereIsTheJobsError) {
+  for (bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "the write fails" : "the write succeeds");
+    TransferJob job;
+    job.writeCalendarFile();
+    job.writeDefinitions(
+        [](int, FieldDefinition& definition) { definition.setTransferPercent(0); });
+    job.addInstruction(1, "+", 1, "A");
+    job.addPosTotal("SALES", 0, 80);
+    job.suite.context.Phase = 99;
+    job.suite.disk.clearLog();
+    if (fails) {
+      job.suite.disk.beforeWrite = [](const std::string& name, uint64_t, size_t) {
+        if (name.find("KPDDFINA") != std::string::npos)
+          throw Error(err::kDiskFull, "disk full (test)");
+      };
+      job.suite.keys("{Enter}");
+    }
+    auto run = job.run();
+    std::vector<std::string> lines = job.loggedLines();
+    if (!fails) {
+      EXPECT_EQ(job.suite.disk.writeSizes(job.name("KPDDFINA")).size(), 1u);
+      EXPECT_EQ(job.definition(84).transferPercent(), 100);
+      EXPECT_EQ(lines.back(), "***END OF JOB KP0FIN4");
+      continue;
+    }
+    EXPECT_EQ(run.started, (std::vector<std::string>{"KP0FIN4", "KP0000"}));
+    EXPECT_EQ(lines.back().rfind("PROG. KP0FIN4 ERROR # 61", 0), 0u) << lines.back();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "***END OF JOB KP0FIN4"), 0);
   }
 }
 
