@@ -1,7 +1,5 @@
 #include "kps_command.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -21,12 +19,6 @@ namespace {
 
 // With no start-up command line the suite opens on the main menu.
 constexpr const char* kDefaultCommandLine = "/P,,,,KP0000";
-
-std::string currentDirectory() {
-  char buffer[4096];
-  if (::getcwd(buffer, sizeof buffer) == nullptr) return ".";
-  return buffer;
-}
 
 std::string absolute(const std::string& path, const std::string& base) {
   if (path.empty() || path[0] == '/') return path;
@@ -244,7 +236,7 @@ int runKpsCommand(const std::vector<std::string>& args) {
     std::cout << commandHelp();
     return kExitEnded;
   }
-  std::string cwd = currentDirectory();
+  std::string cwd = hostCurrentDirectory();
   if (auto settings = readWholeHostFile(cwd + "/kps.conf")) {
     if (auto bad = applySettingsFile(*settings, options)) {
       std::cerr << "kps: " << *bad << "\n";

@@ -1,10 +1,7 @@
 // kps-demo [--today MM-DD-YYYY] DIR: writes the demo store into DIR (created when
 // missing). The store's "today" is the system date unless --today names another day.
 
-#include <sys/stat.h>
-
 #include <cctype>
-#include <cerrno>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -13,6 +10,7 @@
 #include "demo/demo_store.h"
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/host_file.h"
 
 namespace {
 
@@ -66,7 +64,7 @@ int main(int argc, char** argv) {
   }
   kps::DemoStoreSettings settings;
   settings.today = options.today.empty() ? kps::SystemClock().date() : options.today;
-  if (::mkdir(options.directory.c_str(), 0777) != 0 && errno != EEXIST) {
+  if (!kps::makeHostDirectory(options.directory)) {
     std::cerr << "kps-demo: cannot create " << options.directory << "\n";
     return 1;
   }

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "calendar/dates.h"
 #include "frame/field_input.h"
 #include "frame/menu.h"
 #include "frame/numeric_value.h"
@@ -44,8 +43,9 @@ std::array<CopyEntry, 12> fileTable() {
            {"Internals", "kpdintrn"}}};
 }
 
-struct Kp0copy {
-  explicit Kp0copy(Runtime& running) : runtime(running) {}
+class StoreCopy {
+ public:
+  explicit StoreCopy(Runtime& running) : runtime(running) {}
 
   Runtime& runtime;
   std::array<CopyEntry, 12> entries = fileTable();
@@ -193,7 +193,7 @@ struct Kp0copy {
 
 void runKp0copy(Runtime& runtime) {
   runtime.beginProgram("KP0COPY", "4.0:003");
-  Kp0copy program(runtime);
+  StoreCopy program(runtime);
   program.run();
 }
 
