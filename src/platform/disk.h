@@ -122,6 +122,13 @@ class HostDisk : public Disk {
   bool hasDrive(char letter) const;
 
  private:
+  // The root directory of a DOS name and its components ("." and ".." resolved).
+  struct HostPathParts {
+    std::string root;
+    std::vector<std::string> components;
+  };
+  HostPathParts splitDosName(const std::string& dosName) const;
+
   std::string currentDirectory_;
   std::map<char, std::string> drives_;
 };
