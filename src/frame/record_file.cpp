@@ -7,8 +7,9 @@
 namespace kps {
 namespace {
 
-// Reads are served from a block of at most this many bytes.
+// Reads are served from a block of at most this many bytes, at first this many.
 constexpr size_t kCacheBytes = 256 * 1024;
+constexpr size_t kFirstBlockBytes = 8 * 1024;
 
 }  // namespace
 
@@ -56,22 +57,28 @@ void RecordFile::checkNumber(uint64_t number, std::source_location where) const 
 bool RecordFile::cached(uint64_t offset, size_t count) {
   if (!cacheValid_ || offset < cacheStart_) return false;
   if (offset + count <= cacheStart_ + cacheSize_) return true;
-  if (!cacheReachesEnd_ || offset + count > cacheStart_ + cache_.size()) return false;
+  if (!cacheReachesEnd_ || offset + count > cacheStart_ + cacheCapacity_) return false;
   auto end = static_cast<size_t>(offset + count - cacheStart_);
-  std::memset(cache_.data() + cacheSize_, 0, end - cacheSize_);
+  std::memset(cache_.get() + cacheSize_, 0, end - cacheSize_);
   return true;
 }
 
-// Refills the block from `offset` on, after writing what it keeps. The block grows with
-// each refill, so a file read once costs little and a scan soon reads in large blocks; a
-// file that defers writes reads whole blocks, so that they have room for the writes.
+// Refills the block from `offset` on, after writing what it keeps. The block doubles with
+// each refill that goes on where the last block was (a scan soon reads in large blocks)
+// and starts small again at a jump (a lookup reads little); a file that defers writes
+// reads whole blocks, so that they have room for the writes. The buffer is never
+// cleared: only the bytes read are ever looked at.
 void RecordFile::fillCache(uint64_t offset, size_t count) {
   writeKept();
+  bool goesOn = cacheValid_ && offset >= cacheStart_ && offset <= cacheStart_ + cacheSize_;
+  nextBlockBytes_ = goesOn ? std::min(nextBlockBytes_ * 2, kCacheBytes) : kFirstBlockBytes;
   size_t want = deferWrites_ ? kCacheBytes : std::max(nextBlockBytes_, count);
-  nextBlockBytes_ = std::min(nextBlockBytes_ * 2, kCacheBytes);
-  if (cache_.size() < want) cache_.resize(want);
+  if (cacheCapacity_ < want) {
+    cache_.reset(new char[want]);
+    cacheCapacity_ = want;
+  }
   cacheValid_ = false;
-  cacheSize_ = file_->readAt(offset, cache_.data(), want);
+  cacheSize_ = file_->readAt(offset, cache_.get(), want);
   cacheStart_ = offset;
   cacheValid_ = true;
   cacheReachesEnd_ = cacheSize_ < want;
@@ -86,13 +93,13 @@ void RecordFile::readBytes(uint64_t offset, char* out, size_t count) {
   }
   if (!cached(offset, count)) fillCache(offset, count);
   if (cached(offset, count)) {
-    std::memcpy(out, cache_.data() + (offset - cacheStart_), count);
+    std::memcpy(out, cache_.get() + (offset - cacheStart_), count);
     return;
   }
   size_t available = 0;
   if (offset >= cacheStart_ && offset < cacheStart_ + cacheSize_)
     available = std::min<size_t>(count, cacheStart_ + cacheSize_ - offset);
-  if (available > 0) std::memcpy(out, cache_.data() + (offset - cacheStart_), available);
+  if (available > 0) std::memcpy(out, cache_.get() + (offset - cacheStart_), available);
   std::memset(out + available, 0, count - available);
 }
 
@@ -113,7 +120,7 @@ void RecordFile::writeBytes(uint64_t offset, const char* data, size_t count) {
     cacheValid_ = false;
     return;
   }
-  std::memcpy(cache_.data() + (offset - cacheStart_), data, count);
+  std::memcpy(cache_.get() + (offset - cacheStart_), data, count);
 }
 
 // A write into the block: it stays there until the block is left. The block holds the
@@ -121,13 +128,13 @@ void RecordFile::writeBytes(uint64_t offset, const char* data, size_t count) {
 // end of the file (as the last fill found it) the gap is zero bytes, as on the disk.
 void RecordFile::keepWrite(uint64_t offset, const char* data, size_t count) {
   auto fits = [&] {
-    return cacheValid_ && offset >= cacheStart_ && offset + count <= cacheStart_ + cache_.size() &&
+    return cacheValid_ && offset >= cacheStart_ && offset + count <= cacheStart_ + cacheCapacity_ &&
            (offset <= cacheStart_ + cacheSize_ || cacheReachesEnd_);
   };
   if (!fits()) fillCache(offset, count);
   auto at = static_cast<size_t>(offset - cacheStart_);
-  if (at > cacheSize_) std::memset(cache_.data() + cacheSize_, 0, at - cacheSize_);
-  std::memcpy(cache_.data() + at, data, count);
+  if (at > cacheSize_) std::memset(cache_.get() + cacheSize_, 0, at - cacheSize_);
+  std::memcpy(cache_.get() + at, data, count);
   cacheSize_ = std::max(cacheSize_, at + count);
   keptBegin_ = hasKeptWrites() ? std::min(keptBegin_, at) : at;
   keptEnd_ = std::max(keptEnd_, at + count);
@@ -141,7 +148,7 @@ void RecordFile::writeKept() {
   size_t end = keptEnd_;
   keptBegin_ = keptEnd_ = 0;
   try {
-    file_->writeAt(cacheStart_ + begin, cache_.data() + begin, end - begin);
+    file_->writeAt(cacheStart_ + begin, cache_.get() + begin, end - begin);
   } catch (...) {
     cacheValid_ = false;
     throw;
@@ -161,7 +168,7 @@ RecordView RecordFile::viewFilling(uint64_t number, std::source_location where) 
     if (recordLength_ <= kCacheBytes / 2) {
       if (!cached(offset, recordLength_)) fillCache(offset, recordLength_);
       if (cached(offset, recordLength_))
-        return RecordView(std::string_view(cache_.data() + (offset - cacheStart_), recordLength_));
+        return RecordView(std::string_view(cache_.get() + (offset - cacheStart_), recordLength_));
     }
     scratch_.resize(recordLength_);
     readBytes(offset, scratch_.data(), recordLength_);

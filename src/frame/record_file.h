@@ -48,7 +48,7 @@ class RecordFile {
         offset + recordLength_ > cacheStart_ + cacheSize_)
       return viewFilling(number, where);
     ++recordReads_;
-    return RecordView(std::string_view(cache_.data() + (offset - cacheStart_), recordLength_));
+    return RecordView(std::string_view(cache_.get() + (offset - cacheStart_), recordLength_));
   }
   Record read(uint64_t number, std::source_location where = std::source_location::current());
   void read(uint64_t number, Record& into,
@@ -88,9 +88,10 @@ class RecordFile {
   std::string name_;
   size_t recordLength_;
   std::unique_ptr<DiskFile> file_;
-  std::string cache_;  // cacheSize_ bytes of the file from cacheStart_
+  std::unique_ptr<char[]> cache_;  // cacheSize_ bytes of the file from cacheStart_
+  size_t cacheCapacity_ = 0;
   size_t cacheSize_ = 0;
-  size_t nextBlockBytes_ = 8 * 1024;  // grows to the largest block with each refill
+  size_t nextBlockBytes_ = 0;  // the size of the next refill
   uint64_t cacheStart_ = 0;
   bool cacheValid_ = false;
   bool cacheReachesEnd_ = false;  // the block's last fill stopped at the end of the file
