@@ -40,9 +40,11 @@ void RunLog::finish() {
   full_ = false;
 }
 
+// A line that came once more is simply written again; more repeats are counted.
 void RunLog::writeRepeats() {
   if (repeats_ == 0) return;
   std::string note = "... repeated " + std::to_string(repeats_) + " times";
+  if (repeats_ == 1) note = lastLine_.substr(lastLine_.find('\0') + 1);
   repeats_ = 0;
   writeEntry(lastProgram_, note, RunLogLine::kProgress);
 }

@@ -10,7 +10,7 @@
 // A run writes at most kRunLogBytesPerRun bytes (then one note says the rest is not
 // kept; the error trap's lines are still written), and a line that repeats the one
 // before is counted and written once more as "... repeated N times" when another line
-// follows or the run ends.
+// follows or the run ends (a line repeated once is simply written again).
 
 #include <cstdint>
 #include <memory>

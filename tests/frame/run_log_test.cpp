@@ -58,8 +58,8 @@ TEST_F(RunLogTest, RepeatedLinesAreCountedAndWrittenOnce) {
   RunLog runLog(disk);
   for (const char* text : {"A", "A", "A", "B", "C", "C"}) log(runLog, text);
   EXPECT_EQ(loggedTexts(), (std::vector<std::string>{"A", "... repeated 2 times", "B", "C"}));
-  runLog.finish();  // the end of the run writes the last line's count
-  EXPECT_EQ(loggedTexts().back(), "... repeated 1 times");
+  runLog.finish();  // the end of the run: a line that came once more is written again
+  EXPECT_EQ(loggedTexts(), (std::vector<std::string>{"A", "... repeated 2 times", "B", "C", "C"}));
   log(runLog, "C");  // a new run: not a repeat of the last one
   EXPECT_EQ(loggedTexts().back(), "C");
 }
