@@ -286,9 +286,15 @@ class RecipeCostRecalculation {
   void loadIngredientCostTable() {
     printProgress(runtime, kTableHeading);
     ingredientCost.assign(inventoryCount + 1, 0.0f);
+    // The items the batches can name are in memory as the file now holds them (the
+    // batches' new costs included); only those beyond are read.
     for (uint64_t i = 1; i <= inventoryCount; ++i) {
-      inventory->read(i);
-      StockItem item = stockItemOf(*inventory);
+      StockItem read;
+      if (i >= stock.size()) {
+        inventory->read(i);
+        read = stockItemOf(*inventory);
+      }
+      const StockItem& item = i < stock.size() ? stock[i] : read;
       skippingOverflow([&] { ingredientCost[i] = single(recipeUnitCost(item)); });
     }
   }
