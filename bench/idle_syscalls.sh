@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # System calls of a kps process waiting at its screens in a real terminal (tmux, 80 x 25),
-# in a fresh demo store: the main menu, a "press any key" notice, and the financial
-# periods editor. Each wait is watched for SECONDS: the system calls the process enters
+# in a fresh demo store: the main menu, a "press any key" wait (the line editor's
+# refusal of an empty file name), and the financial periods editor. Each wait is watched for SECONDS: the system calls the process enters
 # (perf's raw_syscalls:sys_enter; "<not counted>" means the process never ran) and its
 # context switches (from /proc). Target: 0 system calls at every waiting screen.
 #
@@ -60,12 +60,19 @@ waitFor "Exit to operating system"
 pid=$(cat "$work/pid")
 watch "the main menu"
 
-tmux -L "$socket" send-keys -t idle Down Down Enter
-waitFor "Press any key to return to the main menu."
-watch "a \"press any key\" notice"
+# The bar starts on the first item: as many Downs as the line editor stands below it.
+rowOf() { screen | grep -nF -- "$1" | head -1 | cut -d: -f1; }
+downs=$(($(rowOf "Line editor") - $(rowOf "Financial periods")))
+for _ in $(seq "$downs"); do tmux -L "$socket" send-keys -t idle Down; done
+tmux -L "$socket" send-keys -t idle Enter
+waitFor "File Name ["
+tmux -L "$socket" send-keys -t idle Enter
+waitFor "Invalid file name any key to return to menu..."
+watch "a \"press any key\" wait"
 
 tmux -L "$socket" send-keys -t idle Space
 waitFor "Exit to operating system"
+sleep 0.3  # the main menu starts afresh, the bar on its first item
 tmux -L "$socket" send-keys -t idle Enter
 waitFor "Define financial periods for store"
 watch "the financial periods editor"
