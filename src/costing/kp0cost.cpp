@@ -183,6 +183,7 @@ class RecipeCostRecalculation {
   std::vector<RecipeLines> menuRecipes;     // recipe r at r - 1
   std::vector<RecipeLines> subRecipeLines;
   std::vector<double> menuRecipeCost;  // recipe r at r - 1: many menu items share one
+  std::string listedLine;              // the line being listed
   uint64_t menuRecipeCount = 0;
   uint64_t subRecipeCount = 0;
 
@@ -219,8 +220,11 @@ class RecipeCostRecalculation {
     inventory->deferWrites();
   }
 
-  void printLine(const std::string& line) {
-    runtime.screen().printLine(line);
+  // One listed line through its template, formatted into a buffer kept for all lines.
+  void printLine(std::string_view templ, std::initializer_list<FormatValue> values) {
+    listedLine.clear();
+    appendUsing(listedLine, templ, values);
+    runtime.screen().printLine(listedLine);
     runtime.presentIfDue();
   }
 
@@ -273,7 +277,7 @@ class RecipeCostRecalculation {
     double cost = batch.yield < kSmallestYield ? 0 : total / batch.yield;
     auto product = static_cast<size_t>(batch.product);
     StockItem& item = stock[product];
-    printLine(formatUsing(kBatchLine, {static_cast<double>(b), item.name, total}));
+    printLine(kBatchLine, {static_cast<double>(b), item.name, total});
     skippingOverflow([&] {
       item.averageCost = inventory->writeNumber(product, inventory_field::kAverageCost, cost);
       batchIngredientCost[product] = batchUnitCost(item);
@@ -320,9 +324,8 @@ class RecipeCostRecalculation {
     if (recipe >= 1 && static_cast<uint64_t>(recipe) <= menuRecipeCost.size())
       cost = menuRecipeCost[static_cast<size_t>(recipe - 1)];
     skippingOverflow([&] { items->setNumber(sales_item_field::kItemCost, cost); });
-    printLine(
-        formatUsing(kMenuItemLine, {static_cast<double>(i), items->text(sales_item_field::kName),
-                                    items->number(sales_item_field::kItemCost)}));
+    printLine(kMenuItemLine, {static_cast<double>(i), items->text(sales_item_field::kName),
+                              items->number(sales_item_field::kItemCost)});
     items->write(i);
   }
 

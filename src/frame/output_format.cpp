@@ -245,6 +245,38 @@ std::optional<Field> fieldAt(std::string_view templ, std::size_t at) {
   }
 }
 
+// A whole number below 10^15 (counts, record numbers) needs no decimal conversion: its
+// digits are the integer's and every decimal is 0. False for any other value.
+bool appendWholeNumberField(std::string& out, double value, int width, int decimals,
+                            bool hasDigitBeforePoint) {
+  constexpr double kWholeDigitsLimit = 1e15;
+  const double magnitude = std::fabs(value);
+  if (!(magnitude < kWholeDigitsLimit) || magnitude != std::floor(magnitude)) return false;
+  char digits[24];
+  std::size_t count = 0;
+  if (magnitude != 0) {
+    const auto result =
+        std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(magnitude));
+    count = static_cast<std::size_t>(result.ptr - digits);
+  }
+  const bool negative = value < 0 && count > 0;
+  const bool zeroBeforePoint = count == 0 && (hasDigitBeforePoint || decimals == 0);
+  const int length = (negative ? 1 : 0) + static_cast<int>(count) + (zeroBeforePoint ? 1 : 0) +
+                     (decimals > 0 ? 1 + decimals : 0);
+  if (length > width)
+    out += '%';
+  else
+    out.append(static_cast<std::size_t>(width - length), ' ');
+  if (negative) out += '-';
+  out.append(digits, count);
+  if (zeroBeforePoint) out += '0';
+  if (decimals > 0) {
+    out += '.';
+    out.append(static_cast<std::size_t>(decimals), '0');
+  }
+  return true;
+}
+
 // Appends one numeric field (see formatNumberField) to `out`.
 void appendNumberField(std::string& out, double value, int width, int decimals,
                        bool hasDigitBeforePoint) {
@@ -253,6 +285,7 @@ void appendNumberField(std::string& out, double value, int width, int decimals,
     return;
   }
   decimals = std::max(decimals, 0);
+  if (appendWholeNumberField(out, value, width, decimals, hasDigitBeforePoint)) return;
   Decimal number = fieldDecimal(std::fabs(value));
   roundToDigits(number, number.pointPosition + decimals);
   const bool negative = value < 0 && !number.digits.empty();
@@ -309,9 +342,8 @@ void appendField(std::string& out, const Field& field, const FormatValue& value,
 
 }  // namespace
 
-std::string formatUsing(std::string_view templ, std::span<const FormatValue> values) {
-  std::string out;
-  out.reserve(templ.size() + 16);
+void appendUsing(std::string& out, std::string_view templ, std::span<const FormatValue> values) {
+  auto mayStartField = [](char c) { return c == '#' || c == '.' || c == '!' || c == '\\'; };
   std::size_t next = 0;
   bool hasField = false;
   std::size_t at = 0;
@@ -319,6 +351,14 @@ std::string formatUsing(std::string_view templ, std::span<const FormatValue> val
     if (at == templ.size()) {
       if (!hasField || next == values.size()) break;
       at = 0;  // more values: the template starts again
+    }
+    // Characters that cannot start a field are copied as one run.
+    std::size_t special = at;
+    while (special < templ.size() && !mayStartField(templ[special])) ++special;
+    if (special > at) {
+      out.append(templ.substr(at, special - at));
+      at = special;
+      continue;
     }
     const std::optional<Field> field = fieldAt(templ, at);
     if (!field) {
@@ -333,6 +373,17 @@ std::string formatUsing(std::string_view templ, std::span<const FormatValue> val
   if (!hasField && !values.empty()) {
     throw Error(err::kIllegalFunctionCall, "template \"" + std::string(templ) + "\" has no field");
   }
+}
+
+void appendUsing(std::string& out, std::string_view templ,
+                 std::initializer_list<FormatValue> values) {
+  appendUsing(out, templ, std::span<const FormatValue>(values.begin(), values.size()));
+}
+
+std::string formatUsing(std::string_view templ, std::span<const FormatValue> values) {
+  std::string out;
+  out.reserve(templ.size() + 16);
+  appendUsing(out, templ, values);
   return out;
 }
 

@@ -44,6 +44,10 @@ std::string formatUsing(std::string_view templ, std::span<const FormatValue> val
 std::string formatUsing(std::string_view templ, const std::vector<FormatValue>& values);
 // The values of one line, without copying them into a vector.
 std::string formatUsing(std::string_view templ, std::initializer_list<FormatValue> values);
+// formatUsing() appending to `out`: a batch job reuses one buffer for all its lines.
+void appendUsing(std::string& out, std::string_view templ, std::span<const FormatValue> values);
+void appendUsing(std::string& out, std::string_view templ,
+                 std::initializer_list<FormatValue> values);
 
 // One numeric field: `width` positions including the point, `decimals` digits after it
 // (0: no point is printed), `hasDigitBeforePoint` when the field has # before the point.
