@@ -79,6 +79,8 @@ Decimal decimalDigits(double magnitude, int significant) {
   return fromScientific(std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
 }
 
+void roundToDigits(Decimal& number, int keep);
+
 bool holdsSingleExactly(double magnitude) {
   return magnitude <= std::numeric_limits<float>::max() &&
          static_cast<double>(static_cast<float>(magnitude)) == magnitude;
@@ -88,10 +90,10 @@ bool holdsSingleExactly(double magnitude) {
 // the shortest decimal of that single; anything else is cut to the digits a double holds,
 // which drops the noise of binary fractions (1.005 is held as 1.00499999999999989...).
 //
-// Two short cuts give the same digits faster: a whole number below 10^15 is its own
-// digits, and when the shortest decimal that reads back as the same double has at most
-// 15 digits it is the 15-digit rounding too (it lies within half a unit of the double's
-// last bit, far inside half a unit of the 15th digit).
+// Short cuts give the same digits faster: a whole number below 10^15 is its own digits,
+// and when the shortest decimal that reads back as the same double has at most 15 digits
+// it is the 15-digit rounding too (it lies within half a unit of the double's last bit,
+// far inside half a unit of the 15th digit); longer ones round to it (see below).
 Decimal fieldDecimal(double magnitude) {
   constexpr double kWholeDigitsLimit = 1e15;
   const bool whole = magnitude == std::floor(magnitude);
@@ -114,7 +116,16 @@ Decimal fieldDecimal(double magnitude) {
       std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
   Decimal shortest =
       fromScientific(std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
-  if (static_cast<int>(shortest.digits.size()) <= kDoubleDigits) return shortest;
+  const auto length = static_cast<int>(shortest.digits.size());
+  if (length <= kDoubleDigits) return shortest;
+  // With 16 or 17 digits no 15-digit rounding boundary lies between the double and its
+  // shortest decimal (a boundary has 16 digits and would itself be a shorter or nearer
+  // decimal of the double), so rounding the shortest gives the same digits, unless the
+  // shortest is that boundary (16 digits ending in 5): then the double decides.
+  if (!(length == kDoubleDigits + 1 && shortest.digits.back() == '5')) {
+    roundToDigits(shortest, kDoubleDigits);
+    return shortest;
+  }
   return decimalDigits(magnitude, kDoubleDigits);
 }
 
