@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -88,6 +90,30 @@ TEST_F(RunLogTest, ALineThatDoesNotFitOnTheDiskIsDroppedWhole) {
   logged.fillAfter("KPSRUN", 1000);  // room again
   log(runLog, "fourth");
   EXPECT_EQ(loggedTexts(), (std::vector<std::string>{"first", "fourth"}));
+}
+
+TEST_F(RunLogTest, TwoSuitesWritingAtOnceNeverMixWithinALine) {
+  constexpr int kLines = 2000;
+  std::vector<pid_t> children;
+  for (const char* program : {"KP0DQUE", "KP0FIN4"}) {
+    pid_t child = ::fork();
+    if (child == 0) {
+      RunLog runLog(disk);
+      for (int i = 0; i < kLines; ++i)
+        runLog.append("12-22-2026", "02:30:00", program, "line " + std::to_string(i));
+      runLog.finish();
+      ::_exit(0);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) ::waitpid(child, nullptr, 0);
+  std::vector<std::string> lines = readTextLines(disk, "KPSRUN.LOG");
+  ASSERT_EQ(lines.size(), 2u * kLines);
+  for (const std::string& line : lines) {
+    ASSERT_EQ(line.substr(0, 20), "12-22-2026 02:30:00 ") << line;
+    ASSERT_TRUE(line.substr(20, 10) == "KP0DQUE   " || line.substr(20, 10) == "KP0FIN4   ") << line;
+    ASSERT_EQ(line.substr(30, 5), "line ") << line;
+  }
 }
 
 TEST_F(RunLogTest, ALogThatCannotBeOpenedStopsNothing) {
