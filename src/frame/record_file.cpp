@@ -10,6 +10,7 @@ namespace {
 // Reads are served from a block of at most this many bytes, at first this many.
 constexpr size_t kCacheBytes = 256 * 1024;
 constexpr size_t kFirstBlockBytes = 8 * 1024;
+constexpr size_t kJumpBlockBytes = 512;  // the first block after a jump
 
 }  // namespace
 
@@ -65,13 +66,17 @@ bool RecordFile::cached(uint64_t offset, size_t count) {
 
 // Refills the block from `offset` on, after writing what it keeps. The block doubles with
 // each refill that goes on where the last block was (a scan soon reads in large blocks)
-// and starts small again at a jump (a lookup reads little); a file that defers writes
+// and starts small again at a jump (records read in another order, a lookup: each reads
+// little); a file that defers writes
 // reads whole blocks, so that they have room for the writes. The buffer is never
 // cleared: only the bytes read are ever looked at.
 void RecordFile::fillCache(uint64_t offset, size_t count) {
   writeKept();
   bool goesOn = cacheValid_ && offset >= cacheStart_ && offset <= cacheStart_ + cacheSize_;
-  nextBlockBytes_ = goesOn ? std::min(nextBlockBytes_ * 2, kCacheBytes) : kFirstBlockBytes;
+  if (goesOn)
+    nextBlockBytes_ = std::min(nextBlockBytes_ * 2, kCacheBytes);
+  else
+    nextBlockBytes_ = cacheValid_ ? kJumpBlockBytes : kFirstBlockBytes;
   size_t want = deferWrites_ ? kCacheBytes : std::max(nextBlockBytes_, count);
   if (cacheCapacity_ < want) {
     cache_.reset(new char[want]);
