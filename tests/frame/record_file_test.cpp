@@ -53,6 +53,17 @@ TEST_F(RecordFileTest, ASequentialScanReadsTheDiskInBlocks) {
   EXPECT_LE(logged.readCalls, 8u);  // 1,000,000 bytes in blocks, not 5,000 reads
 }
 
+TEST_F(RecordFileTest, AScanBackwardsReadsTheDiskInBlocksToo) {
+  std::string bytes;
+  for (int n = 0; n < 5000; ++n) bytes += std::string(200, static_cast<char>('a' + n % 26));
+  test::writeHostFile(dir.file("BIG"), bytes);
+  test::FaultDisk logged(disk);
+  RecordFile file(logged, "BIG", 200);
+  for (uint64_t n = 5000; n >= 1; --n)
+    ASSERT_EQ(file.view(n).bytes(), bytes.substr((n - 1) * 200, 200)) << n;
+  EXPECT_LE(logged.readCalls, 12u);
+}
+
 TEST_F(RecordFileTest, AViewLiesInTheBlockAndReadsZerosPastTheEnd) {
   test::writeHostFile(dir.file("F"), "0123456789abcdefghijklmno");
   RecordFile file(disk, "F", 10);
