@@ -93,6 +93,24 @@ void RecordFile::fillCache(uint64_t offset, size_t count) {
   cacheReachesEnd_ = cacheSize_ < want;
 }
 
+void RecordFile::loadWhole(std::source_location where) {
+  uint64_t length = byteLength(where);
+  if (length > kCacheBytes || length == 0) return;
+  atLocation(where, [&] {
+    writeKept();
+    auto want = static_cast<size_t>(length) + recordLength_;  // and the record after it
+    if (cacheCapacity_ < want) {
+      cache_.reset(new char[want]);
+      cacheCapacity_ = want;
+    }
+    cacheValid_ = false;
+    cacheSize_ = file_->readAt(0, cache_.get(), want);
+    cacheStart_ = 0;
+    cacheValid_ = true;
+    cacheReachesEnd_ = cacheSize_ < want;
+  });
+}
+
 void RecordFile::readBytes(uint64_t offset, char* out, size_t count) {
   if (count > kCacheBytes / 2) {
     writeKept();

@@ -64,6 +64,19 @@ TEST_F(RecordFileTest, AScanBackwardsReadsTheDiskInBlocksToo) {
   EXPECT_LE(logged.readCalls, 12u);
 }
 
+TEST_F(RecordFileTest, AFileLoadedWholeAnswersEveryReadFromTheBlock) {
+  std::string bytes;
+  for (int n = 0; n < 450; ++n) bytes += std::string(430, static_cast<char>('a' + n % 26));
+  test::writeHostFile(dir.file("KPDFIN"), bytes);
+  test::FaultDisk logged(disk);
+  RecordFile file(logged, "KPDFIN", 430);
+  file.loadWhole();
+  for (uint64_t n : {225, 112, 337, 1, 450, 300, 2, 449})
+    ASSERT_EQ(file.view(n).bytes(), bytes.substr((n - 1) * 430, 430)) << n;
+  EXPECT_EQ(file.view(451).bytes(), std::string(430, '\0'));
+  EXPECT_EQ(logged.readCalls, 1u);
+}
+
 TEST_F(RecordFileTest, AViewLiesInTheBlockAndReadsZerosPastTheEnd) {
   test::writeHostFile(dir.file("F"), "0123456789abcdefghijklmno");
   RecordFile file(disk, "F", 10);
