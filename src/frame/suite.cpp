@@ -71,10 +71,24 @@ bool Suite::resolve(std::string_view name, const std::string& directoryPrefix, R
 }
 
 bool Suite::canStart(std::string_view name, bool afresh) {
-  Resolution ignored;
-  std::string prefix;
-  if (current_ != nullptr) prefix = afresh ? current_->DataPath : current_->ProgramPath;
-  return resolve(name, prefix, ignored);
+  Checked check{std::string(name), {}, {}};
+  if (current_ != nullptr)
+    check.directoryPrefix = afresh ? current_->DataPath : current_->ProgramPath;
+  checked_.reset();
+  if (!resolve(name, check.directoryPrefix, check.resolution)) return false;
+  checked_ = std::move(check);
+  return true;
+}
+
+bool Suite::resolveNext(const std::string& name, const std::string& directoryPrefix,
+                        Resolution& out) {
+  std::optional<Checked> checked = std::move(checked_);
+  checked_.reset();
+  if (checked && checked->name == name && checked->directoryPrefix == directoryPrefix) {
+    out = std::move(checked->resolution);
+    return true;
+  }
+  return resolve(name, directoryPrefix, out);
 }
 
 void Suite::runBuiltIn(const ProgramEntry& entry, SharedContext& context) {
@@ -143,7 +157,7 @@ int Suite::run(const std::string& firstProgram, SharedContext& context) {
     current_ = &context;
     try {
       Resolution resolution;
-      if (!resolve(name, afreshPrefix.value_or(context.ProgramPath), resolution)) {
+      if (!resolveNext(name, afreshPrefix.value_or(context.ProgramPath), resolution)) {
         failure_ = "no program named '" + name + "'";
         return kExitUsage;
       }

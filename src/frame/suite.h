@@ -5,6 +5,7 @@
 // context in a private file named by KPS_CONTEXT.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "frame/context.h"
@@ -49,6 +50,7 @@ class Suite : public ProgramResolver {
     std::string executable;  // host path, for an outside program
   };
   bool resolve(std::string_view name, const std::string& directoryPrefix, Resolution& out);
+  bool resolveNext(const std::string& name, const std::string& directoryPrefix, Resolution& out);
   std::string outsideExecutable(std::string_view name, const std::string& directoryPrefix);
   void runBuiltIn(const ProgramEntry& entry, SharedContext& context);
   void runOutside(const std::string& name, const std::string& executable, SharedContext& context);
@@ -59,6 +61,14 @@ class Suite : public ProgramResolver {
   std::string commandLine_;
   std::string failure_;
   const SharedContext* current_ = nullptr;
+  // What the last canStart found: the hand-over that follows it starts that program
+  // without looking for it on disk a second time.
+  struct Checked {
+    std::string name;
+    std::string directoryPrefix;
+    Resolution resolution;
+  };
+  std::optional<Checked> checked_;
   RunLog runLog_;  // one for the whole run: opened once, at its first line
 };
 

@@ -3,6 +3,8 @@
 // "KPD000", "DATA\X.RPT"). HostDisk maps them onto host directories; DiskWrapper lets a
 // test fake override a single call. Every failure is an Error with the platform's number.
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -139,6 +141,12 @@ class HostDisk : public Disk {
     std::vector<std::string> components;
   };
   HostPathParts splitDosName(const std::string& dosName) const;
+  // The host path of a DOS name with every component as written (no letter case matching).
+  std::string pathAsWritten(const std::string& dosName) const;
+  // Looks at a file (stat, or lstat when `followLinks` is false) by its name as written
+  // first, and only when that finds nothing by the letter case matched host path.
+  bool lookAt(const std::string& dosName, struct stat& st, bool followLinks,
+              std::string* path = nullptr);
 
   std::string currentDirectory_;
   std::map<char, std::string> drives_;

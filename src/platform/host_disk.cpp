@@ -161,8 +161,37 @@ bool HostDisk::hasDrive(char letter) const {
 std::string HostDisk::hostPath(const std::string& dosName) {
   HostPathParts parts = splitDosName(dosName);
   std::string path = parts.root;
+  for (const std::string& part : parts.components) path += "/" + part;
+  // A name written as the files are named is found with one look: every component
+  // matches itself, which the letter case matching below prefers anyway.
+  if (hostExists(path)) return path;
+  path = parts.root;
   for (const std::string& part : parts.components) path += "/" + matchComponent(path, part);
   return path;
+}
+
+std::string HostDisk::pathAsWritten(const std::string& dosName) const {
+  HostPathParts parts = splitDosName(dosName);
+  std::string path = parts.root;
+  for (const std::string& part : parts.components) path += "/" + part;
+  return path;
+}
+
+// A file found by its name as written is the one hostPath names (it prefers the name as
+// written), so the letter case matching is only needed when that look fails.
+bool HostDisk::lookAt(const std::string& dosName, struct stat& st, bool followLinks,
+                      std::string* path) {
+  auto look = [&](const std::string& at) {
+    return (followLinks ? ::stat(at.c_str(), &st) : ::lstat(at.c_str(), &st)) == 0;
+  };
+  std::string at = pathAsWritten(dosName);
+  bool found = look(at);
+  if (!found) {
+    at = hostPath(dosName);
+    found = look(at);
+  }
+  if (path != nullptr) *path = std::move(at);
+  return found;
 }
 
 HostDisk::HostPathParts HostDisk::splitDosName(const std::string& dosName) const {
@@ -220,9 +249,7 @@ std::unique_ptr<DiskFile> HostDisk::open(const std::string& dosName, OpenMode mo
   // A name written as the files are named opens at once; it names the file the letter
   // case matching would find, as that prefers the name as written. Only when it is
   // missing do the directories get searched (and a new file created).
-  HostPathParts parts = splitDosName(dosName);
-  std::string path = parts.root;
-  for (const std::string& part : parts.components) path += "/" + part;
+  std::string path = pathAsWritten(dosName);
   const bool writing = mode != OpenMode::kReadOnly;
   if (writing) checkWritableInPlace(path, dosName);
   int fd = ::open(path.c_str(), flags & ~O_CREAT);
@@ -248,17 +275,18 @@ std::unique_ptr<DiskFile> HostDisk::open(const std::string& dosName, OpenMode mo
 }
 
 bool HostDisk::exists(const std::string& dosName) {
-  return hostExists(hostPath(dosName));
+  struct stat st;
+  return lookAt(dosName, st, false);
 }
 
 bool HostDisk::isDirectory(const std::string& dosName) {
   struct stat st;
-  return ::stat(hostPath(dosName).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return lookAt(dosName, st, true) && S_ISDIR(st.st_mode);
 }
 
 uint64_t HostDisk::fileLength(const std::string& dosName) {
   struct stat st;
-  if (::stat(hostPath(dosName).c_str(), &st) != 0) throwErrno(errno, "stat " + dosName);
+  if (!lookAt(dosName, st, true)) throwErrno(errno, "stat " + dosName);
   return static_cast<uint64_t>(st.st_size);
 }
 
@@ -312,9 +340,10 @@ std::vector<DirectoryEntry> HostDisk::listDirectory(const std::string& dosDirect
 }
 
 bool HostDisk::isExecutable(const std::string& dosName) {
-  std::string path = hostPath(dosName);
+  std::string path;
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+  return lookAt(dosName, st, true, &path) && S_ISREG(st.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
 }
 
 bool HostDisk::sameFile(const std::string& dosName, const std::string& otherDosName) {
