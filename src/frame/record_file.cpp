@@ -78,13 +78,18 @@ void RecordFile::fillCache(uint64_t offset, size_t count) {
     nextBlockBytes_ = std::min(nextBlockBytes_ * 2, kCacheBytes);
   else
     nextBlockBytes_ = cacheValid_ ? kJumpBlockBytes : kFirstBlockBytes;
-  size_t want = deferWrites_ ? kCacheBytes : std::max(nextBlockBytes_, count);
+  // A block read forwards starts at a multiple of the jump block, so that a field looked
+  // at before its record's start (a number, then the record it belongs to) and the
+  // records of a small file lie in one block.
+  uint64_t start = goesOn ? offset : offset - offset % kJumpBlockBytes;
+  auto lead = static_cast<size_t>(offset - start);
+  size_t want = deferWrites_ ? kCacheBytes : std::max(nextBlockBytes_, lead + count);
+  if (lead + count > want) start = offset;
   if (cacheCapacity_ < want) {
     cache_.reset(new char[want]);
     cacheCapacity_ = want;
   }
   // Read backwards (a search from the end), the block ends at the record.
-  uint64_t start = offset;
   if (goesBack) start = offset + count > want ? offset + count - want : 0;
   cacheValid_ = false;
   cacheSize_ = file_->readAt(start, cache_.get(), want);
