@@ -251,8 +251,12 @@ std::unique_ptr<DiskFile> HostDisk::open(const std::string& dosName, OpenMode mo
   // missing do the directories get searched (and a new file created).
   std::string path = pathAsWritten(dosName);
   const bool writing = mode != OpenMode::kReadOnly;
-  if (writing) checkWritableInPlace(path, dosName);
+  // A file opened in place without truncating shows by its own status whether it may
+  // be written (below); one about to be truncated is looked at before it is touched.
+  const bool lookFirst = mode == OpenMode::kTruncate;
+  if (lookFirst) checkWritableInPlace(path, dosName);
   int fd = ::open(path.c_str(), flags & ~O_CREAT);
+  const bool openedAsWritten = fd >= 0;
   if (fd < 0) {
     path = hostPath(dosName);
     if (writing) checkWritableInPlace(path, dosName);
@@ -270,6 +274,12 @@ std::unique_ptr<DiskFile> HostDisk::open(const std::string& dosName, OpenMode mo
   if (known && S_ISDIR(st.st_mode)) {
     ::close(fd);
     throw Error(err::kPathFileAccess, "is a directory: " + dosName);
+  }
+  // The open succeeded, so the system lets it be written: only the file's own read-only
+  // mark (which the super-user's open passes over) is left to refuse it.
+  if (writing && openedAsWritten && !lookFirst && known && readOnlyFile(st)) {
+    ::close(fd);
+    throw Error(err::kPathFileAccess, "read-only file: " + dosName);
   }
   return std::make_unique<HostFile>(fd, path, known && S_ISREG(st.st_mode));
 }

@@ -77,6 +77,7 @@ TEST_F(StoreSafetyTest, AReadOnlyFileIsNeitherWrittenInPlaceNorReplaced) {
   ASSERT_EQ(::chmod(dir.file("RO.TXT").c_str(), 0444), 0);
   EXPECT_EQ(errorOf([&] { disk.open("RO.TXT", OpenMode::kReadWrite); }), err::kPathFileAccess);
   EXPECT_EQ(errorOf([&] { disk.open("RO.TXT", OpenMode::kTruncate); }), err::kPathFileAccess);
+  EXPECT_EQ(errorOf([&] { disk.open("RO.TXT", OpenMode::kAppend); }), err::kPathFileAccess);
   EXPECT_EQ(errorOf([&] { disk.open("RO.TXT", OpenMode::kReadOnly); }), 0);
   EXPECT_EQ(errorOf([&] { disk.replace("NEW.TMP", "RO.TXT"); }), err::kPathFileAccess);
   EXPECT_EQ(test::readHostFile(dir.file("RO.TXT")), "old");
