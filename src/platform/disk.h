@@ -141,6 +141,8 @@ class HostDisk : public Disk {
     std::vector<std::string> components;
   };
   HostPathParts splitDosName(const std::string& dosName) const;
+  // The host path with each component in the letter case of an existing entry.
+  std::string matchedPath(const HostPathParts& parts);
   // The host path of a DOS name with every component as written (no letter case matching).
   std::string pathAsWritten(const std::string& dosName) const;
   // Looks at a file (stat, or lstat when `followLinks` is false) by its name as written

@@ -165,7 +165,11 @@ std::string HostDisk::hostPath(const std::string& dosName) {
   // A name written as the files are named is found with one look: every component
   // matches itself, which the letter case matching below prefers anyway.
   if (hostExists(path)) return path;
-  path = parts.root;
+  return matchedPath(parts);
+}
+
+std::string HostDisk::matchedPath(const HostPathParts& parts) {
+  std::string path = parts.root;
   for (const std::string& part : parts.components) path += "/" + matchComponent(path, part);
   return path;
 }
@@ -184,11 +188,19 @@ bool HostDisk::lookAt(const std::string& dosName, struct stat& st, bool followLi
   auto look = [&](const std::string& at) {
     return (followLinks ? ::stat(at.c_str(), &st) : ::lstat(at.c_str(), &st)) == 0;
   };
-  std::string at = pathAsWritten(dosName);
+  HostPathParts parts = splitDosName(dosName);
+  std::string at = parts.root;
+  for (const std::string& part : parts.components) at += "/" + part;
   bool found = look(at);
   if (!found) {
-    at = hostPath(dosName);
-    found = look(at);
+    int missing = errno;
+    std::string matched = matchedPath(parts);
+    // No other letter case found: the name as written was looked at already.
+    if (matched != at)
+      found = look(matched);
+    else
+      errno = missing;
+    at = std::move(matched);
   }
   if (path != nullptr) *path = std::move(at);
   return found;
