@@ -11,7 +11,7 @@ shift $(( $# > 2 ? 2 : $# ))
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(fuzz_context_text fuzz_command_line fuzz_settings fuzz_key_script fuzz_key_decoder
-           fuzz_mbf)
+           fuzz_mbf fuzz_template_compiler)
 fi
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j 4 >/dev/null

@@ -9,6 +9,9 @@
 
 #include "frame/context.h"
 #include "frame/program.h"
+#include "frame/record.h"
+#include "frame/record_file.h"
+#include "frame/setup_files.h"
 #include "frame/suite.h"
 #include "platform/error.h"
 #include "platform/host_file.h"
@@ -16,6 +19,7 @@
 #include "platform/process.h"
 #include "platform/store_lock.h"
 #include "platform/terminal.h"
+#include "reports/template_compiler.h"
 
 namespace kps {
 namespace {
@@ -136,7 +140,79 @@ bool writeOutputs(const CommandOptions& options, Machine& m, const SharedContext
   return ok;
 }
 
+// Where `kps compile NAME` finds NAME: a path is taken as it is; a bare name in the store
+// directory, else in the store's data directory (KPD000, as start-up reads it).
+struct TemplatePlace {
+  std::unique_ptr<HostDisk> disk;
+  std::string dosName;
+};
+
+std::optional<std::string> findTemplate(const std::string& name, const std::string& cwd,
+                                        TemplatePlace& place) {
+  const size_t slash = name.rfind('/');
+  if (slash != std::string::npos) {
+    place.disk = std::make_unique<HostDisk>(absolute(name.substr(0, slash + 1), cwd),
+                                            std::map<char, std::string>{});
+    place.dosName = name.substr(slash + 1);
+    return std::nullopt;
+  }
+  place.disk = std::make_unique<HostDisk>(cwd, std::map<char, std::string>{});
+  place.dosName = name;
+  try {
+    if (place.disk->exists(name) || !place.disk->exists(std::string(setup::kDriveSpecFile)))
+      return std::nullopt;
+    RecordFile drives(*place.disk, std::string(setup::kDriveSpecFile),
+                      setup::kDriveSpecRecordLength);
+    if (drives.recordCount() == 0) return std::nullopt;
+    const std::string dataPath = trimSpaces(drives.read(1).text(0, setup::kDriveSpecFieldWidth));
+    if (place.disk->exists(dataPath + name)) place.dosName = dataPath + name;
+  } catch (const Error& error) {
+    return name + ": " + error.what();
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+// kps compile NAME.RPT ...: each template compiled into its NAME.PRE; a template with an
+// error is named on standard error with its line and column, and its .PRE is not touched.
+int runCompileCommand(const std::vector<std::string>& names) {
+  if (names.empty()) {
+    std::cerr << "usage: kps compile NAME.RPT ...\n";
+    return kExitUsage;
+  }
+  const std::string cwd = hostCurrentDirectory();
+  // In a store, a .PRE is not replaced while a run of the suite may be reading it.
+  std::unique_ptr<StoreLock> lock;
+  if (hostFileExists(cwd + "/" + std::string(setup::kDriveSpecFile))) {
+    std::string busy;
+    lock = StoreLock::acquire(cwd, "kps compile", busy);
+    if (!lock) {
+      std::cerr << "kps: " << busy << "; one run at a time on a store\n";
+      return kExitStoreBusy;
+    }
+  }
+  int status = kExitEnded;
+  for (const std::string& name : names) {
+    TemplatePlace place;
+    if (auto bad = findTemplate(name, cwd, place)) {
+      std::cerr << "kps: " << *bad << "\n";
+      status = kExitUsage;
+      continue;
+    }
+    try {
+      const std::string written = compileTemplateFile(*place.disk, place.dosName);
+      std::cout << "kps: " << place.dosName << " compiled into " << written << "\n";
+    } catch (const TemplateCompileError& error) {
+      std::cerr << error.what() << "\n";
+      status = kExitUsage;
+    } catch (const Error& error) {
+      std::cerr << "kps: " << name << ": " << error.what() << "\n";
+      status = kExitUsage;
+    }
+  }
+  return status;
+}
 
 std::optional<std::string> parseCommandOptions(const std::vector<std::string>& args,
                                                CommandOptions& options) {
@@ -220,6 +296,7 @@ std::optional<std::string> applySettingsFile(const std::string& text, CommandOpt
 
 std::string commandHelp() {
   return "usage: kps [options] [start-up command line]\n"
+         "       kps compile NAME.RPT ...\n"
          "Runs the back-office suite in the current directory (the store directory).\n"
          "\n"
          "  --headless              no terminal: keys only from --keys, screen in memory\n"
@@ -244,6 +321,8 @@ std::string commandHelp() {
 }
 
 int runKpsCommand(const std::vector<std::string>& args) {
+  if (!args.empty() && args[0] == "compile")
+    return runCompileCommand(std::vector<std::string>(args.begin() + 1, args.end()));
   CommandOptions options;
   if (auto bad = parseCommandOptions(args, options)) {
     std::cerr << "kps: " << *bad << "\n" << commandHelp();

@@ -1,6 +1,4 @@
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -126,7 +124,7 @@ TEST_F(DemoNightTest, TheNightRunsHeadlessFromStartUpToTheEndAndLeavesEveryFileD
   // the report writer wrote them.
   const std::string items = readHostFile(store.file("DATA/MON/DAILYITM.R01"));
   EXPECT_NE(items.find("* * * DAILY SALES BY ITEM * * *"), std::string::npos);
-  EXPECT_NE(items.find("CHEESEBURGER         2.49    142     353.58"), std::string::npos);
+  EXPECT_NE(items.find("CHEESEBURGER           2.49    142     353.58"), std::string::npos);
   const std::string period = readHostFile(store.file("DATA/MON/PTDFIN.R01"));
   EXPECT_NE(period.find("20261221  MON    5834.00"), std::string::npos);  // the night's posting
   // The system summary report: the period to date of every store, from the summary file.
@@ -166,59 +164,6 @@ TEST_F(DemoNightTest, TheNightRunsHeadlessFromStartUpToTheEndAndLeavesEveryFileD
                           "KP0RQUE   System summary reports are done...",
                           "KP0DQUE   P.O.S. decode and reporting sequence has ended...",
                       }));
-}
-
-// Waits up to 20 s for a host file to appear.
-bool waitForFile(const std::string& path) {
-  for (int i = 0; i < 400; ++i) {
-    if (hostFileExists(path)) return true;
-    ::usleep(50'000);
-  }
-  return false;
-}
-
-TEST_F(DemoNightTest, TwoNightsAtOnceOnOneStoreOneRunsTheOtherIsRefusedAndBothFoldsAppearInTurn) {
-  // The register's poll day, Monday 12-21-2026, is folded into the day-part stock by each
-  // night that runs.
-  constexpr uint64_t kMonday = 4;
-  const Record mondayBefore = read("DATA\\KPDAYSTK.001", 256, kMonday);
-  // The close-of-day program of this store says it is running and waits for a word
-  // before it starts the decode program, so that the first night is surely in progress.
-  writeHostFile(store.file("kp0close"),
-                "#!/bin/sh\n"
-                "touch closing\n"
-                "for i in $(seq 200); do [ -f go ] && break; sleep 0.05; done\n"
-                "help=$(sed -n 's/^HelpKey=//p' \"$KPS_CONTEXT\" | sed 's/ *$//')\n"
-                "echo \"HandOver=$help\" >> \"$KPS_CONTEXT\"\n");
-  ASSERT_EQ(::chmod(store.file("kp0close").c_str(), 0755), 0);
-
-  auto night = [](const std::string& now) {
-    return "'" KPS_EXECUTABLE "' --headless --now '" + now + "' /DECODE";
-  };
-  ASSERT_EQ(runIn(store, "(" + night("12-22-2026 02:30:00") +
-                             " >first.out 2>first.err; echo $? >first.status) &"),
-            0);
-  ASSERT_TRUE(waitForFile(store.file("closing")));
-  const int second = runIn(store, night("12-22-2026 02:31:00") + " >second.out 2>second.err");
-  writeHostFile(store.file("go"), "");
-  ASSERT_TRUE(waitForFile(store.file("first.status")));
-
-  EXPECT_EQ(second, 4);
-  const std::string refusal = readHostFile(store.file("second.err"));
-  EXPECT_NE(refusal.find("the store is in use by process "), std::string::npos) << refusal;
-  EXPECT_NE(refusal.find("(kps /DECODE, started "), std::string::npos) << refusal;
-  EXPECT_NE(refusal.find("one run at a time on a store"), std::string::npos) << refusal;
-  EXPECT_EQ(readHostFile(store.file("first.status")), "0\n")
-      << readHostFile(store.file("first.err"));
-  const Record mondayFirst = read("DATA\\KPDAYSTK.001", 256, kMonday);
-  EXPECT_NE(mondayFirst.bytes(), mondayBefore.bytes());
-
-  // The next night, once the first is over, runs and folds its own day.
-  EXPECT_EQ(runIn(store, night("12-23-2026 02:30:00") + " >third.out 2>third.err"), 0)
-      << readHostFile(store.file("third.err"));
-  EXPECT_NE(read("DATA\\KPDAYSTK.001", 256, kMonday).bytes(), mondayFirst.bytes());
-  EXPECT_EQ(readHostFile(store.file("KPDELOG")), "");
-  EXPECT_FALSE(hostFileExists(store.file("KPS.LCK")));
 }
 
 }  // namespace

@@ -68,27 +68,28 @@ std::string baseName(const std::string& path) {
   return upper(path.substr(path.rfind('/') + 1));
 }
 
-// Logs and the printer's output grow by design, and reports written to disk (".R" and two
-// digits, written whole through a temporary file) are the night's products, filed when
-// the queue gets back to them: none of them is a data file.
+// A report file ("NAME.R" + store suffix): it is renamed into place whole, and an
+// interrupted night may leave one where the report writer put it, before the queue
+// moved it into its weekday folder.
+bool isReportFile(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  return dot != std::string::npos && name.size() == dot + 4 && name[dot + 1] == 'R' &&
+         std::isdigit(static_cast<unsigned char>(name[dot + 2])) &&
+         std::isdigit(static_cast<unsigned char>(name[dot + 3]));
+}
+
+// Logs, the printer's output and report files grow by design; they are not data files.
+// Nor is the report queue's place, which an interrupted night leaves behind on purpose
+// (it is replaced whole, so the next night knows where the queue stood).
 bool isLogOrOutput(const std::string& path) {
   const std::string name = baseName(path);
-  const size_t dot = name.rfind('.');
-  const bool report = dot != std::string::npos && name.size() == dot + 4 && name[dot + 1] == 'R' &&
-                      std::isdigit(static_cast<unsigned char>(name[dot + 2])) &&
-                      std::isdigit(static_cast<unsigned char>(name[dot + 3]));
-  return report || name == "KPSRUN.LOG" || name == "KPDELOG" || name == "LPT1.TXT";
+  return name == "KPSRUN.LOG" || name == "KPDELOG" || name == "LPT1.TXT" || name == "KPDRQUE" ||
+         isReportFile(name);
 }
 
 Snapshot dataFiles(Snapshot files) {
   std::erase_if(files, [](const auto& file) { return isLogOrOutput(file.first); });
   return files;
-}
-
-// The report queue's place between reports, rewritten whole at every step: any version
-// is a place the queue was at, and a queue that starts afresh pays it no heed.
-bool isProgressState(const std::string& path) {
-  return baseName(path) == "KPDRQUE";
 }
 
 bool isTemporary(const std::string& path) {
@@ -195,7 +196,7 @@ std::string checkFiles(const Snapshot& before, const Outcome& clean, const Snaps
     return found == s.end() ? nullptr : &found->second;
   };
   for (const std::string& path : paths) {
-    if (isLogOrOutput(path) || isProgressState(path)) continue;
+    if (isLogOrOutput(path)) continue;
     if (isTemporary(path)) {
       if (get(now, path)) return path + ": a temporary file was left behind";
       continue;
