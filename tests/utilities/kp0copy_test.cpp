@@ -112,7 +112,7 @@ TEST_F(Kp0copyTest, CopyFilesReplacesTheTargetByAnExactCopyUnderDataPath) {
   EXPECT_EQ(readData("kpdinvt.005"), patterned(100, 1));
   EXPECT_EQ(readData("kpditem.012"), patterned(70, 4));  // marked N: untouched
   EXPECT_FALSE(dataExists("kpdintrn.012"));
-  EXPECT_FALSE(dataExists("kpdinvt.012.$$$"));
+  EXPECT_FALSE(dataExists(temporaryNameFor("kpdinvt.012")));
   EXPECT_TRUE(run.shows("Copying data files.  One moment please..."));
 }
 
@@ -168,7 +168,7 @@ TEST_F(Kp0copyTest, AFailedCopyLeavesTheOldTargetWholeAndTakesTheErrorTrap) {
   auto run = suite.run("KP0COPY");
   EXPECT_TRUE(endedInMainMenu(run)) << run.failure;
   EXPECT_EQ(readData("kpdemp.002"), patterned(500, 2));
-  EXPECT_FALSE(dataExists("kpdemp.002.$$$"));
+  EXPECT_FALSE(dataExists(temporaryNameFor("kpdemp.002")));
   EXPECT_EQ(test::readHostFile(suite.path("KPDELOG")).substr(0, 29),
             "PROG KP0COPY   ERROR   61  LI");
 }
