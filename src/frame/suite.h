@@ -9,6 +9,7 @@
 
 #include "frame/context.h"
 #include "frame/program.h"
+#include "frame/run_log.h"
 #include "frame/runtime.h"
 #include "platform/platform.h"
 
@@ -56,6 +57,7 @@ class Suite : public ProgramResolver {
   std::string commandLine_;
   std::string failure_;
   const SharedContext* current_ = nullptr;
+  RunLog runLog_;  // one for the whole run: opened once, at its first line
 };
 
 }  // namespace kps

@@ -48,7 +48,8 @@ std::string matchComponent(const std::string& directory, const std::string& comp
 
 class HostFile : public DiskFile {
  public:
-  HostFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  HostFile(int fd, std::string path, bool regular)
+      : fd_(fd), path_(std::move(path)), regular_(regular) {}
   ~HostFile() override { ::close(fd_); }
 
   size_t readAt(uint64_t offset, char* out, size_t count) override {
@@ -61,6 +62,8 @@ class HostFile : public DiskFile {
       }
       if (n == 0) break;
       done += static_cast<size_t>(n);
+      // A regular file reads short only at its end: no second call to find it.
+      if (regular_ && done < count) break;
     }
     return done;
   }
@@ -75,6 +78,19 @@ class HostFile : public DiskFile {
       }
       done += static_cast<size_t>(n);
     }
+  }
+
+  void append(const char* data, size_t count) override {
+    ssize_t n = 0;
+    do {
+      n = ::write(fd_, data, count);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) throwErrno(errno, "write " + path_);
+    if (static_cast<size_t>(n) == count) return;
+    // The disk filled up within the write: the part that went in is taken back out.
+    off_t after = ::lseek(fd_, 0, SEEK_CUR);
+    if (after >= n) (void)::ftruncate(fd_, after - n);
+    throw Error(err::kDiskFull, "disk full writing " + path_);
   }
 
   uint64_t size() override {
@@ -94,6 +110,7 @@ class HostFile : public DiskFile {
  private:
   int fd_;
   std::string path_;
+  bool regular_;
 };
 
 }  // namespace
@@ -116,6 +133,13 @@ bool HostDisk::hasDrive(char letter) const {
 }
 
 std::string HostDisk::hostPath(const std::string& dosName) {
+  HostPathParts parts = splitDosName(dosName);
+  std::string path = parts.root;
+  for (const std::string& part : parts.components) path += "/" + matchComponent(path, part);
+  return path;
+}
+
+HostDisk::HostPathParts HostDisk::splitDosName(const std::string& dosName) const {
   // A zero byte (a name field read from a short or blank record) would cut the host name
   // short and reach another file.
   if (dosName.find('\0') != std::string::npos)
@@ -147,13 +171,10 @@ std::string HostDisk::hostPath(const std::string& dosName) {
     }
     components.push_back(part);
   }
-  std::string path = root;
-  for (const std::string& part : components) path += "/" + matchComponent(path, part);
-  return path;
+  return {root, components};
 }
 
 std::unique_ptr<DiskFile> HostDisk::open(const std::string& dosName, OpenMode mode) {
-  std::string path = hostPath(dosName);
   int flags = O_CLOEXEC;
   switch (mode) {
     case OpenMode::kReadWrite:
@@ -165,8 +186,21 @@ std::unique_ptr<DiskFile> HostDisk::open(const std::string& dosName, OpenMode mo
     case OpenMode::kTruncate:
       flags |= O_RDWR | O_CREAT | O_TRUNC;
       break;
+    case OpenMode::kAppend:
+      flags |= O_WRONLY | O_CREAT | O_APPEND;
+      break;
   }
-  int fd = ::open(path.c_str(), flags, 0666);
+  // A name written as the files are named opens at once; it names the file the letter
+  // case matching would find, as that prefers the name as written. Only when it is
+  // missing do the directories get searched (and a new file created).
+  HostPathParts parts = splitDosName(dosName);
+  std::string path = parts.root;
+  for (const std::string& part : parts.components) path += "/" + part;
+  int fd = ::open(path.c_str(), flags & ~O_CREAT);
+  if (fd < 0) {
+    path = hostPath(dosName);
+    fd = ::open(path.c_str(), flags, 0666);
+  }
   if (fd < 0) {
     int error = errno;
     std::string parent = path.substr(0, path.rfind('/'));
@@ -175,11 +209,12 @@ std::unique_ptr<DiskFile> HostDisk::open(const std::string& dosName, OpenMode mo
     throwErrno(error, "open " + dosName);
   }
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  bool known = ::fstat(fd, &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
     ::close(fd);
     throw Error(err::kPathFileAccess, "is a directory: " + dosName);
   }
-  return std::make_unique<HostFile>(fd, path);
+  return std::make_unique<HostFile>(fd, path, known && S_ISREG(st.st_mode));
 }
 
 bool HostDisk::exists(const std::string& dosName) {
