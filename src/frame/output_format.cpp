@@ -288,6 +288,66 @@ bool appendWholeNumberField(std::string& out, double value, int width, int decim
   return true;
 }
 
+// Lays out a field from its digits: `whole` digits before the point (none: the value is
+// below 1) and `decimals` after it, both already rounded.
+void appendFieldDigits(std::string& out, bool negative, std::string_view whole,
+                       std::string_view fraction, int width, int decimals,
+                       bool hasDigitBeforePoint) {
+  const bool zeroBeforePoint = whole.empty() && (hasDigitBeforePoint || decimals == 0);
+  const int length = (negative ? 1 : 0) + static_cast<int>(whole.size()) +
+                     (zeroBeforePoint ? 1 : 0) + (decimals > 0 ? 1 + decimals : 0);
+  if (length > width)
+    out += '%';
+  else
+    out.append(static_cast<std::size_t>(width - length), ' ');
+  if (negative) out += '-';
+  out.append(whole);
+  if (zeroBeforePoint) out += '0';
+  if (decimals > 0) {
+    out += '.';
+    out.append(fraction);
+  }
+}
+
+// A value with a few decimals (prices, amounts) rounded by binary arithmetic: the scaled
+// value's nearest whole number is the field's digits, unless the scaled value lies so near
+// a half that the decimal the field starts from (the single's shortest decimal or 15
+// digits, both within a few parts in 10^8 of the value) could round the other way. False
+// when the value needs the decimal way.
+bool appendScaledNumberField(std::string& out, double value, int width, int decimals,
+                             bool hasDigitBeforePoint) {
+  constexpr int kMostDecimals = 6;
+  constexpr double kScaledLimit = 1e14;
+  constexpr double kNearHalf = 2e-7;  // relative: well beyond a single's precision
+  static constexpr std::array<double, kMostDecimals + 1> kPowers = {1,   1e1, 1e2, 1e3,
+                                                                      1e4, 1e5, 1e6};
+  static constexpr std::array<std::uint64_t, kMostDecimals + 1> kWholePowers = {
+      1, 10, 100, 1000, 10000, 100000, 1000000};
+  if (decimals > kMostDecimals) return false;
+  const double scaled = std::fabs(value) * kPowers[static_cast<std::size_t>(decimals)];
+  if (!(scaled < kScaledLimit)) return false;
+  const double below = std::floor(scaled);
+  if (std::fabs(scaled - below - 0.5) <= scaled * kNearHalf + 1e-9) return false;
+  const auto rounded = static_cast<std::uint64_t>(scaled - below > 0.5 ? below + 1 : below);
+  const std::uint64_t power = kWholePowers[static_cast<std::size_t>(decimals)];
+  char whole[24];
+  std::size_t wholeCount = 0;
+  if (rounded >= power) {
+    const auto result = std::to_chars(whole, whole + sizeof whole, rounded / power);
+    wholeCount = static_cast<std::size_t>(result.ptr - whole);
+  }
+  char fraction[kMostDecimals];
+  std::uint64_t rest = rounded % power;
+  for (int i = decimals - 1; i >= 0; --i) {
+    fraction[i] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  }
+  appendFieldDigits(out, value < 0 && rounded > 0, std::string_view(whole, wholeCount),
+                    std::string_view(fraction, static_cast<std::size_t>(decimals)), width,
+                    decimals, hasDigitBeforePoint);
+  return true;
+}
+
 // Appends one numeric field (see formatNumberField) to `out`.
 void appendNumberField(std::string& out, double value, int width, int decimals,
                        bool hasDigitBeforePoint) {
@@ -297,6 +357,7 @@ void appendNumberField(std::string& out, double value, int width, int decimals,
   }
   decimals = std::max(decimals, 0);
   if (appendWholeNumberField(out, value, width, decimals, hasDigitBeforePoint)) return;
+  if (appendScaledNumberField(out, value, width, decimals, hasDigitBeforePoint)) return;
   Decimal number = fieldDecimal(std::fabs(value));
   roundToDigits(number, number.pointPosition + decimals);
   const bool negative = value < 0 && !number.digits.empty();

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -483,11 +484,9 @@ class PrintEngine {
       appendFormatted(format, leadingNumber(std::get<std::string>(value)));
   }
 
-  // One value through its format template onto the line; the list of one value is kept
-  // from line to line, so that a line costs no allocation for it.
+  // One value through its format template straight onto the line.
   void appendFormatted(std::string_view format, const FormatValue& value) {
-    oneValue_[0] = value;
-    text_ += formatUsing(format, oneValue_);
+    appendUsing(text_, format, std::span<const FormatValue>(&value, 1));
   }
 
   void totalLine(std::string_view prefix, const std::vector<double>& totals) {
@@ -678,7 +677,6 @@ class PrintEngine {
   std::string previousGroupBytes_;
   std::string previousLabel_;
   std::string text_;
-  std::vector<FormatValue> oneValue_ = std::vector<FormatValue>(1);
   uint64_t linesWritten_ = 0;
   std::chrono::steady_clock::time_point lastLivePoll_{};
   std::chrono::steady_clock::time_point lastProgress_{};

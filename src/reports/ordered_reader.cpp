@@ -10,21 +10,40 @@ constexpr uint64_t kSpanFactor = 4;       // a span of at most this many records
 
 }  // namespace
 
-OrderedReader::OrderedReader(DataFile& data, std::vector<uint64_t> order, uint64_t count)
-    : data_(data), order_(std::move(order)), count_(count) {}
+OrderedReader::OrderedReader(DataFile& data, std::vector<uint64_t> order, uint64_t count,
+                             uint64_t residentBytes)
+    : data_(data), order_(std::move(order)), count_(count) {
+  if (!order_.empty()) readResident(residentBytes);
+}
+
+void OrderedReader::readResident(uint64_t residentBytes) {
+  const uint64_t records = data_.recordCount();
+  if (records == 0 || records > residentBytes / data_.recordLength()) return;
+  resident_ = std::make_unique_for_overwrite<char[]>(records * data_.recordLength());
+  data_.readRecords(1, records, resident_.get());
+  residentRecords_ = records;
+}
 
 void OrderedReader::read(uint64_t position) {
   if (order_.empty()) {
     data_.read(position + 1);
     return;
   }
-  if (position < stretchBegin_ || position >= stretchEnd_) fillStretch(position);
   const uint64_t r = order_[position];
+  const size_t length = data_.recordLength();
+  if (resident_) {
+    // A number outside the file (a record order from elsewhere) reads as the file does.
+    if (r >= 1 && r <= residentRecords_)
+      data_.setRecord(std::string_view(resident_.get() + (r - 1) * length, length));
+    else
+      data_.read(r);
+    return;
+  }
+  if (position < stretchBegin_ || position >= stretchEnd_) fillStretch(position);
   if (span_.empty()) {
     data_.read(r);
     return;
   }
-  const size_t length = data_.recordLength();
   data_.setRecord(std::string_view(span_).substr((r - spanFirst_) * length, length));
 }
 
@@ -39,11 +58,8 @@ void OrderedReader::fillStretch(uint64_t position) {
   if (*low < 1 || records > kSpanFactor * (stretchEnd_ - stretchBegin_)) return;
   const size_t length = data_.recordLength();
   spanFirst_ = *low;
-  span_.reserve(records * length);
-  for (uint64_t r = *low; r <= *high; ++r) {
-    data_.read(r);
-    span_.append(data_.record().bytes());
-  }
+  span_.resize(records * length);
+  data_.readRecords(*low, records, span_.data());
 }
 
 }  // namespace kps

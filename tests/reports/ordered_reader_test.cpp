@@ -11,8 +11,8 @@
 namespace kps {
 namespace {
 
-// Every order reads the records it names, whether the stretch is read in one pass (records
-// close together), record by record (far apart) or in file order.
+// Every order reads the records it names, whether the file is read whole, a stretch in one
+// pass (records close together), record by record (far apart) or in file order.
 TEST(OrderedReaderTest, ReadsTheRecordsOfTheOrder) {
   test::TempDir dir;
   HostDisk disk(dir.path(), {});
@@ -28,20 +28,21 @@ TEST(OrderedReaderTest, ReadsTheRecordsOfTheOrder) {
       {300, 1, 150, 2, 299},  // far apart: one by one
       {7, 7, 8, 301},         // a record twice, one past the end (zero bytes)
   };
-  for (const auto& order : orders) {
-    OrderedReader reader(data, order, 300);
-    ASSERT_EQ(reader.size(), order.size());
-    for (uint64_t i = 0; i < order.size(); ++i) {
-      reader.read(i);
-      const std::string expected =
-          order[i] <= 300 ? "ITEM " + std::to_string(order[i]) : std::string();
-      EXPECT_EQ(data.text(1).substr(0, expected.size()), expected) << order[i];
-      if (order[i] > 300) {
-        EXPECT_EQ(data.record().bytes(), std::string(200, '\0'));
+  for (uint64_t residentBytes : {OrderedReader::kResidentBytes, uint64_t{0}})
+    for (const auto& order : orders) {
+      OrderedReader reader(data, order, 300, residentBytes);
+      ASSERT_EQ(reader.size(), order.size());
+      for (uint64_t i = 0; i < order.size(); ++i) {
+        reader.read(i);
+        const std::string expected =
+            order[i] <= 300 ? "ITEM " + std::to_string(order[i]) : std::string();
+        EXPECT_EQ(data.text(1).substr(0, expected.size()), expected) << order[i];
+        if (order[i] > 300) {
+          EXPECT_EQ(data.record().bytes(), std::string(200, '\0'));
+        }
+        EXPECT_EQ(reader.recordNumber(i), order[i]);
       }
-      EXPECT_EQ(reader.recordNumber(i), order[i]);
     }
-  }
   OrderedReader fileOrder(data, {}, 300);
   EXPECT_EQ(fileOrder.size(), 300u);
   fileOrder.read(41);
