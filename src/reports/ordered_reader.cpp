@@ -7,6 +7,8 @@ namespace {
 
 constexpr uint64_t kStretch = 16 * 1024;  // positions taken together
 constexpr uint64_t kSpanFactor = 4;       // a span of at most this many records a position
+constexpr uint64_t kPrefetchAhead = 8;    // positions between a record asked for and read
+constexpr size_t kCacheLine = 64;
 
 }  // namespace
 
@@ -32,6 +34,7 @@ void OrderedReader::read(uint64_t position) {
   const uint64_t r = order_[position];
   const size_t length = data_.recordLength();
   if (resident_) {
+    prefetch(position + kPrefetchAhead);
     // A number outside the file (a record order from elsewhere) reads as the file does.
     if (r >= 1 && r <= residentRecords_)
       data_.setRecord(std::string_view(resident_.get() + (r - 1) * length, length));
@@ -45,6 +48,18 @@ void OrderedReader::read(uint64_t position) {
     return;
   }
   data_.setRecord(std::string_view(span_).substr((r - spanFirst_) * length, length));
+}
+
+// A sorted order reads the memory copy at random: the record a few positions on is asked
+// for early, so that it is at hand when its turn comes.
+void OrderedReader::prefetch(uint64_t position) const {
+  if (position >= order_.size()) return;
+  const uint64_t r = order_[position];
+  if (r < 1 || r > residentRecords_) return;
+  const size_t length = data_.recordLength();
+  const char* record = resident_.get() + (r - 1) * length;
+  for (size_t at = 0; at < length + kCacheLine; at += kCacheLine)
+    __builtin_prefetch(record + std::min(at, length - 1));
 }
 
 void OrderedReader::fillStretch(uint64_t position) {

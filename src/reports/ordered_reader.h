@@ -33,6 +33,7 @@ class OrderedReader {
 
  private:
   void readResident(uint64_t residentBytes);
+  void prefetch(uint64_t position) const;
   void fillStretch(uint64_t position);
 
   DataFile& data_;
