@@ -1,14 +1,14 @@
 #include "reports/ordered_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kps {
 namespace {
 
 constexpr uint64_t kStretch = 16 * 1024;  // positions taken together
 constexpr uint64_t kSpanFactor = 4;       // a span of at most this many records a position
-constexpr uint64_t kPrefetchAhead = 8;    // positions between a record asked for and read
-constexpr size_t kCacheLine = 64;
+constexpr uint64_t kGathered = 512;       // positions gathered from the memory copy at once
 
 }  // namespace
 
@@ -34,12 +34,14 @@ void OrderedReader::read(uint64_t position) {
   const uint64_t r = order_[position];
   const size_t length = data_.recordLength();
   if (resident_) {
-    prefetch(position + kPrefetchAhead);
     // A number outside the file (a record order from elsewhere) reads as the file does.
-    if (r >= 1 && r <= residentRecords_)
-      data_.setRecord(std::string_view(resident_.get() + (r - 1) * length, length));
-    else
+    if (r < 1 || r > residentRecords_) {
       data_.read(r);
+      return;
+    }
+    if (position < gatheredBegin_ || position >= gatheredEnd_) gather(position);
+    data_.setRecord(
+        std::string_view(gathered_.data() + (position - gatheredBegin_) * length, length));
     return;
   }
   if (position < stretchBegin_ || position >= stretchEnd_) fillStretch(position);
@@ -50,16 +52,20 @@ void OrderedReader::read(uint64_t position) {
   data_.setRecord(std::string_view(span_).substr((r - spanFirst_) * length, length));
 }
 
-// A sorted order reads the memory copy at random: the record a few positions on is asked
-// for early, so that it is at hand when its turn comes.
-void OrderedReader::prefetch(uint64_t position) const {
-  if (position >= order_.size()) return;
-  const uint64_t r = order_[position];
-  if (r < 1 || r > residentRecords_) return;
+// A sorted order reads the memory copy at random. The records of the next few positions
+// are gathered in one tight loop, whose reads from memory overlap, rather than each one
+// waiting its turn between two lines of the report.
+void OrderedReader::gather(uint64_t position) {
+  gatheredBegin_ = position;
+  gatheredEnd_ = std::min<uint64_t>(position + kGathered, order_.size());
   const size_t length = data_.recordLength();
-  const char* record = resident_.get() + (r - 1) * length;
-  for (size_t at = 0; at < length + kCacheLine; at += kCacheLine)
-    __builtin_prefetch(record + std::min(at, length - 1));
+  gathered_.resize(kGathered * length);
+  char* to = gathered_.data();
+  for (uint64_t p = gatheredBegin_; p < gatheredEnd_; ++p, to += length) {
+    const uint64_t r = order_[p];
+    if (r >= 1 && r <= residentRecords_)
+      std::memcpy(to, resident_.get() + (r - 1) * length, length);
+  }
 }
 
 void OrderedReader::fillStretch(uint64_t position) {

@@ -33,7 +33,7 @@ class OrderedReader {
 
  private:
   void readResident(uint64_t residentBytes);
-  void prefetch(uint64_t position) const;
+  void gather(uint64_t position);
   void fillStretch(uint64_t position);
 
   DataFile& data_;
@@ -41,6 +41,9 @@ class OrderedReader {
   uint64_t count_;
   std::unique_ptr<char[]> resident_;  // records 1 to residentRecords_, back to back
   uint64_t residentRecords_ = 0;
+  uint64_t gatheredBegin_ = 0;  // positions [begin, end) gathered from the copy
+  uint64_t gatheredEnd_ = 0;
+  std::string gathered_;       // their records, back to back
   uint64_t stretchBegin_ = 0;  // positions [begin, end) of the stretch at hand
   uint64_t stretchEnd_ = 0;
   uint64_t spanFirst_ = 0;  // the record number the span starts with
