@@ -320,7 +320,7 @@ bool appendScaledNumberField(std::string& out, double value, int width, int deci
   constexpr double kScaledLimit = 1e14;
   constexpr double kNearHalf = 2e-7;  // relative: well beyond a single's precision
   static constexpr std::array<double, kMostDecimals + 1> kPowers = {1,   1e1, 1e2, 1e3,
-                                                                      1e4, 1e5, 1e6};
+                                                                    1e4, 1e5, 1e6};
   static constexpr std::array<std::uint64_t, kMostDecimals + 1> kWholePowers = {
       1, 10, 100, 1000, 10000, 100000, 1000000};
   if (decimals > kMostDecimals) return false;
@@ -343,8 +343,8 @@ bool appendScaledNumberField(std::string& out, double value, int width, int deci
     rest /= 10;
   }
   appendFieldDigits(out, value < 0 && rounded > 0, std::string_view(whole, wholeCount),
-                    std::string_view(fraction, static_cast<std::size_t>(decimals)), width,
-                    decimals, hasDigitBeforePoint);
+                    std::string_view(fraction, static_cast<std::size_t>(decimals)), width, decimals,
+                    hasDigitBeforePoint);
   return true;
 }
 
@@ -465,6 +465,19 @@ std::string formatUsing(std::string_view templ, const std::vector<FormatValue>& 
 
 std::string formatUsing(std::string_view templ, std::initializer_list<FormatValue> values) {
   return formatUsing(templ, std::span<const FormatValue>(values.begin(), values.size()));
+}
+
+std::optional<NumberFieldShape> soleNumberField(std::string_view templ) {
+  if (templ.empty()) return std::nullopt;
+  const std::optional<Field> field = fieldAt(templ, 0);
+  if (!field || field->kind != Field::Kind::kNumeric ||
+      static_cast<std::size_t>(field->length) != templ.size())
+    return std::nullopt;
+  return NumberFieldShape{field->length, field->decimals, field->hasDigitBeforePoint};
+}
+
+void appendNumberField(std::string& out, double value, const NumberFieldShape& shape) {
+  appendNumberField(out, value, shape.width, shape.decimals, shape.hasDigitBeforePoint);
 }
 
 std::string formatNumberField(double value, int width, int decimals, bool hasDigitBeforePoint) {
