@@ -170,4 +170,8 @@ bool dayFirstDates(const SharedContext& context) {
   return context.ModeFlags.size() >= 5 && context.ModeFlags[4] == 'I';
 }
 
+int yearOfTwoDigits(int twoDigitYear) {
+  return twoDigitYear >= 80 ? 1900 + twoDigitYear : 2000 + twoDigitYear;
+}
+
 }  // namespace kps

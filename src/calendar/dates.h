@@ -78,6 +78,10 @@ std::string screenDate(const DateParts& date);
 DateParts readScreenDate(std::string_view text);
 DateParts readStoredDate(std::string_view text);
 
+// The year of a two-digit year, read in a window: 80-99 are 1980-1999, 00-79 are
+// 2000-2079 (the suite's dates begin in 1980).
+int yearOfTwoDigits(int twoDigitYear);
+
 // A stored date rearranged character by character as MM/DD/YYYY ("00000000" gives
 // "00/00/0000"); callers decide what a date that is not set is shown as.
 std::string storedToScreenDate(std::string_view stored);

@@ -314,6 +314,7 @@ void postDate(Runtime& runtime, std::string_view storeNumber, PostDate& dates, T
       // Only read here: a store without a financial file is refused, not given one.
       if (runtime.disk().exists(name)) {
         RecordFile file = RecordFile::openExisting(runtime.disk(), name, kDayRecordLength);
+        file.loadWhole();  // the resolution bisects the calendar many times
         refusal = resolvePostingDates(file, todaySerial(runtime), dates);
       } else {
         clearResults(dates);

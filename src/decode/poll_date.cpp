@@ -20,7 +20,7 @@ int numberOf(std::string_view digits) {
 }  // namespace
 
 int fullPollYear(int twoDigitYear) {
-  return twoDigitYear >= 80 ? 1900 + twoDigitYear : 2000 + twoDigitYear;
+  return yearOfTwoDigits(twoDigitYear);
 }
 
 std::optional<DateParts> readPollDate(std::string_view monthDay, std::string_view year) {

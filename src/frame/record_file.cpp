@@ -66,14 +66,15 @@ bool RecordFile::cached(uint64_t offset, size_t count) {
 
 // Refills the block from `offset` on, after writing what it keeps. The block doubles with
 // each refill that goes on where the last block was (a scan soon reads in large blocks)
-// and starts small again at a jump (a lookup, or records read in another order, reads
-// little); a file that defers writes
+// and starts small again at a jump (records read in another order, a lookup: each reads
+// little); a file read backwards gets its blocks before the record. A file that defers writes
 // reads whole blocks, so that they have room for the writes. The buffer is never
 // cleared: only the bytes read are ever looked at.
 void RecordFile::fillCache(uint64_t offset, size_t count) {
   writeKept();
   bool goesOn = cacheValid_ && offset >= cacheStart_ && offset <= cacheStart_ + cacheSize_;
-  if (goesOn)
+  bool goesBack = cacheValid_ && offset < cacheStart_ && offset + count >= cacheStart_;
+  if (goesOn || goesBack)
     nextBlockBytes_ = std::min(nextBlockBytes_ * 2, kCacheBytes);
   else
     nextBlockBytes_ = cacheValid_ ? kJumpBlockBytes : kFirstBlockBytes;
@@ -82,11 +83,32 @@ void RecordFile::fillCache(uint64_t offset, size_t count) {
     cache_.reset(new char[want]);
     cacheCapacity_ = want;
   }
+  // Read backwards (a search from the end), the block ends at the record.
+  uint64_t start = offset;
+  if (goesBack) start = offset + count > want ? offset + count - want : 0;
   cacheValid_ = false;
-  cacheSize_ = file_->readAt(offset, cache_.get(), want);
-  cacheStart_ = offset;
+  cacheSize_ = file_->readAt(start, cache_.get(), want);
+  cacheStart_ = start;
   cacheValid_ = true;
   cacheReachesEnd_ = cacheSize_ < want;
+}
+
+void RecordFile::loadWhole(std::source_location where) {
+  uint64_t length = byteLength(where);
+  if (length > kCacheBytes || length == 0) return;
+  atLocation(where, [&] {
+    writeKept();
+    auto want = static_cast<size_t>(length) + recordLength_;  // and the record after it
+    if (cacheCapacity_ < want) {
+      cache_.reset(new char[want]);
+      cacheCapacity_ = want;
+    }
+    cacheValid_ = false;
+    cacheSize_ = file_->readAt(0, cache_.get(), want);
+    cacheStart_ = 0;
+    cacheValid_ = true;
+    cacheReachesEnd_ = cacheSize_ < want;
+  });
 }
 
 void RecordFile::readBytes(uint64_t offset, char* out, size_t count) {

@@ -67,6 +67,10 @@ class RecordFile {
   // Cuts the file to `records` records.
   void truncate(uint64_t records, std::source_location where = std::source_location::current());
 
+  // Reads the whole file into the block when it fits: for a file searched by record
+  // number (a bisection would otherwise read a block at every probe).
+  void loadWhole(std::source_location where = std::source_location::current());
+
   // From now on writes are kept in the block buffer (see above).
   void deferWrites() { deferWrites_ = true; }
   // Writes what is kept; Error as from the disk.

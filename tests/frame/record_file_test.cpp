@@ -53,6 +53,30 @@ TEST_F(RecordFileTest, ASequentialScanReadsTheDiskInBlocks) {
   EXPECT_LE(logged.readCalls, 8u);  // 1,000,000 bytes in blocks, not 5,000 reads
 }
 
+TEST_F(RecordFileTest, AScanBackwardsReadsTheDiskInBlocksToo) {
+  std::string bytes;
+  for (int n = 0; n < 5000; ++n) bytes += std::string(200, static_cast<char>('a' + n % 26));
+  test::writeHostFile(dir.file("BIG"), bytes);
+  test::FaultDisk logged(disk);
+  RecordFile file(logged, "BIG", 200);
+  for (uint64_t n = 5000; n >= 1; --n)
+    ASSERT_EQ(file.view(n).bytes(), bytes.substr((n - 1) * 200, 200)) << n;
+  EXPECT_LE(logged.readCalls, 12u);
+}
+
+TEST_F(RecordFileTest, AFileLoadedWholeAnswersEveryReadFromTheBlock) {
+  std::string bytes;
+  for (int n = 0; n < 450; ++n) bytes += std::string(430, static_cast<char>('a' + n % 26));
+  test::writeHostFile(dir.file("KPDFIN"), bytes);
+  test::FaultDisk logged(disk);
+  RecordFile file(logged, "KPDFIN", 430);
+  file.loadWhole();
+  for (uint64_t n : {225, 112, 337, 1, 450, 300, 2, 449})
+    ASSERT_EQ(file.view(n).bytes(), bytes.substr((n - 1) * 430, 430)) << n;
+  EXPECT_EQ(file.view(451).bytes(), std::string(430, '\0'));
+  EXPECT_EQ(logged.readCalls, 1u);
+}
+
 TEST_F(RecordFileTest, AViewLiesInTheBlockAndReadsZerosPastTheEnd) {
   test::writeHostFile(dir.file("F"), "0123456789abcdefghijklmno");
   RecordFile file(disk, "F", 10);
