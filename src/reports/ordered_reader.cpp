@@ -21,8 +21,8 @@ OrderedReader::OrderedReader(DataFile& data, std::vector<uint64_t> order, uint64
 void OrderedReader::readResident(uint64_t residentBytes) {
   const uint64_t records = data_.recordCount();
   if (records == 0 || records > residentBytes / data_.recordLength()) return;
-  resident_ = std::make_unique_for_overwrite<char[]>(records * data_.recordLength());
-  data_.readRecords(1, records, resident_.get());
+  resident_ = LargeBuffer(records * data_.recordLength());
+  data_.readRecords(1, records, resident_.data());
   residentRecords_ = records;
 }
 
@@ -64,7 +64,7 @@ void OrderedReader::gather(uint64_t position) {
   for (uint64_t p = gatheredBegin_; p < gatheredEnd_; ++p, to += length) {
     const uint64_t r = order_[p];
     if (r >= 1 && r <= residentRecords_)
-      std::memcpy(to, resident_.get() + (r - 1) * length, length);
+      std::memcpy(to, resident_.data() + (r - 1) * length, length);
   }
 }
 

@@ -7,11 +7,11 @@
 // field) in one pass over the part of the file it spans, otherwise one record at a time.
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "frame/record_layout.h"
+#include "platform/large_buffer.h"
 
 namespace kps {
 
@@ -39,7 +39,7 @@ class OrderedReader {
   DataFile& data_;
   std::vector<uint64_t> order_;
   uint64_t count_;
-  std::unique_ptr<char[]> resident_;  // records 1 to residentRecords_, back to back
+  LargeBuffer resident_;  // records 1 to residentRecords_, back to back
   uint64_t residentRecords_ = 0;
   uint64_t gatheredBegin_ = 0;  // positions [begin, end) gathered from the copy
   uint64_t gatheredEnd_ = 0;
