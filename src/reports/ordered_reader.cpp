@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace kps {
 namespace {
@@ -21,7 +22,11 @@ OrderedReader::OrderedReader(DataFile& data, std::vector<uint64_t> order, uint64
 void OrderedReader::readResident(uint64_t residentBytes) {
   const uint64_t records = data_.recordCount();
   if (records == 0 || records > residentBytes / data_.recordLength()) return;
-  resident_ = LargeBuffer(records * data_.recordLength());
+  try {
+    resident_ = LargeBuffer(records * data_.recordLength());
+  } catch (const std::bad_alloc&) {
+    return;  // no room: read in stretches
+  }
   data_.readRecords(1, records, resident_.data());
   residentRecords_ = records;
 }
