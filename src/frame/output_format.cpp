@@ -256,57 +256,44 @@ std::optional<Field> fieldAt(std::string_view templ, std::size_t at) {
   }
 }
 
+// Most decimals a field laid out from binary digits has (a longer one takes the decimal
+// way, which is right for any length).
+constexpr int kMostFieldDecimals = 32;
+
+// Lays out a field whose digits are known: `whole` before the point (0: no digits there)
+// and the `decimals` digits of `fraction` after it. The text is written from the right
+// into a buffer and goes onto the line with its padding at once.
+void appendFieldFromRight(std::string& out, bool negative, std::uint64_t whole,
+                          std::uint64_t fraction, int decimals, int width,
+                          bool hasDigitBeforePoint) {
+  char text[kMostFieldDecimals + 32];
+  char* const end = text + sizeof text;
+  char* at = end;
+  for (int i = 0; i < decimals; ++i, fraction /= 10) *--at = static_cast<char>('0' + fraction % 10);
+  if (decimals > 0) *--at = '.';
+  if (whole == 0 && (hasDigitBeforePoint || decimals == 0)) *--at = '0';
+  for (; whole > 0; whole /= 10) *--at = static_cast<char>('0' + whole % 10);
+  if (negative) *--at = '-';
+  const auto length = static_cast<int>(end - at);
+  if (length > width)
+    out += '%';
+  else
+    out.append(static_cast<std::size_t>(width - length), ' ');
+  out.append(at, static_cast<std::size_t>(length));
+}
+
 // A whole number below 10^15 (counts, record numbers) needs no decimal conversion: its
 // digits are the integer's and every decimal is 0. False for any other value.
 bool appendWholeNumberField(std::string& out, double value, int width, int decimals,
                             bool hasDigitBeforePoint) {
   constexpr double kWholeDigitsLimit = 1e15;
   const double magnitude = std::fabs(value);
-  if (!(magnitude < kWholeDigitsLimit) || magnitude != std::floor(magnitude)) return false;
-  char digits[24];
-  std::size_t count = 0;
-  if (magnitude != 0) {
-    const auto result =
-        std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(magnitude));
-    count = static_cast<std::size_t>(result.ptr - digits);
-  }
-  const bool negative = value < 0 && count > 0;
-  const bool zeroBeforePoint = count == 0 && (hasDigitBeforePoint || decimals == 0);
-  const int length = (negative ? 1 : 0) + static_cast<int>(count) + (zeroBeforePoint ? 1 : 0) +
-                     (decimals > 0 ? 1 + decimals : 0);
-  if (length > width)
-    out += '%';
-  else
-    out.append(static_cast<std::size_t>(width - length), ' ');
-  if (negative) out += '-';
-  out.append(digits, count);
-  if (zeroBeforePoint) out += '0';
-  if (decimals > 0) {
-    out += '.';
-    out.append(static_cast<std::size_t>(decimals), '0');
-  }
+  if (!(magnitude < kWholeDigitsLimit) || magnitude != std::floor(magnitude) ||
+      decimals > kMostFieldDecimals)
+    return false;
+  const auto whole = static_cast<std::uint64_t>(magnitude);
+  appendFieldFromRight(out, value < 0 && whole > 0, whole, 0, decimals, width, hasDigitBeforePoint);
   return true;
-}
-
-// Lays out a field from its digits: `whole` digits before the point (none: the value is
-// below 1) and `decimals` after it, both already rounded.
-void appendFieldDigits(std::string& out, bool negative, std::string_view whole,
-                       std::string_view fraction, int width, int decimals,
-                       bool hasDigitBeforePoint) {
-  const bool zeroBeforePoint = whole.empty() && (hasDigitBeforePoint || decimals == 0);
-  const int length = (negative ? 1 : 0) + static_cast<int>(whole.size()) +
-                     (zeroBeforePoint ? 1 : 0) + (decimals > 0 ? 1 + decimals : 0);
-  if (length > width)
-    out += '%';
-  else
-    out.append(static_cast<std::size_t>(width - length), ' ');
-  if (negative) out += '-';
-  out.append(whole);
-  if (zeroBeforePoint) out += '0';
-  if (decimals > 0) {
-    out += '.';
-    out.append(fraction);
-  }
 }
 
 // A value with a few decimals (prices, amounts) rounded by binary arithmetic: the scaled
@@ -330,21 +317,9 @@ bool appendScaledNumberField(std::string& out, double value, int width, int deci
   if (std::fabs(scaled - below - 0.5) <= scaled * kNearHalf + 1e-9) return false;
   const auto rounded = static_cast<std::uint64_t>(scaled - below > 0.5 ? below + 1 : below);
   const std::uint64_t power = kWholePowers[static_cast<std::size_t>(decimals)];
-  char whole[24];
-  std::size_t wholeCount = 0;
-  if (rounded >= power) {
-    const auto result = std::to_chars(whole, whole + sizeof whole, rounded / power);
-    wholeCount = static_cast<std::size_t>(result.ptr - whole);
-  }
-  char fraction[kMostDecimals];
-  std::uint64_t rest = rounded % power;
-  for (int i = decimals - 1; i >= 0; --i) {
-    fraction[i] = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  }
-  appendFieldDigits(out, value < 0 && rounded > 0, std::string_view(whole, wholeCount),
-                    std::string_view(fraction, static_cast<std::size_t>(decimals)), width, decimals,
-                    hasDigitBeforePoint);
+  const std::uint64_t whole = rounded / power;
+  appendFieldFromRight(out, value < 0 && rounded > 0, whole, rounded - whole * power, decimals,
+                       width, hasDigitBeforePoint);
   return true;
 }
 
