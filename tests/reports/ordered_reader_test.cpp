@@ -23,11 +23,15 @@ TEST(OrderedReaderTest, ReadsTheRecordsOfTheOrder) {
     data.setText(1, "ITEM " + std::to_string(r));
     data.write(r);
   }
-  const std::vector<std::vector<uint64_t>> orders = {
+  std::vector<std::vector<uint64_t>> orders = {
       {5, 3, 4, 1, 2, 6},     // close together: one pass
       {300, 1, 150, 2, 299},  // far apart: one by one
       {7, 7, 8, 301},         // a record twice, one past the end (zero bytes)
   };
+  // Longer than the records gathered from the memory copy at once, with records past the
+  // end between them.
+  std::vector<uint64_t>& scattered = orders.emplace_back();
+  for (uint64_t i = 0; i < 1500; ++i) scattered.push_back(i % 97 == 0 ? 305 : (i * 131) % 300 + 1);
   for (uint64_t residentBytes : {OrderedReader::kResidentBytes, uint64_t{0}})
     for (const auto& order : orders) {
       OrderedReader reader(data, order, 300, residentBytes);
