@@ -1,10 +1,10 @@
 // The night of a store with 32 P.O.S. devices as the store runs it: the whole
 // `kps --headless /DECODE` process, from the decode queue to the print queue, with the
 // real transfer job posting each device's totals (special function code 1), the manual
-// hourly decode, the close-of-day and report stand-ins, the message report and the end of
-// the night. Measured: the process's CPU time (user + system, from wait4), against the
-// floor of a process that does nothing (/bin/true) started the same way in the same run;
-// and, as a detail, the same night run inside this process.
+// hourly decode, the close-of-day stand-in, the store's daily reports, the message report
+// and the end of the night. Measured: the process's CPU time (user + system, from wait4), against
+// the floor of a process that does nothing (/bin/true) started the same way in the same run; and,
+// as a detail, the same night run inside this process.
 //
 //   night_bench KPS_EXE [RUNS]        the samples (bench/run.sh prints the table)
 //   night_bench --prepare DIR         writes the store in DIR and readies its night
@@ -45,20 +45,16 @@ void writeStore(const std::string& dir) {
   std::filesystem::create_directories(dir);
   HostDisk disk(dir, {});
   writeDemoStore(disk, DemoStoreSettings{});
+  // 32 devices like the demo's first register, each with the transfer job.
   RecordFile devices(disk, "DATA\\KPDPCT", decode::kCommRecordLength);
+  Record device = devices.read(1);
+  device.setText(decode::kCommFields[3].offset, decode::kCommFields[3].width, "1");
   devices.truncate(0);
-  for (size_t i = 1; i <= kDevices; ++i) {
-    Record record(std::string(decode::kCommRecordLength, ' '));
-    auto set = [&record](size_t j, const std::string& value) {
-      record.setText(decode::kCommFields[j].offset, decode::kCommFields[j].width, value);
-    };
-    set(3, "1");  // the transfer job
-    set(5, "Y");
-    set(7, "001");
-    set(9, "KP0DMAN1");
-    set(11, "4");
-    devices.write(i, record);
-  }
+  for (size_t i = 1; i <= kDevices; ++i) devices.write(i, device);
+  devices.flush();
+  // No system summary report: after a last device with the transfer job the report
+  // chain runs it for an empty store number and waits at its refusal.
+  replaceTextFile(disk, "DATA\\KPDSYSRP", {});
 }
 
 // Marks every device for decoding and gives headquarters a message, as every night.

@@ -9,10 +9,17 @@
 
 #include "frame/context.h"
 #include "frame/program.h"
+#include "frame/record.h"
+#include "frame/record_file.h"
+#include "frame/setup_files.h"
 #include "frame/suite.h"
+#include "platform/error.h"
 #include "platform/host_file.h"
 #include "platform/platform.h"
+#include "platform/process.h"
+#include "platform/store_lock.h"
 #include "platform/terminal.h"
+#include "reports/template_compiler.h"
 
 namespace kps {
 namespace {
@@ -35,7 +42,7 @@ bool writeFile(const std::string& path, const std::string& contents) {
 std::optional<std::string> parseDrive(const std::string& spec,
                                       std::map<char, std::string>& drives) {
   if (spec.size() < 3 || spec[1] != '=' || !std::isalpha(static_cast<unsigned char>(spec[0])))
-    return "a drive is given as X=DIR, not '" + spec + "'";
+    return "a drive is given as X=DIR, not '" + printable(spec) + "'";
   drives[static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])))] = spec.substr(2);
   return std::nullopt;
 }
@@ -57,6 +64,15 @@ const char* startedAsText(StartedAs how) {
       return "stand-in";
   }
   return "?";
+}
+
+// Who holds the store: the process, when it started, and what it runs.
+std::string lockHolderText(const CommandOptions& options) {
+  SystemClock clock;
+  std::string what = options.run.empty() ? options.commandLine : "--run " + options.run;
+  if (what.empty()) what = kDefaultCommandLine;
+  return "process " + std::to_string(currentProcessId()) + " (kps " + printable(what, 60) +
+         ", started " + clock.date() + " " + clock.time() + ")";
 }
 
 // The platform pieces of one run, built from the options.
@@ -81,7 +97,7 @@ std::optional<std::string> buildMachine(const CommandOptions& options, const std
   if (!options.now.empty()) {
     std::string date, time;
     if (!parseMoment(options.now, date, time))
-      return "--now takes \"MM-DD-YYYY HH:MM:SS\", not '" + options.now + "'";
+      return "--now takes \"MM-DD-YYYY HH:MM:SS\", not '" + printable(options.now) + "'";
     m.clock = std::make_unique<FixedClock>(date, time);
   } else {
     m.clock = std::make_unique<SystemClock>();
@@ -126,7 +142,79 @@ bool writeOutputs(const CommandOptions& options, Machine& m, const SharedContext
   return ok;
 }
 
+// Where `kps compile NAME` finds NAME: a path is taken as it is; a bare name in the store
+// directory, else in the store's data directory (KPD000, as start-up reads it).
+struct TemplatePlace {
+  std::unique_ptr<HostDisk> disk;
+  std::string dosName;
+};
+
+std::optional<std::string> findTemplate(const std::string& name, const std::string& cwd,
+                                        TemplatePlace& place) {
+  const size_t slash = name.rfind('/');
+  if (slash != std::string::npos) {
+    place.disk = std::make_unique<HostDisk>(absolute(name.substr(0, slash + 1), cwd),
+                                            std::map<char, std::string>{});
+    place.dosName = name.substr(slash + 1);
+    return std::nullopt;
+  }
+  place.disk = std::make_unique<HostDisk>(cwd, std::map<char, std::string>{});
+  place.dosName = name;
+  try {
+    if (place.disk->exists(name) || !place.disk->exists(std::string(setup::kDriveSpecFile)))
+      return std::nullopt;
+    RecordFile drives(*place.disk, std::string(setup::kDriveSpecFile),
+                      setup::kDriveSpecRecordLength);
+    if (drives.recordCount() == 0) return std::nullopt;
+    const std::string dataPath = trimSpaces(drives.read(1).text(0, setup::kDriveSpecFieldWidth));
+    if (place.disk->exists(dataPath + name)) place.dosName = dataPath + name;
+  } catch (const Error& error) {
+    return name + ": " + error.what();
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+// kps compile NAME.RPT ...: each template compiled into its NAME.PRE; a template with an
+// error is named on standard error with its line and column, and its .PRE is not touched.
+int runCompileCommand(const std::vector<std::string>& names) {
+  if (names.empty()) {
+    std::cerr << "usage: kps compile NAME.RPT ...\n";
+    return kExitUsage;
+  }
+  const std::string cwd = hostCurrentDirectory();
+  // In a store, a .PRE is not replaced while a run of the suite may be reading it.
+  std::unique_ptr<StoreLock> lock;
+  if (hostFileExists(cwd + "/" + std::string(setup::kDriveSpecFile))) {
+    std::string busy;
+    lock = StoreLock::acquire(cwd, "kps compile", busy);
+    if (!lock) {
+      std::cerr << "kps: " << busy << "; one run at a time on a store\n";
+      return kExitStoreBusy;
+    }
+  }
+  int status = kExitEnded;
+  for (const std::string& name : names) {
+    TemplatePlace place;
+    if (auto bad = findTemplate(name, cwd, place)) {
+      std::cerr << "kps: " << *bad << "\n";
+      status = kExitUsage;
+      continue;
+    }
+    try {
+      const std::string written = compileTemplateFile(*place.disk, place.dosName);
+      std::cout << "kps: " << place.dosName << " compiled into " << written << "\n";
+    } catch (const TemplateCompileError& error) {
+      std::cerr << error.what() << "\n";
+      status = kExitUsage;
+    } catch (const Error& error) {
+      std::cerr << "kps: " << name << ": " << error.what() << "\n";
+      status = kExitUsage;
+    }
+  }
+  return status;
+}
 
 std::optional<std::string> parseCommandOptions(const std::vector<std::string>& args,
                                                CommandOptions& options) {
@@ -162,7 +250,7 @@ std::optional<std::string> parseCommandOptions(const std::vector<std::string>& a
     if (arg == "--context-out") target = &options.contextOut;
     if (arg == "--trace") target = &options.trace;
     bool isDrive = arg == "--drive";
-    if (target == nullptr && !isDrive) return "unknown option " + arg;
+    if (target == nullptr && !isDrive) return "unknown option " + printable(arg);
     auto given = value(arg);
     if (!given) return arg + " needs a value";
     if (isDrive) {
@@ -191,6 +279,9 @@ std::optional<std::string> applySettingsFile(const std::string& text, CommandOpt
     std::string name = trim(line.substr(0, eq));
     std::string value = trim(line.substr(eq + 1));
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // An empty directory would be the root of the host's file system, as `--drive C=` would.
+    if (value.empty())
+      return "kps.conf line " + std::to_string(number) + ": '" + name + "' needs a value";
     if (name == "printer") {
       if (options.printer.empty()) options.printer = value;
     } else if (name.size() == 7 && name.rfind("drive ", 0) == 0 &&
@@ -198,7 +289,8 @@ std::optional<std::string> applySettingsFile(const std::string& text, CommandOpt
       char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[6])));
       if (!options.drives.count(letter)) options.drives[letter] = value;
     } else {
-      return "kps.conf line " + std::to_string(number) + ": unknown setting '" + name + "'";
+      return "kps.conf line " + std::to_string(number) + ": unknown setting '" + printable(name) +
+             "'";
     }
   }
   return std::nullopt;
@@ -206,6 +298,7 @@ std::optional<std::string> applySettingsFile(const std::string& text, CommandOpt
 
 std::string commandHelp() {
   return "usage: kps [options] [start-up command line]\n"
+         "       kps compile NAME.RPT ...\n"
          "Runs the back-office suite in the current directory (the store directory).\n"
          "\n"
          "  --headless              no terminal: keys only from --keys, screen in memory\n"
@@ -224,11 +317,14 @@ std::string commandHelp() {
          "Settings may also come from kps.conf in the current directory:\n"
          "  drive A = /media/floppy      printer = LPT1.TXT\n"
          "\n"
-         "Exit status: 0 ended, 1 internal failure, 2 usage error, 3 a headless run needed\n"
-         "a key its script did not have.\n";
+         "Exit status: 0 ended, 1 internal failure, 2 usage error or failed start-up, 3 a\n"
+         "headless run needed a key its script did not have, 4 another run has the store\n"
+         "(one run at a time: the lock file KPS.LCK in the store directory).\n";
 }
 
 int runKpsCommand(const std::vector<std::string>& args) {
+  if (!args.empty() && args[0] == "compile")
+    return runCompileCommand(std::vector<std::string>(args.begin() + 1, args.end()));
   CommandOptions options;
   if (auto bad = parseCommandOptions(args, options)) {
     std::cerr << "kps: " << *bad << "\n" << commandHelp();
@@ -239,7 +335,14 @@ int runKpsCommand(const std::vector<std::string>& args) {
     return kExitEnded;
   }
   std::string cwd = hostCurrentDirectory();
-  if (auto settings = readWholeHostFile(cwd + "/kps.conf")) {
+  const std::string settingsPath = cwd + "/kps.conf";
+  if (hostFileExists(settingsPath)) {
+    std::string whyNot;
+    auto settings = readWholeHostFile(settingsPath, kMaxSettingsBytes, &whyNot);
+    if (!settings) {
+      std::cerr << "kps: cannot read kps.conf: " << whyNot << "\n";
+      return kExitUsage;
+    }
     if (auto bad = applySettingsFile(*settings, options)) {
       std::cerr << "kps: " << *bad << "\n";
       return kExitUsage;
@@ -247,9 +350,10 @@ int runKpsCommand(const std::vector<std::string>& args) {
   }
   SharedContext context;
   if (!options.contextIn.empty()) {
-    auto text = readWholeHostFile(options.contextIn);
+    std::string whyNot;
+    auto text = readWholeHostFile(options.contextIn, kMaxContextTextBytes, &whyNot);
     if (!text) {
-      std::cerr << "kps: cannot read " << options.contextIn << "\n";
+      std::cerr << "kps: cannot read " << printable(options.contextIn) << ": " << whyNot << "\n";
       return kExitUsage;
     }
     try {
@@ -265,9 +369,16 @@ int runKpsCommand(const std::vector<std::string>& args) {
   if (!options.trace.empty()) {
     trace.reset(std::fopen(options.trace.c_str(), "ae"));
     if (!trace) {
-      std::cerr << "kps: cannot write " << options.trace << "\n";
+      std::cerr << "kps: cannot write " << printable(options.trace) << "\n";
       return kExitUsage;
     }
+  }
+  // Taken before anything of the store is read or written, and held to the end.
+  std::string busy;
+  const auto lock = StoreLock::acquire(cwd, lockHolderText(options), busy);
+  if (!lock) {
+    std::cerr << "kps: " << busy << "; one run at a time on a store\n";
+    return kExitStoreBusy;
   }
   Machine machine;
   if (auto bad = buildMachine(options, cwd, machine)) {

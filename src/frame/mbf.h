@@ -10,7 +10,9 @@
 // arithmetic), so they are exact and cost a few instructions.
 //  - decodeSingle is exact.
 //  - decodeDouble rounds the 56-bit significand to the 53 bits a double holds (nearest,
-//    ties to even): the 3 lowest mantissa bits cannot be kept.
+//    ties to even): the 3 lowest mantissa bits cannot be kept. The largest values, which
+//    would round up to 2^127 where the stored form ends, decode to the double just below
+//    it, so that every value read can be written back.
 //  - encodeSingle/encodeDouble round the mantissa to nearest (ties to even, as the host's
 //    own conversions do), so encodeSingle(x) holds exactly the value of float(x) wherever
 //    both ranges allow. Rounding may carry into the exponent. A value too small for E >= 1
@@ -62,8 +64,14 @@ double decode(const unsigned char* bytes) {
   if constexpr (kMantissaBits > kHostFractionBits) {
     mantissa = roundedShift(mantissa, kMantissaBits - kHostFractionBits);
     if (mantissa >> kHostFractionBits != 0) {  // rounding carried into the exponent
-      mantissa = 0;
-      ++exponent;
+      if (exponent == 255) {
+        // The largest doubles would round up to 2^127, which the stored form cannot hold,
+        // so a value read could not be written back: they keep the double just below it.
+        mantissa = (std::uint64_t{1} << kHostFractionBits) - 1;
+      } else {
+        mantissa = 0;
+        ++exponent;
+      }
     }
   } else {
     mantissa <<= kHostFractionBits - kMantissaBits;

@@ -19,6 +19,8 @@ inline constexpr int kExitEnded = 0;
 inline constexpr int kExitInternal = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNeedsKey = 3;
+// Another run holds the store (the store lock); nothing was done.
+inline constexpr int kExitStoreBusy = 4;
 
 enum class StartedAs { kBuiltIn, kOutside, kStandIn };
 

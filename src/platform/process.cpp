@@ -87,4 +87,13 @@ int HostProcessRunner::run(const std::string& executable, const std::string& wor
   return 1;
 }
 
+long currentProcessId() {
+  return static_cast<long>(::getpid());
+}
+
+bool processRunning(long processId) {
+  if (processId <= 0) return false;
+  return ::kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
+}
+
 }  // namespace kps

@@ -76,8 +76,11 @@ double decode(const unsigned char* bytes, int mantissaBits, int size) {
   std::uint64_t mantissa = bytes[size - 2] & 0x7F;
   for (int i = size - 3; i >= 0; --i) mantissa = (mantissa << 8) | bytes[i];
   const std::uint64_t significand = (std::uint64_t{1} << mantissaBits) | mantissa;
-  const double magnitude =
-      std::ldexp(static_cast<double>(significand), exponent - kBias - mantissaBits);
+  double magnitude = std::ldexp(static_cast<double>(significand), exponent - kBias - mantissaBits);
+  // The largest doubles would round up to 2^127, which cannot be written back: they keep
+  // the double just below it.
+  const double beyondRange = std::ldexp(1.0, kMaxExponent - kBias + 1);
+  if (magnitude >= beyondRange) magnitude = std::nextafter(beyondRange, 0.0);
   return (bytes[size - 2] & 0x80) != 0 ? -magnitude : magnitude;
 }
 
