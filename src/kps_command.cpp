@@ -129,14 +129,16 @@ std::optional<std::string> buildMachine(const CommandOptions& options, const std
 // False when an output that was asked for could not be written.
 bool writeOutputs(const CommandOptions& options, Machine& m, const SharedContext& context) {
   bool ok = true;
-  auto write = [&ok](const std::string& path, const std::string& contents) {
-    if (path.empty() || writeFile(path, contents)) return;
+  // The contents are made only for an output asked for: a context holding a sort order of
+  // a million records takes a while to write out.
+  auto write = [&ok](const std::string& path, const auto& contents) {
+    if (path.empty() || writeFile(path, contents())) return;
     std::cerr << "kps: cannot write " << path << "\n";
     ok = false;
   };
-  write(options.screenOut, m.screen.dumpUtf8());
-  write(options.tonesOut, m.speaker.logText());
-  write(options.contextOut, writeContextText(context));
+  write(options.screenOut, [&] { return m.screen.dumpUtf8(); });
+  write(options.tonesOut, [&] { return m.speaker.logText(); });
+  write(options.contextOut, [&] { return writeContextText(context); });
   return ok;
 }
 
