@@ -1,5 +1,9 @@
 #include "calendar/date_entry_rules.h"
 
+#include <cctype>
+
+#include "calendar/dates.h"
+
 namespace kps {
 namespace {
 
@@ -22,6 +26,11 @@ std::string DateTexts::*textMember(DateField which) {
       break;
   }
   return &DateTexts::year;
+}
+
+bool isTwoDigitNumber(std::string_view entry) {
+  return entry.size() == 2 && std::isdigit(static_cast<unsigned char>(entry[0])) &&
+         std::isdigit(static_cast<unsigned char>(entry[1]));
 }
 
 bool within(double value, double low, double high) {
@@ -52,7 +61,12 @@ std::optional<std::string> checkDateFieldEntry(DateField field, std::string_view
       return zeroPad(static_cast<long long>(value), 2);
     }
     case DateField::kYear: {
-      const std::string year = entry.size() == 2 ? "19" + std::string(entry) : std::string(entry);
+      // Two digits name a year of the window 1980-2079 (87 is 1987, 26 is 2026).
+      const std::string year =
+          entry.size() != 2 ? std::string(entry)
+          : isTwoDigitNumber(entry)
+              ? std::to_string(fullYearOfTwoDigits(std::stoi(std::string(entry))))
+              : "19" + std::string(entry);
       const double value = leadingNumber(year);
       // A year that does not fit its four digits (only an exponent can give one) is
       // refused rather than cut.

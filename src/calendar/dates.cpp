@@ -59,6 +59,10 @@ int datePart(std::string_view text) {
 
 }  // namespace
 
+int fullYearOfTwoDigits(int twoDigitYear) {
+  return twoDigitYear >= 80 ? 1900 + twoDigitYear : 2000 + twoDigitYear;
+}
+
 int daySerial(int year, int month, int day) {
   const long long serial = 365LL * year + floorDiv(year - 1LL, 4) + 28LL * (month - 1LL) +
                            monthOffset(month) + day + leapDay(year, month);

@@ -34,6 +34,10 @@ struct DateParts {
   bool operator==(const DateParts&) const = default;
 };
 
+// Two-digit years are read in a window: 80-99 are 1980-1999, 00-79 are 2000-2079. The
+// suite's dates begin in the 1980s, so no two-digit year means one before them.
+int fullYearOfTwoDigits(int twoDigitYear);
+
 // Serial day number of a date with a four-digit year. The day is not checked against
 // the month. A month outside 1-12 adds no month offset.
 int daySerial(int year, int month, int day);

@@ -66,6 +66,7 @@ void runGeneralTrap(Runtime& runtime, const Error& error) {
   }
   Screen& screen = runtime.screen();
   screen.clear();
+  screen.resetCursor();  // the failing program may have hidden it or made it a block
   std::string word = runtime.abendStyle() ? " ABEND #" : " ERROR #";
   std::vector<std::string> lines = {"PROG. " + runtime.programName() + word +
                                     printNumber(error.number()) + " LINE#" +

@@ -107,6 +107,8 @@ bool Suite::canStart(std::string_view name, bool afresh) {
 
 void Suite::runBuiltIn(const ProgramEntry& entry, SharedContext& context) {
   Runtime runtime(platform_, context, *this, commandLine_);
+  // Every program starts with the usual cursor, whatever the one before left.
+  platform_.screen.resetCursor();
   try {
     entry.main(runtime);
   } catch (const Error& error) {

@@ -320,22 +320,6 @@ void drawCell(const Terminal::State& state, int row, int column, Cell cell) {
   mvwadd_wch(stdscr, row, column, &drawn);
 }
 
-std::vector<std::string> wrapWords(const std::string& text, int width) {
-  std::vector<std::string> lines;
-  std::istringstream words(text);
-  std::string word;
-  std::string line;
-  while (words >> word) {
-    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) {
-      lines.push_back(line);
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
 std::unique_ptr<Terminal::State> startCurses(FILE* input, FILE* output, const std::string& type,
                                              const Terminal::Options& options, std::string& error) {
   auto state = std::make_unique<Terminal::State>();
@@ -460,7 +444,7 @@ void Terminal::showTooSmall() {
   State& s = *state_;
   if (s.tooSmallShown) return;
   werase(stdscr);
-  auto lines = wrapWords(tooSmallMessage(columns(), rows()), columns());
+  auto lines = wrapWords(tooSmallMessage(columns(), rows()), static_cast<size_t>(columns()));
   for (int i = 0; i < static_cast<int>(lines.size()) && i < rows(); ++i)
     mvwaddnstr(stdscr, i, 0, lines[static_cast<size_t>(i)].c_str(), columns());
   curs_set(0);
@@ -554,6 +538,7 @@ void Terminal::resume(const Screen& screen) {
   }
   s.aside = false;
   reset_prog_mode();
+  s.cursorMode = -1;  // the outside program may have left the cursor hidden or changed
   // The outside program may have left the terminal another size.
   struct winsize size {};
   if (s.options.rows == 0 && ioctl(s.outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&

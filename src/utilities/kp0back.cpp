@@ -22,6 +22,7 @@ namespace kps {
 namespace {
 
 constexpr std::string_view kProbeFile = "dat.001";
+constexpr int kDriveProblemColumn = 11;
 
 // Keys typed before a diskette prompt are not an answer to it. Keys of a script are the
 // answers to the prompts to come, so only keys waiting at the live keyboard are dropped.
@@ -104,7 +105,7 @@ struct Kp0back {
     setColours(runtime, ColourPair::kNormal);
     screen().setAttribute(brightAttribute(context));
     for (size_t i = 0; i < driveProblem.size(); ++i)
-      printAt(screen(), 8 + static_cast<int>(i), 11, driveProblem[i]);
+      printAt(screen(), 8 + static_cast<int>(i), kDriveProblemColumn, driveProblem[i]);
     setColours(runtime, ColourPair::kNormal);
     printAt(screen(), 6, 52, "A:");
   }
@@ -117,20 +118,27 @@ struct Kp0back {
     try {
       if (runtime.disk().isDirectory(destination)) {
         if (!holdsSuiteFiles(runtime.disk().hostPath(destination))) return true;
-        driveProblem = {"Drive " + destination + " is set to the data directory or the current",
-                        "directory, which the backup would erase. Set \"drive " + letter +
-                            " = DIR\" to another one."};
+        setDriveProblem("Drive " + destination +
+                        " is set to the data directory or the current directory, which the "
+                        "backup would erase. Set \"drive " +
+                        letter + " = DIR\" to another one.");
         return false;
       }
-      driveProblem = {"Drive " + destination + " is not ready: the directory set for it",
-                      "does not exist. Check \"drive " + letter + " = DIR\" in kps.conf."};
+      setDriveProblem("Drive " + destination +
+                      " is not ready: the directory set for it does not exist. Check \"drive " +
+                      letter + " = DIR\" in kps.conf.");
     } catch (const Error& error) {
       if (error.number() != err::kPathNotFound) throw;
-      driveProblem = {"Drive " + destination + " has no directory set: nothing was written.",
-                      "Set one with kps --drive " + letter + "=DIR or \"drive " + letter +
-                          " = DIR\" in kps.conf."};
+      setDriveProblem("Drive " + destination +
+                      " has no directory set: nothing was written. Set one with kps --drive " +
+                      letter + "=DIR or \"drive " + letter + " = DIR\" in kps.conf.");
     }
     return false;
+  }
+
+  // Shown from column 11, in lines that end before the screen's edge.
+  void setDriveProblem(std::string_view text) {
+    driveProblem = wrapWords(text, Screen::kColumns - kDriveProblemColumn);
   }
 
   bool holdsSuiteFiles(const std::string& diskettePath) {

@@ -1,6 +1,7 @@
 // KP0COPY: copies chosen data files of one store onto another store's, so that a new
 // store can start from another's inventory, recipes, labour tables and definitions.
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "frame/menu.h"
 #include "frame/numeric_value.h"
 #include "frame/output_format.h"
+#include "frame/run_log.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
 #include "utilities/block_copy.h"
@@ -29,19 +31,21 @@ struct CopyEntry {
   std::string mark = "N";
 };
 
+// Base names in upper case, as every other program names these files: a copy made onto a
+// store that has none yet takes the name as written here.
 std::array<CopyEntry, 12> fileTable() {
-  return {{{"Inventory", "kpdinvt"},
-           {"Sales items", "kpditem"},
-           {"Labor tables", "kpdemp"},
-           {"Projection", "kpdproj"},
-           {"Recipes", "kpdrecp"},
-           {"Sub-recipes", "kpdsrecp"},
-           {"Batch-recipes", "kpdbrecp"},
-           {"Polling control", "kpd055"},
-           {"Financial File Definition", "kpddfina"},
-           {"Financial File Pointers", "kpddfinb"},
-           {"P.O.S Totals", "kpdpos"},
-           {"Internals", "kpdintrn"}}};
+  return {{{"Inventory", "KPDINVT"},
+           {"Sales items", "KPDITEM"},
+           {"Labor tables", "KPDEMP"},
+           {"Projection", "KPDPROJ"},
+           {"Recipes", "KPDRECP"},
+           {"Sub-recipes", "KPDSRECP"},
+           {"Batch-recipes", "KPDBRECP"},
+           {"Polling control", "KPD055"},
+           {"Financial File Definition", "KPDDFINA"},
+           {"Financial File Pointers", "KPDDFINB"},
+           {"P.O.S Totals", "KPDPOS"},
+           {"Internals", "KPDINTRN"}}};
 }
 
 struct Kp0copy {
@@ -51,6 +55,7 @@ struct Kp0copy {
   std::array<CopyEntry, 12> entries = fileTable();
   std::string sourceExtension;
   std::string targetExtension;
+  int skipped = 0;  // files the source store lacked, listed beside the table
 
   void run() {
     askStores();
@@ -63,6 +68,7 @@ struct Kp0copy {
           continue;
         case 2:
           copyMarkedFiles();
+          waitIfSkipped();
           runtime.handOver("KP0000");
         default:
           runtime.handOver("KP0000");
@@ -184,8 +190,40 @@ struct Kp0copy {
       setColours(runtime, ColourPair::kNormal);
       runtime.presentIfDue();
       std::string base = runtime.dataFile(entry.baseName);
-      copyDataFile(runtime.disk(), base + "." + sourceExtension, base + "." + targetExtension);
+      copyOneFile(base + "." + sourceExtension, base + "." + targetExtension);
     }
+  }
+
+  // A source store that lacks the file has nothing to give: the target keeps what it has,
+  // and the operator and the run log are told.
+  void copyOneFile(const std::string& source, const std::string& target) {
+    if (!runtime.disk().exists(source)) {
+      reportMissing(source, target);
+      return;
+    }
+    copyDataFile(runtime.disk(), source, target);
+    appendRunLog(runtime, source + " copied to " + target);
+  }
+
+  // Beside the table, one line per file not copied.
+  void reportMissing(const std::string& source, const std::string& target) {
+    Screen& screen = runtime.screen();
+    screen.locate(std::min(kFirstEntryRow + skipped, 23), kMarkColumn + 3);
+    std::string note = "Not copied: " + source + " is missing";
+    screen.print(note.substr(0, Screen::kColumns - kMarkColumn - 3));
+    ++skipped;
+    appendRunLog(runtime, source + " is missing: " + target + " is left as it was");
+  }
+
+  // The notes on files not copied stay until the operator has read them.
+  void waitIfSkipped() {
+    if (skipped == 0) return;
+    Screen& screen = runtime.screen();
+    screen.locate(25, 1);
+    screen.print(std::string(Screen::kColumns - 1, ' '));
+    screen.locate(25, 1);
+    screen.print("Some files were not copied.  Press any key to return to the main menu.");
+    runtime.keyboard().wait();
   }
 };
 
