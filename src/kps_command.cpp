@@ -81,6 +81,19 @@ struct Machine {
   std::unique_ptr<Platform> platform;
 };
 
+// "|COMMAND" pipes each print job to COMMAND; anything else is a file to append to.
+std::optional<std::string> buildPrinter(const std::string& sink, const std::string& cwd,
+                                        Machine& m) {
+  if (sink.starts_with("|")) {
+    std::vector<std::string> command = splitCommandWords(std::string_view(sink).substr(1));
+    if (command.empty()) return "the printer command '" + sink.substr(1) + "' names no program";
+    m.printer = std::make_unique<CommandPrinter>(std::move(command), cwd, m.processes);
+    return std::nullopt;
+  }
+  m.printer = std::make_unique<FilePrinter>(absolute(sink.empty() ? "LPT1.TXT" : sink, cwd));
+  return std::nullopt;
+}
+
 std::optional<std::string> buildMachine(const CommandOptions& options, const std::string& cwd,
                                         Machine& m) {
   std::map<char, std::string> drives;
@@ -94,8 +107,7 @@ std::optional<std::string> buildMachine(const CommandOptions& options, const std
   } else {
     m.clock = std::make_unique<SystemClock>();
   }
-  m.printer = std::make_unique<FilePrinter>(
-      absolute(options.printer.empty() ? "LPT1.TXT" : options.printer, cwd));
+  if (auto bad = buildPrinter(options.printer, cwd, m)) return bad;
   try {
     m.keyboard.addScript(options.keys);
   } catch (const KeyScriptError& bad) {
@@ -218,6 +230,8 @@ std::string commandHelp() {
          "  --keys TEXT             keys to type first ({Enter} {Esc} {F1} {Up} ... {{} {}})\n"
          "  --screen-out FILE       at the end, write the screen (25 lines, UTF-8)\n"
          "  --printer FILE          the printer appends its bytes to FILE (default LPT1.TXT)\n"
+         "  --printer '|COMMAND'    each print job is piped to COMMAND (no shell), e.g.\n"
+         "                          '|lp -d NAME -o raw'\n"
          "  --tones-out FILE        at the end, write the tone log (\"HZ TICKS\" or \"beep\")\n"
          "  --now \"MM-DD-YYYY HH:MM:SS\"  the clock reads this for the whole run\n"
          "  --drive X=DIR           DOS drive X: is host directory DIR (repeatable)\n"

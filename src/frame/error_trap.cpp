@@ -121,16 +121,31 @@ void waitForPrinter(Runtime& runtime) {
   }
 }
 
-void printerWrite(Runtime& runtime, std::string_view bytes, std::source_location where) {
+namespace {
+
+// Repeats a printer operation until it goes through, the operator seeing to the printer
+// between the tries.
+template <typename Operation>
+void untilPrinted(Runtime& runtime, std::source_location where, Operation operation) {
   for (;;) {
     try {
-      atLocation(where, [&] { runtime.printer().write(bytes); });
+      atLocation(where, operation);
       return;
     } catch (const Error& error) {
       if (!isPrinterNotReady(error.number())) throw;
       waitForPrinter(runtime);
     }
   }
+}
+
+}  // namespace
+
+void printerWrite(Runtime& runtime, std::string_view bytes, std::source_location where) {
+  untilPrinted(runtime, where, [&] { runtime.printer().write(bytes); });
+}
+
+void printerClose(Runtime& runtime, std::source_location where) {
+  untilPrinted(runtime, where, [&] { runtime.printer().endJob(); });
 }
 
 }  // namespace kps

@@ -110,12 +110,19 @@ void Suite::runBuiltIn(const ProgramEntry& entry, SharedContext& context) {
   // Every program starts with the usual cursor, whatever the one before left.
   platform_.screen.resetCursor();
   try {
-    entry.main(runtime);
-  } catch (const Error& error) {
-    if (!runtime.trapInstalled()) throw;
-    runGeneralTrap(runtime, error);
+    try {
+      entry.main(runtime);
+    } catch (const Error& error) {
+      if (!runtime.trapInstalled()) throw;
+      runGeneralTrap(runtime, error);
+    }
+  } catch (...) {
+    // However the program ended, what it printed is one print job.
+    printerClose(runtime);
+    throw;
   }
   // A program that returns without handing control on ends the suite.
+  printerClose(runtime);
   throw EndSuiteSignal{kExitEnded, {}};
 }
 
