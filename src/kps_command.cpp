@@ -11,7 +11,9 @@
 
 #include "frame/context.h"
 #include "frame/program.h"
+#include "frame/setup_files.h"
 #include "frame/suite.h"
+#include "platform/error.h"
 #include "platform/host_file.h"
 #include "platform/platform.h"
 #include "platform/terminal.h"
@@ -21,6 +23,27 @@ namespace {
 
 // With no start-up command line the suite opens on the main menu.
 constexpr const char* kDefaultCommandLine = "/P,,,,KP0000";
+constexpr const char* kVersion = "kps 1.0";
+
+// The options that take a value, and those that do not.
+const std::vector<std::string>& valueOptions() {
+  static const std::vector<std::string> names = {
+      "--keys", "--screen-out", "--printer",     "--tones-out", "--now",
+      "--run",  "--context",    "--context-out", "--trace",     "--drive"};
+  return names;
+}
+const std::vector<std::string>& flagOptions() {
+  static const std::vector<std::string> names = {"--headless", "--help", "-h", "--version"};
+  return names;
+}
+
+bool isOptionName(const std::string& word) {
+  std::string name = word.substr(0, word.find('='));
+  for (const auto* names : {&valueOptions(), &flagOptions()})
+    for (const std::string& option : *names)
+      if (name == option) return true;
+  return false;
+}
 
 std::string currentDirectory() {
   char buffer[4096];
@@ -53,6 +76,25 @@ std::string trim(const std::string& text) {
   if (start == std::string::npos) return {};
   size_t end = text.find_last_not_of(" \t\r");
   return text.substr(start, end - start + 1);
+}
+
+// A store directory holds its drive specification KPD000 (in any letter case); the
+// start-up program would otherwise create the set-up files in any directory it is run in.
+bool holdsStore(const std::string& cwd) {
+  HostDisk disk(cwd, {});
+  try {
+    return disk.exists(std::string(setup::kDriveSpecFile));
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+std::string noStoreMessage(const std::string& cwd) {
+  return "kps: " + cwd +
+         " holds no store (no KPD000 here); nothing was written.\n"
+         "Make a new, empty store with:  kps-demo --empty DIR --store 001 --name \"MAIN STREET\"\n"
+         "or a demo store with:          kps-demo DIR\n"
+         "then run kps in DIR (see docs/store.md).\n";
 }
 
 const char* startedAsText(StartedAs how) {
@@ -160,13 +202,17 @@ std::optional<std::string> parseCommandOptions(const std::vector<std::string>& a
       ++i;
       break;
     }
+    if (arg == "-h" || arg == "--help") {
+      options.help = true;
+      continue;
+    }
     if (arg.rfind("--", 0) != 0) break;
     if (arg == "--headless") {
       options.headless = true;
       continue;
     }
-    if (arg == "--help") {
-      options.help = true;
+    if (arg == "--version") {
+      options.version = true;
       continue;
     }
     std::string* target = nullptr;
@@ -189,8 +235,13 @@ std::optional<std::string> parseCommandOptions(const std::vector<std::string>& a
       *target = *given;
     }
   }
+  // The start-up command line takes every word after it as its own (a parameter may
+  // hold "--words"); one that looks like a kps option was most likely meant as one.
   std::string commandLine;
-  for (; i < args.size(); ++i) commandLine += (commandLine.empty() ? "" : " ") + args[i];
+  for (; i < args.size(); ++i) {
+    if (isOptionName(args[i])) options.optionsInCommandLine.push_back(args[i]);
+    commandLine += (commandLine.empty() ? "" : " ") + args[i];
+  }
   options.commandLine = commandLine;
   return std::nullopt;
 }
@@ -239,13 +290,17 @@ std::string commandHelp() {
          "  --context FILE          the context to start with (text form)\n"
          "  --context-out FILE      at the end, write the context\n"
          "  --trace FILE            append one line per program started\n"
-         "  --help                  this text\n"
+         "  -h, --help              this text\n"
+         "  --version               the version of kps\n"
          "\n"
          "Settings may also come from kps.conf in the current directory:\n"
          "  drive A = /media/floppy      printer = LPT1.TXT\n"
          "\n"
+         "Options go before the start-up command line; every word after it belongs to it.\n"
+         "Without a terminal (cron, systemd) kps runs headless by itself.\n"
+         "\n"
          "Exit status: 0 ended, 1 internal failure, 2 usage error, 3 a headless run needed\n"
-         "a key its script did not have.\n";
+         "a key its script did not have, 4 an unattended job ended with an error.\n";
 }
 
 int runKpsCommand(const std::vector<std::string>& args) {
@@ -258,7 +313,17 @@ int runKpsCommand(const std::vector<std::string>& args) {
     std::cout << commandHelp();
     return kExitEnded;
   }
+  if (options.version) {
+    std::cout << kVersion << "\n";
+    return kExitEnded;
+  }
+  for (const std::string& word : options.optionsInCommandLine)
+    std::cerr << "kps: " << word
+              << " taken as part of the start-up command line; options go first\n";
   std::string cwd = currentDirectory();
+  // Under cron or systemd there is no terminal: the run is headless by itself.
+  if (!options.headless && ::isatty(STDIN_FILENO) == 0 && ::isatty(STDOUT_FILENO) == 0)
+    options.headless = true;
   if (auto settings = readWholeHostFile(cwd + "/kps.conf")) {
     if (auto bad = applySettingsFile(*settings, options)) {
       std::cerr << "kps: " << *bad << "\n";
@@ -294,6 +359,11 @@ int runKpsCommand(const std::vector<std::string>& args) {
     std::cerr << "kps: " << *bad << "\n";
     return kExitUsage;
   }
+  if (options.run.empty() && !holdsStore(cwd)) {
+    machine.terminal.reset();
+    std::cerr << noStoreMessage(cwd);
+    return kExitUsage;
+  }
   Suite suite(*machine.platform, builtInPrograms());
   suite.setCommandLine(options.commandLine.empty() && options.run.empty() ? kDefaultCommandLine
                                                                           : options.commandLine);
@@ -315,8 +385,13 @@ int runKpsCommand(const std::vector<std::string>& args) {
   machine.terminal.reset();  // gives the terminal back before anything is printed
   // A good end whose outputs are missing must not look like one to the caller.
   if (!writeOutputs(options, machine, context) && status == kExitEnded) status = kExitInternal;
-  if (status != kExitEnded && !suite.failure().empty())
-    std::cerr << "kps: " << suite.failure() << "\n";
+  if (!suite.failure().empty()) std::cerr << "kps: " << suite.failure() << "\n";
+  // The night under cron: a job that took the error trap is a failed run, even when the
+  // trap's screen then waited for a key or the menu was left in order.
+  if (suite.jobFailed() && (status == kExitEnded || status == kExitNeedsKey)) {
+    std::cerr << "kps: an unattended job ended with an error (see KPSRUN.LOG and KPDELOG)\n";
+    status = kExitJobFailed;
+  }
   if (status == kExitNeedsKey)
     std::cerr << "kps: the key script ran out while a program waited for a key\n";
   return status;

@@ -64,6 +64,7 @@ void runGeneralTrap(Runtime& runtime, const Error& error) {
                             "); unrecorded error " + std::to_string(error.number()) + ": " +
                             error.what());
   }
+  if (JobJournal* journal = runtime.journal()) journal->noteError(error.number());
   Screen& screen = runtime.screen();
   screen.clear();
   screen.resetCursor();  // the failing program may have hidden it or made it a block

@@ -17,6 +17,8 @@
 namespace kps {
 
 // Answers whether a program name can be started (the dispatcher implements it).
+class JobJournal;
+
 class ProgramResolver {
  public:
   virtual ~ProgramResolver() = default;
@@ -74,6 +76,10 @@ class Runtime {
   // During long batch work: shows the screen at most a few times a second.
   void presentIfDue();
 
+  // The dispatcher's record of the unattended job under way (none in some tests).
+  void setJournal(JobJournal* journal) { journal_ = journal; }
+  JobJournal* journal() const { return journal_; }
+
  private:
   Platform& platform_;
   SharedContext& context_;
@@ -85,6 +91,7 @@ class Runtime {
   bool abendStyle_ = false;
   std::string operationText_;
   std::chrono::steady_clock::time_point lastPresent_{};
+  JobJournal* journal_ = nullptr;
 };
 
 }  // namespace kps

@@ -107,6 +107,7 @@ bool Suite::canStart(std::string_view name, bool afresh) {
 
 void Suite::runBuiltIn(const ProgramEntry& entry, SharedContext& context) {
   Runtime runtime(platform_, context, *this, commandLine_);
+  runtime.setJournal(&journal_);
   // Every program starts with the usual cursor, whatever the one before left.
   platform_.screen.resetCursor();
   try {
@@ -137,6 +138,7 @@ void Suite::runOutside(const std::string& name, const std::string& executable,
   // The redirect has already been taken on the way here: the trap only needs the name
   // to log the outside program's failures under.
   Runtime runtime(platform_, context, *this, commandLine_);
+  runtime.setJournal(&journal_);
   runtime.recordName(name);
   int status = 0;
   platform_.display.stepAside();
@@ -181,6 +183,8 @@ int Suite::run(const std::string& firstProgram, SharedContext& context) {
         return kExitUsage;
       }
       afreshPrefix.reset();
+      // Back in the main menu, the job that ran before it is over.
+      if (sameProgramName(name, "KP0000")) closeJob(JobEnd::kNormally);
       if (trace_) trace_(name, resolution.how);
       if (resolution.how == StartedAs::kOutside)
         runOutside(name, resolution.executable, context);
@@ -193,11 +197,15 @@ int Suite::run(const std::string& firstProgram, SharedContext& context) {
         context = SharedContext{};
       }
     } catch (const EndSuiteSignal& end) {
+      closeJob(JobEnd::kNormally);
       failure_ = end.message;
       return end.status;
     } catch (const KeysExhausted&) {
+      closeJob(JobEnd::kAtKeyWait);
       return kExitNeedsKey;
     } catch (const Error& error) {
+      journal_.noteError(error.number());
+      closeJob(JobEnd::kWithError);
       failure_ = name + ": error " + std::to_string(error.number()) + " at line " +
                  std::to_string(error.location()) + ": " + error.what();
       return kExitInternal;

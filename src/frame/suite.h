@@ -9,6 +9,7 @@
 
 #include "frame/context.h"
 #include "frame/program.h"
+#include "frame/run_log.h"
 #include "frame/runtime.h"
 #include "platform/platform.h"
 
@@ -18,6 +19,8 @@ inline constexpr int kExitEnded = 0;
 inline constexpr int kExitInternal = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNeedsKey = 3;
+// An unattended job of the run ended in the error trap (logged in KPDELOG and the run log).
+inline constexpr int kExitJobFailed = 4;
 
 enum class StartedAs { kBuiltIn, kOutside, kStandIn };
 
@@ -38,6 +41,8 @@ class Suite : public ProgramResolver {
   bool canStart(std::string_view name, bool afresh) override;
   // The message of an internal failure (exit status 1), for standard error.
   const std::string& failure() const { return failure_; }
+  // True when an unattended job of this run ended with an error.
+  bool jobFailed() const { return journal_.anyFailed(); }
 
  private:
   struct Resolution {
@@ -49,12 +54,14 @@ class Suite : public ProgramResolver {
   std::string outsideExecutable(std::string_view name, const std::string& directoryPrefix);
   void runBuiltIn(const ProgramEntry& entry, SharedContext& context);
   void runOutside(const std::string& name, const std::string& executable, SharedContext& context);
+  void closeJob(JobEnd how) { journal_.close(platform_.disk, platform_.clock, how); }
 
   Platform& platform_;
   const ProgramTable& programs_;
   std::function<void(const std::string&, StartedAs)> trace_;
   std::string commandLine_;
   std::string failure_;
+  JobJournal journal_;
   const SharedContext* current_ = nullptr;
 };
 

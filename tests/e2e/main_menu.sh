@@ -80,19 +80,34 @@ tmux -L "$socket" send-keys -t e2e Down Enter
 waitFor "KP0FIN3, the financial totals editor,"
 waitFor "is not installed on this computer."
 
-# Any key: the menu again with the bar on the first item; Up wraps round to the last.
+# Any key: the menu again with the bar where it was; Up Up, then Up wraps round to the last.
 tmux -L "$socket" send-keys -t e2e Space
 for _ in $(seq 50); do
   screen | grep -qF "is not installed" || break
   sleep 0.1
 done
 screen | grep -qF "is not installed" && fail "the notice stayed after a key"
-waitForColours "Financial periods" "$bar" "the menu came back without the bar on item 1"
+waitForColours "Financial totals" "$bar" "the menu came back without the bar on the item chosen"
+tmux -L "$socket" send-keys -t e2e Up Up
+waitForColours "Financial periods" "$bar" "Up did not move the bar back to the first item"
 tmux -L "$socket" send-keys -t e2e Up
 waitForColours "Exit to operating system" "$bar" "Up on the first item did not wrap round"
 
-# F1 is the way out: the suite ends with status 0 and the menu is gone.
+# Enter on the exit item asks first: any key but Y stays in the menu.
+tmux -L "$socket" send-keys -t e2e Enter
+waitFor "Leave the suite for the operating system?"
+tmux -L "$socket" send-keys -t e2e n
+for _ in $(seq 50); do
+  screen | grep -qF "Leave the suite" || break
+  sleep 0.1
+done
+screen | grep -qF "Leave the suite" && fail "the question stayed after 'n'"
+waitFor "Exit to operating system"
+
+# F1 and Y: the suite ends with status 0 and the menu is gone.
 tmux -L "$socket" send-keys -t e2e F1
+waitFor "Leave the suite for the operating system?"
+tmux -L "$socket" send-keys -t e2e y
 waitFor "kps ended with status 0"
 screen | grep -qF "Main Menu" && fail "the menu is still on the screen after the suite ended"
 echo "PASS: main menu under tmux"

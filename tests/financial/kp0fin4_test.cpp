@@ -324,7 +324,9 @@ TEST(TransferJobPosting, LogsEachStepAndEachFieldThenHandsBack) {
   job.suite.context.Phase = 99;
   auto run = job.run();
   std::vector<std::string> lines = job.loggedLines();
-  ASSERT_EQ(lines.size(), 7u + 84u + 1u);
+  // Steps, fields, the end line, and the dispatcher's line that closes the job.
+  ASSERT_EQ(lines.size(), 7u + 84u + 1u + 1u);
+  EXPECT_EQ(lines.back(), "*** job ended normally");
   EXPECT_EQ(lines[0], "***BEGIN JOB KP0FIN4***");
   EXPECT_EQ(lines[1], "Opening field definition file...");
   EXPECT_EQ(lines[2], "Opening field instructions file...");
@@ -444,7 +446,7 @@ TEST(TransferJobPosting, ShortAndCorruptFilesAreReadAsFarAsTheirWholeRecords) {
   const std::string calendarAfter = job.hostBytes("KPDFIN");
   const size_t day = (kCurrentRecord - 1) * kDayRecordLength;
   EXPECT_EQ(calendarAfter.substr(day + 380, 50), calendarBefore.substr(day + 380, 50));
-  EXPECT_EQ(job.loggedLines().size(), 7u + 84u + 1u);
+  EXPECT_EQ(job.loggedLines().size(), 7u + 84u + 1u + 1u);
 
   // A definition file of a single record posts no field, but still the over/short.
   TransferJob small;

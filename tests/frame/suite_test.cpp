@@ -149,7 +149,7 @@ TEST_F(SuiteTest, AnOutsideProgramNamingNoProgramItCanStartIsErrorFiftyThreeOfTh
                 std::string("printf '%s\\n' 'HandOver=") + name + "' >> \"$KPS_CONTEXT\"\n");
     suite.context = test::startedContext();
     suite.context.WorkList[0] = "KP0RQUE";
-    suite.keys("{Enter}{F1}");
+    suite.keys("{Enter}{F1}y");
     auto run = suite.run("TESTPROG");
     EXPECT_EQ(run.status, 0) << name << ": " << run.failure;
     EXPECT_EQ(test::readHostFile(suite.path("KPDELOG")).substr(0, 29),
