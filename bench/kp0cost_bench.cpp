@@ -63,7 +63,8 @@ void generateStore(Disk& disk, const StoreSize& size) {
   disk.makeDirectory("DATA");
   int nameable = static_cast<int>(std::min<uint64_t>(size.inventory, kLargestCode));
 
-  DataFile inventory(disk, storeFile("KPDINVT"), dataLayout(kInventoryLayoutNumber));
+  DataFile inventory(disk, storeFile("KPDINVT"), dataLayout(kInventoryLayoutNumber),
+                     RecordCounting::kWholeRecords);
   const double factors[] = {1, 16, 32, 96, 128, 160, 640};
   for (uint64_t i = 1; i <= size.inventory; ++i) {
     inventory.blank();
@@ -93,7 +94,8 @@ void generateStore(Disk& disk, const StoreSize& size) {
   };
 
   // Batch b makes inventory item b, from ingredients that may be other batch products.
-  DataFile batches(disk, storeFile(kBatchRecipeLayout.stem), kBatchRecipeLayout);
+  DataFile batches(disk, storeFile(kBatchRecipeLayout.stem), kBatchRecipeLayout,
+                   RecordCounting::kWholeRecords);
   for (uint64_t b = 1; b <= size.batches; ++b) {
     batches.blank();
     lines(batches, 6, 0);
@@ -101,19 +103,22 @@ void generateStore(Disk& disk, const StoreSize& size) {
     batches.setNumber(kBatchYieldField, random.between(1, 20));
     batches.write(b);
   }
-  DataFile subRecipes(disk, storeFile(kSubRecipeLayout.stem), kSubRecipeLayout);
+  DataFile subRecipes(disk, storeFile(kSubRecipeLayout.stem), kSubRecipeLayout,
+                      RecordCounting::kWholeRecords);
   for (uint64_t s = 1; s <= size.subRecipes; ++s) {
     subRecipes.blank();
     lines(subRecipes, 4, 0);
     subRecipes.write(s);
   }
-  DataFile recipes(disk, storeFile(kRecipeLayout.stem), kRecipeLayout);
+  DataFile recipes(disk, storeFile(kRecipeLayout.stem), kRecipeLayout,
+                   RecordCounting::kWholeRecords);
   for (uint64_t r = 1; r <= size.recipes; ++r) {
     recipes.blank();
     lines(recipes, 6, 6);  // the last line is a sub-recipe
     recipes.write(r);
   }
-  DataFile items(disk, storeFile("KPDITEM"), dataLayout(kSalesItemLayoutNumber));
+  DataFile items(disk, storeFile("KPDITEM"), dataLayout(kSalesItemLayoutNumber),
+                 RecordCounting::kWholeRecords);
   int recipeCount = static_cast<int>(std::min<uint64_t>(size.recipes, kLargestCode));
   for (uint64_t i = 1; i <= size.items; ++i) {
     items.blank();

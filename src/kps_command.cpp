@@ -1,7 +1,5 @@
 #include "kps_command.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -43,12 +41,6 @@ bool isOptionName(const std::string& word) {
     for (const std::string& option : *names)
       if (name == option) return true;
   return false;
-}
-
-std::string currentDirectory() {
-  char buffer[4096];
-  if (::getcwd(buffer, sizeof buffer) == nullptr) return ".";
-  return buffer;
 }
 
 std::string absolute(const std::string& path, const std::string& base) {
@@ -320,10 +312,9 @@ int runKpsCommand(const std::vector<std::string>& args) {
   for (const std::string& word : options.optionsInCommandLine)
     std::cerr << "kps: " << word
               << " taken as part of the start-up command line; options go first\n";
-  std::string cwd = currentDirectory();
+  std::string cwd = hostCurrentDirectory();
   // Under cron or systemd there is no terminal: the run is headless by itself.
-  if (!options.headless && ::isatty(STDIN_FILENO) == 0 && ::isatty(STDOUT_FILENO) == 0)
-    options.headless = true;
+  if (!options.headless && !hasTerminal()) options.headless = true;
   if (auto settings = readWholeHostFile(cwd + "/kps.conf")) {
     if (auto bad = applySettingsFile(*settings, options)) {
       std::cerr << "kps: " << *bad << "\n";

@@ -6,6 +6,7 @@
 #include "calendar/dates.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
+#include "frame/screen_text.h"
 #include "frame/window.h"
 #include "platform/keys.h"
 
@@ -20,18 +21,8 @@ constexpr int kRight = 75;
 constexpr int kLowestYear = 1900;
 constexpr int kHighestYear = 2099;
 
-// Code page 437 box pieces.
-constexpr char kH = '\xC4';            // ─
-constexpr char kV = '\xB3';            // │
-constexpr char kTopLeft = '\xDA';      // ┌
-constexpr char kTopRight = '\xBF';     // ┐
-constexpr char kBottomLeft = '\xC0';   // └
-constexpr char kBottomRight = '\xD9';  // ┘
-constexpr char kDownT = '\xC2';        // ┬
-constexpr char kUpT = '\xC1';          // ┴
-constexpr char kRightT = '\xC3';       // ├
-constexpr char kLeftT = '\xB4';        // ┤
-constexpr char kCross = '\xC5';        // ┼
+// The box pieces, by their names in the frame's screen vocabulary.
+using namespace glyph;
 
 constexpr std::array<const char*, 12> kMonthNames = {
     "January", "February", "March",     "April",   "May",      "June",
@@ -40,12 +31,6 @@ constexpr std::array<const char*, 12> kMonthNames = {
 // Character position (1-based) of each weekday's two digits, by weekday index (0 Friday).
 constexpr std::array<size_t, 7> kDayColumn = {24, 28, 4, 8, 12, 16, 20};
 constexpr int kSaturdayIndex = 1;
-
-std::string repeat(std::string_view piece, int times) {
-  std::string text;
-  for (int i = 0; i < times; ++i) text += piece;
-  return text;
-}
 
 std::string line(std::initializer_list<std::string> pieces) {
   std::string text;

@@ -174,14 +174,4 @@ bool dayFirstDates(const SharedContext& context) {
   return context.ModeFlags.size() >= 5 && context.ModeFlags[4] == 'I';
 }
 
-std::string zeroPad(long long n, int width) {
-  if (width <= 0) return {};
-  const unsigned long long size =
-      n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
-  std::string digits = std::to_string(size);
-  const size_t w = static_cast<size_t>(width);
-  if (digits.size() >= w) return digits.substr(digits.size() - w);
-  return std::string(w - digits.size(), '0') + digits;
-}
-
 }  // namespace kps

@@ -14,6 +14,7 @@
 
 #include "frame/context.h"
 #include "frame/numeric_value.h"
+#include "frame/output_format.h"  // zeroPad, for the fixed-width date texts
 
 namespace kps {
 
@@ -94,10 +95,5 @@ std::string displayDate(std::string_view text, const SharedContext& context);
 
 // The day-first option: character 5 of ModeFlags is "I".
 bool dayFirstDates(const SharedContext& context);
-
-// n written in exactly `width` digits with leading zeros (7, 2 -> "07"). A number with
-// more digits keeps its last `width` digits, so a fixed-width layout never grows; a
-// negative number is written by its size.
-std::string zeroPad(long long n, int width);
 
 }  // namespace kps

@@ -11,14 +11,14 @@
 namespace kps {
 namespace {
 
-constexpr DayField kTextFields[] = {
+constexpr FieldSpan kTextFields[] = {
     day_field::kReserved86, day_field::kReserved87, day_field::kReserved88, day_field::kReserved89,
     day_field::kDayFlags,   day_field::kDate,       day_field::kDayName,    day_field::kCurrent,
     day_field::kStatus,     day_field::kReserved97, day_field::kPeriodMark,
 };
 
 // The fields that resetting a day's totals blanks besides the totals.
-constexpr DayField kClearedWithTotals[] = {
+constexpr FieldSpan kClearedWithTotals[] = {
     day_field::kReserved86, day_field::kReserved87, day_field::kReserved88,
     day_field::kReserved89, day_field::kDayFlags,   day_field::kReserved97,
 };
@@ -41,8 +41,7 @@ std::string blankRecordBytes(int count) {
 
 size_t totalOffset(int field) {
   checkTotalNumber(field);
-  if (field <= kLastDoubleTotal) return 8 * static_cast<size_t>(field - 1);
-  return 36 + 4 * static_cast<size_t>(field);
+  return fieldSpan(kFinancialLayout, field).offset;
 }
 
 bool isDoubleTotal(int field) {
@@ -64,12 +63,12 @@ DayRecord DayRecord::tail(std::string bytes) {
 
 DayRecord DayRecord::blank() {
   DayRecord blank{Record(kDayRecordLength)};
-  for (const DayField& field : kTextFields) blank.record_.setText(field.offset, field.width, "");
+  for (const FieldSpan& field : kTextFields) blank.record_.setText(field.offset, field.width, "");
   // Totals, fields 92 and 93 and field 99 stay zero bytes: 0 in every encoding.
   return blank;
 }
 
-size_t DayRecord::at(DayField field) const {
+size_t DayRecord::at(FieldSpan field) const {
   if (field.offset < base_)
     throw std::logic_error("field at " + std::to_string(field.offset) +
                            " lies outside the tail of a day record");
@@ -80,11 +79,11 @@ void DayRecord::requireWhole() const {
   if (isTail()) throw std::logic_error("the totals are not part of a day record's tail");
 }
 
-char DayRecord::charAt(DayField field) const {
+char DayRecord::charAt(FieldSpan field) const {
   return record_.text(at(field), 1)[0];
 }
 
-void DayRecord::setChar(DayField field, char value) {
+void DayRecord::setChar(FieldSpan field, char value) {
   record_.setText(at(field), 1, std::string_view(&value, 1));
 }
 
@@ -107,7 +106,7 @@ void DayRecord::setTotal(int field, double value) {
 void DayRecord::clearTotals() {
   requireWhole();
   for (int field = 1; field <= kFinancialTotalCount; ++field) setTotal(field, 0);
-  for (const DayField& field : kClearedWithTotals) record_.setText(field.offset, field.width, "");
+  for (const FieldSpan& field : kClearedWithTotals) record_.setText(field.offset, field.width, "");
 }
 
 std::string DayRecord::dayFlags() const {

@@ -3,29 +3,21 @@
 // 430-byte day records, record k being day k of the fiscal year (record 1 is the first
 // day; a day's record number is its serial day number minus the first day's, plus 1).
 //
-// Day record layout (offsets from 0):
-//   fields 1-10   MBF doubles at 8 x (n - 1)       financial totals 1-10
-//   fields 11-85  MBF singles at 36 + 4 x n        financial totals 11-85 (11 at 80, 85 at 376)
-//   fields 86-88  1-character texts at 380-382     reserved, spaces
-//   field 89      10-character text at 383         reserved, spaces
-//   field 90      10-character text at 393         day flags; in record 1 its character 2 is
-//                                                  the posting orientation ("A", "D", "W")
-//   field 91      stored date YYYYMMDD at 403      "00000000" beyond the defined periods
-//   field 92      integer at 411                   period number 1-20, 0 beyond the periods
-//   field 93      integer at 413                   week number within the year, 0 beyond
-//   field 94      3-character text at 415          day name "FRI" ... "THU"
-//   field 95      1 character at 418               "C" on the current date's record
-//   field 96      1 character at 419               " " up to the current date, "F" after it,
-//                                                  "Z" beyond the defined periods
-//   field 97      1 character at 420               reserved, a space
-//   field 98      1 character at 421               "C" current period, "P" previous period
-//   field 99      1 byte at 422                    reserved, 00, never changed
-//   bytes 423-429                                  filler no program sets
+// Day record layout: kFinancialLayout below, the one declaration of these records. Fields
+// 1-10 are the double totals, 11-85 the single totals; then reserved texts 86-89, the day
+// flags 90 (in record 1 its character 2 is the posting orientation, "A", "D", "W"), the
+// stored date YYYYMMDD 91 ("00000000" beyond the defined periods), the period number 92
+// (1-20, 0 beyond), the week within the year 93 (0 beyond), the day name 94 ("FRI" ...
+// "THU"), 95 "C" on the current date's record, 96 " " up to the current date, "F" after
+// it, "Z" beyond the defined periods, 97 reserved (a space), 98 "C" current period, "P"
+// previous period. The byte after field 98 is reserved, 00, never changed, and the rest
+// of the record is filler no program sets; no field covers them.
 // Fields 91-96 and 98 are the calendar fields: only the periods editor writes them; the
 // other programs change totals only.
 //
-// The tail of a day record is its bytes 387-429 (the end of field 89, and fields 90-99):
-// the file seen as records of 43 bytes, whose record 10 x k is the tail of day record k.
+// The tail of a day record is its last tenth (the end of field 89, and fields 90-98 with
+// the bytes after them): the file seen as records of a tenth of a day record, whose record
+// 10 x k is the tail of day record k.
 // Saving the calendar reads and writes day records through this view only, so the totals
 // are never read or rewritten while saving.
 
@@ -39,6 +31,7 @@
 #include "calendar/dates.h"
 #include "frame/record.h"
 #include "frame/record_file.h"
+#include "frame/record_layout.h"
 #include "platform/disk.h"
 
 namespace kps {
@@ -47,9 +40,16 @@ class Runtime;
 
 inline constexpr std::string_view kFinancialFileBase = "KPDFIN";
 inline constexpr size_t kDayRecordLength = 430;
-inline constexpr int kFinancialTotalCount = 85;  // financial fields 1-85
-inline constexpr int kLastDoubleTotal = 10;      // fields 1-10 are doubles, 11-85 singles
-inline constexpr int kFiscalYearDays = 450;      // the longest fiscal year, in days
+inline constexpr FieldRun kFinancialRuns[] = {
+    {1, 10, 'D', 8},  {11, 85, 'S', 4}, {86, 88, 'A', 1}, {89, 90, 'A', 10},
+    {91, 91, 'A', 8}, {92, 93, 'I', 2}, {94, 94, 'A', 3}, {95, 98, 'A', 1},
+};
+inline constexpr Layout kFinancialLayout{"Financial", kDayRecordLength, kFinancialFileBase,
+                                         kFinancialRuns};
+
+inline constexpr int kLastDoubleTotal = kFinancialRuns[0].last;      // fields 1-10: doubles
+inline constexpr int kFinancialTotalCount = kFinancialRuns[1].last;  // 11-85: singles
+inline constexpr int kFiscalYearDays = 450;  // the longest fiscal year, in days
 
 // How many blank records a program writes into an empty financial file.
 inline constexpr int kEditorBlankRecords = 450;    // periods editor, totals editor
@@ -70,35 +70,29 @@ inline constexpr char kCurrentMark = 'C';
 inline constexpr char kPreviousPeriodMark = 'P';
 
 // The tail view.
-inline constexpr size_t kDayTailOffset = 387;
-inline constexpr size_t kDayTailLength = 43;
+inline constexpr size_t kDayTailLength = kDayRecordLength / 10;
+inline constexpr size_t kDayTailOffset = kDayRecordLength - kDayTailLength;
 
-// A field of the day record: offset within the 430 bytes and width.
-struct DayField {
-  size_t offset;
-  size_t width;
-};
-
+// The day record's fields by name, placed by the layout.
 namespace day_field {
-inline constexpr DayField kReserved86{380, 1};
-inline constexpr DayField kReserved87{381, 1};
-inline constexpr DayField kReserved88{382, 1};
-inline constexpr DayField kReserved89{383, 10};
-inline constexpr DayField kDayFlags{393, 10};  // field 90
-inline constexpr DayField kDate{403, 8};       // field 91
-inline constexpr DayField kPeriod{411, 2};     // field 92
-inline constexpr DayField kWeek{413, 2};       // field 93
-inline constexpr DayField kDayName{415, 3};    // field 94
-inline constexpr DayField kCurrent{418, 1};    // field 95
-inline constexpr DayField kStatus{419, 1};     // field 96
-inline constexpr DayField kReserved97{420, 1};
-inline constexpr DayField kPeriodMark{421, 1};  // field 98
-inline constexpr DayField kReserved99{422, 1};
+inline constexpr FieldSpan kReserved86 = fieldSpan(kFinancialLayout, 86);
+inline constexpr FieldSpan kReserved87 = fieldSpan(kFinancialLayout, 87);
+inline constexpr FieldSpan kReserved88 = fieldSpan(kFinancialLayout, 88);
+inline constexpr FieldSpan kReserved89 = fieldSpan(kFinancialLayout, 89);
+inline constexpr FieldSpan kDayFlags = fieldSpan(kFinancialLayout, 90);
+inline constexpr FieldSpan kDate = fieldSpan(kFinancialLayout, 91);
+inline constexpr FieldSpan kPeriod = fieldSpan(kFinancialLayout, 92);
+inline constexpr FieldSpan kWeek = fieldSpan(kFinancialLayout, 93);
+inline constexpr FieldSpan kDayName = fieldSpan(kFinancialLayout, 94);
+inline constexpr FieldSpan kCurrent = fieldSpan(kFinancialLayout, 95);
+inline constexpr FieldSpan kStatus = fieldSpan(kFinancialLayout, 96);
+inline constexpr FieldSpan kReserved97 = fieldSpan(kFinancialLayout, 97);
+inline constexpr FieldSpan kPeriodMark = fieldSpan(kFinancialLayout, 98);
 inline constexpr size_t kOrientationInFlags = 1;  // character 2 of field 90
 }  // namespace day_field
 
-// Offset of financial total `field` (1-85): 8 x (n - 1) for 1-10, 36 + 4 x n for 11-85.
-// Throws std::out_of_range for any other number.
+// Offset of financial total `field` (1-85), from the layout. Throws std::out_of_range for
+// any other number.
 size_t totalOffset(int field);
 bool isDoubleTotal(int field);  // fields 1-10
 
@@ -149,9 +143,9 @@ class DayRecord {
 
  private:
   DayRecord(Record record, size_t base) : record_(std::move(record)), base_(base) {}
-  size_t at(DayField field) const;
-  char charAt(DayField field) const;
-  void setChar(DayField field, char value);
+  size_t at(FieldSpan field) const;
+  char charAt(FieldSpan field) const;
+  void setChar(FieldSpan field, char value);
   void requireWhole() const;
 
   Record record_;

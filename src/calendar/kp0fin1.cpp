@@ -18,28 +18,15 @@
 #include "frame/output_format.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
+#include "frame/screen_text.h"
 #include "frame/window.h"
 
 namespace kps {
 namespace {
 
-// Code page 437 pieces of the main screen's boxes.
-const std::string kH = "\xC4";         // ─
-const std::string kV = "\xB3";         // │
-const std::string kDoubleV = "\xBA";   // ║
-const std::string kPointer = "\x10";   // ►
-const std::string kTopLeft = "\xDA";   // ┌
-const std::string kTopRight = "\xBF";  // ┐
-const std::string kBottomLeft = "\xC0";
-const std::string kBottomRight = "\xD9";
-const std::string kDownT = "\xC2";        // ┬
-const std::string kUpT = "\xC1";          // ┴
-const std::string kRightT = "\xC3";       // ├
-const std::string kLeftT = "\xB4";        // ┤
-const std::string kCross = "\xC5";        // ┼
-const std::string kDoubleDownT = "\xD2";  // ╥
-const std::string kDoubleCross = "\xD7";  // ╫
-const std::string kDoubleUpT = "\xD0";    // ╨
+// The box pieces, by their names in the frame's screen vocabulary.
+using namespace glyph;
+constexpr char kPointer = glyph::kPointerRight;
 
 const std::vector<std::string> kMainMenu = {
     "   Calendar months   ", "    28 day periods   ", "    Other periods    ",
@@ -70,15 +57,14 @@ const std::vector<std::string> kCurrentDateHelp = {
     " -1.  This will tell the system that the next valid date",
     " to be polled is yesterday.",
 };
-constexpr size_t kCurrentDateHelpFirstRow = 5;  // interior row of the first help line
+constexpr size_t kCurrentDateHelpFirstRow = 5;
+
+// The windows: the one every question and notice opens, and the current date's with its
+// help text.
+constexpr WindowArea kDialogWindow{10, 10, 15, 65};
+constexpr WindowArea kCurrentDateHelpWindow{10, 10, 23, 65};  // interior row of the first help line
 
 constexpr std::string_view kPressAnyKey = "Press any key to continue";
-
-std::string repeat(const std::string& piece, int times) {
-  std::string text;
-  for (int i = 0; i < times; ++i) text += piece;
-  return text;
-}
 
 // A text left-aligned in exactly `width` characters.
 std::string fitted(std::string text, size_t width) {
@@ -132,7 +118,7 @@ class PeriodsEditor {
   void load() {
     startScreen(runtime_, "Define financial periods for store #" + context_.StoreNumber + "   ");
     file_.emplace(openFinancialFileWithNotice(runtime_, kEditorBlankRecords));
-    openWindow(runtime_, 10, 10, 15, 65);
+    openWindow(runtime_, kDialogWindow);
     printAt(12, 11, "Loading date table...");
     table_ = loadPeriodTable(*file_, [this](std::string_view previous) {
       if (!readStoredDate(previous).isSet()) return;
@@ -152,7 +138,7 @@ class PeriodsEditor {
             kTopLeft + repeat(kH, 6) + kUpT + kDownT + repeat(kH, 17) + kDoubleDownT +
                 repeat(kH, 8) + kDownT + repeat(kH, 9) + kUpT + repeat(kH, 7) + kTopRight);
     printAt(6, 12,
-            kV + "Period " + kV + "  Ending Date    " + kDoubleV + " Period " + kV +
+            std::string{kV} + "Period " + kV + "  Ending Date    " + kDoubleV + " Period " + kV +
                 "  Ending Date    " + kV);
     printAt(7, 12,
             kRightT + repeat(kH, 7) + kCross + repeat(kH, 17) + kDoubleCross + repeat(kH, 8) +
@@ -166,18 +152,18 @@ class PeriodsEditor {
   void drawHeader() {
     printAt(2, 19, kTopLeft + repeat(kH, 37) + kTopRight);
     printAt(3, 19,
-            kV + "1st day of fiscal year " + kPointer + " " + fitted(shown(table_.firstDay), 10) +
-                "  " + kV);
+            std::string{kV} + "1st day of fiscal year " + kPointer + " " +
+                fitted(shown(table_.firstDay), 10) + "  " + kV);
     printAt(4, 19,
-            kV + "Current date" + std::string(11, ' ') + kPointer + " " +
+            std::string{kV} + "Current date" + std::string(11, ' ') + kPointer + " " +
                 fitted(shown(table_.currentDate), 10) + "  " + kV);
   }
 
   void drawTableRows() {
     for (int i = 1; i <= 10; ++i) {
       printAt(7 + i, 12,
-              kV + "  " + zeroPad(i, 2) + "   " + kV + "  " + endingDateCell(i) + "     " +
-                  kDoubleV + "   " + zeroPad(i + 10, 2) + "   " + kV + "  " +
+              std::string{kV} + "  " + zeroPad(i, 2) + "   " + kV + "  " + endingDateCell(i) +
+                  "     " + kDoubleV + "   " + zeroPad(i + 10, 2) + "   " + kV + "  " +
                   endingDateCell(i + 10) + "     " + kV);
     }
   }
@@ -190,8 +176,7 @@ class PeriodsEditor {
   std::string shown(std::string_view date) const { return displayDate(date, context_); }
 
   void printAt(int row, int column, std::string_view text) {
-    screen_.locate(row, column);
-    screen_.print(text);
+    kps::printAt(screen_, row, column, text);
   }
 
   void pressAnyKey() {
@@ -225,7 +210,7 @@ class PeriodsEditor {
   // Asks the first day of the fiscal year; false when the entry ended with the exit key.
   // The date entered becomes the first day either way.
   bool enterFirstDay() {
-    openWindow(runtime_, 10, 10, 15, 65);
+    openWindow(runtime_, kDialogWindow);
     const std::string defaultDate =
         table_.firstDaySet() ? table_.firstDay : "01/01/" + systemYear();
     DateEntryResult entry;
@@ -305,7 +290,7 @@ class PeriodsEditor {
 
   void setPostingOrientation() {
     constexpr std::string_view kPrompt = "Posting orientation :";
-    openWindow(runtime_, 10, 10, 15, 65);
+    openWindow(runtime_, kDialogWindow);
     printAt(14, 11, "[A=autopoll/D=daily/W=weekly]");
     printAt(11, 13, std::string(kPrompt) + file_->read(1).postingOrientation());
     for (;;) {
@@ -335,7 +320,7 @@ class PeriodsEditor {
   // --- Current date ------------------------------------------------------------------------
 
   void setCurrentDate() {
-    openWindow(runtime_, 10, 10, 23, 65);
+    openWindow(runtime_, kCurrentDateHelpWindow);
     showCurrentDateHelp();
     const std::string defaultDate =
         table_.currentDateSet() ? table_.currentDate : runtime_.clock().date();
@@ -399,7 +384,7 @@ class PeriodsEditor {
       beep();
       return;
     }
-    openWindow(runtime_, 10, 10, 15, 65);
+    openWindow(runtime_, kDialogWindow);
     for (;;) {
       const DateEntryResult start = enterDate(12, 11, "Enter starting date :", table_.firstDay);
       if (start.back()) {
@@ -482,7 +467,7 @@ class PeriodsEditor {
       beep();
       return false;
     }
-    openWindow(runtime_, 10, 10, 15, 65);
+    openWindow(runtime_, kDialogWindow);
     printAt(12, 11, "Locating current period...");
     locateCurrentPeriod(table_);
     SaveProgress progress;
@@ -514,8 +499,7 @@ class PeriodsEditor {
 }  // namespace
 
 void runKp0fin1(Runtime& runtime) {
-  runtime.beginProgram("KP0FIN1", "5.1:00");
-  runtime.setAbendStyle(true);
+  runtime.beginProgram("KP0FIN1", "5.1:00", TrapWording::kAbend);
   PeriodsEditor(runtime).run();
 }
 

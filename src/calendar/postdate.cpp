@@ -6,6 +6,7 @@
 #include "frame/run_log.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
+#include "frame/screen_text.h"
 
 namespace kps {
 namespace {
@@ -150,13 +151,15 @@ void printBox(Runtime& runtime, const std::array<std::string, 6>& lines) {
   Screen& screen = runtime.screen();
   setColours(runtime, ColourPair::kNormal);
   screen.locate(kBoxTop, kBoxColumn);
-  screen.print("\xC9" + std::string(kBoxInside, '\xCD') + "\xBB");
+  screen.print(glyph::kDoubleTopLeft + std::string(kBoxInside, glyph::kDoubleH) +
+               glyph::kDoubleTopRight);
   for (size_t i = 0; i < lines.size(); ++i) {
     screen.locate(kBoxTop + 1 + static_cast<int>(i), kBoxColumn);
-    screen.print("\xBA" + boxLine(lines[i]) + "\xBA");
+    screen.print(glyph::kDoubleV + boxLine(lines[i]) + glyph::kDoubleV);
   }
   screen.locate(kBoxTop + 1 + static_cast<int>(lines.size()), kBoxColumn);
-  screen.print("\xC8" + std::string(kBoxInside, '\xCD') + "\xBC");
+  screen.print(glyph::kDoubleBottomLeft + std::string(kBoxInside, glyph::kDoubleH) +
+               glyph::kDoubleBottomRight);
 }
 
 std::array<std::string, 6> tableLines(std::string_view store) {

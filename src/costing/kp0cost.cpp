@@ -154,8 +154,13 @@ std::vector<RecipeLines> loadRecipes(DataFile& file, uint64_t lastNamed) {
   return recipes;
 }
 
-struct Kp0cost {
-  explicit Kp0cost(Runtime& r) : runtime(r) {}
+class RecipeCostRecalculation {
+ public:
+  explicit RecipeCostRecalculation(Runtime& r) : runtime(r) {}
+
+  // The store files are counted as the report writer counts them, so that both see the
+  // same items (a trailing fragment of half a record or more is one more record).
+  static constexpr RecordCounting kCounting = RecordCounting::kNearestRecord;
 
   Runtime& runtime;
   std::optional<DataFile> items;
@@ -188,16 +193,16 @@ struct Kp0cost {
   }
 
   DataFile openStoreFile(const Layout& layout) {
-    return DataFile(runtime.disk(), runtime.storeFile(layout.stem), layout);
+    return DataFile(runtime.disk(), runtime.storeFile(layout.stem), layout, kCounting);
   }
 
   void openFiles() {
     SharedContext& context = runtime.context();
-    items.emplace(openDataSource(runtime.disk(), context, kSalesItemLayoutNumber));
+    items.emplace(openDataSource(runtime.disk(), context, kSalesItemLayoutNumber, kCounting));
     recipes.emplace(openStoreFile(kRecipeLayout));
     subRecipes.emplace(openStoreFile(kSubRecipeLayout));
     batchRecipes.emplace(openStoreFile(kBatchRecipeLayout));
-    inventory.emplace(openDataSource(runtime.disk(), context, kInventoryLayoutNumber));
+    inventory.emplace(openDataSource(runtime.disk(), context, kInventoryLayoutNumber, kCounting));
     inventoryCount = inventory->recordCount();
   }
 
@@ -332,7 +337,7 @@ struct Kp0cost {
 
 void runKp0cost(Runtime& runtime) {
   runtime.beginProgram("KP0COST", "6.0:001");
-  Kp0cost job(runtime);
+  RecipeCostRecalculation job(runtime);
   job.run();
 }
 

@@ -8,7 +8,7 @@
 // quantity in thousandths. A batch recipe also names the inventory item it produces and
 // how many units of it one batch yields.
 
-#include "reports/field_map.h"
+#include "frame/record_layout.h"
 
 namespace kps {
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "frame/record_layout.h"
 #include "frame/setup_files.h"
 
 namespace kps::decode {
@@ -37,8 +38,11 @@ inline size_t deviceRowOf(float deviceIndex) {
 // "MMDD" at offset 0 and "YY" at offset 4. The polling programs write it.
 inline constexpr std::string_view kPollDateFile = "KPDPDATE";
 inline constexpr size_t kPollDateRecordLength = 128;
-inline constexpr FieldSpan kPollMonthDay = {0, 4};
-inline constexpr FieldSpan kPollYear = {4, 2};
+inline constexpr FieldRun kPollDateRuns[] = {{1, 1, 'A', 4}, {2, 2, 'A', 2}};
+inline constexpr Layout kPollDateLayout{"POLL DATE", kPollDateRecordLength, kPollDateFile,
+                                        kPollDateRuns};
+inline constexpr FieldSpan kPollMonthDay = fieldSpan(kPollDateLayout, 1);
+inline constexpr FieldSpan kPollYear = fieldSpan(kPollDateLayout, 2);
 
 using setup::kPollingFlagOffset;
 using setup::kStoreControlFile;
@@ -53,12 +57,20 @@ inline constexpr std::string_view kMessageFile = "msg.txt";
 inline constexpr std::string_view kPrintListFile = "prntlist";
 
 // KPDHOUR.<store>: records of 24 bytes, record h (1-24) = hour h of the poll date; the
-// decode reads the hour's amount and count (MBF singles).
+// decode reads the hour's amount and count (fields 1 and 2, MBF singles). The report
+// writer reads the file through the same layout.
 inline constexpr std::string_view kHourlyFile = "KPDHOUR";
 inline constexpr size_t kHourlyRecordLength = 24;
 inline constexpr size_t kHoursPerDay = 24;
-inline constexpr size_t kHourAmountOffset = 0;
-inline constexpr size_t kHourCountOffset = 4;
+inline constexpr FieldRun kHourlyRuns[] = {
+    {1, 2, 'S', 4},
+    {3, 3, 'A', 4},
+    {4, 5, 'S', 4},
+    {6, 6, 'A', 4},
+};
+inline constexpr Layout kHourlyLayout{"HOURLY", kHourlyRecordLength, kHourlyFile, kHourlyRuns};
+inline constexpr size_t kHourAmountOffset = fieldSpan(kHourlyLayout, 1).offset;
+inline constexpr size_t kHourCountOffset = fieldSpan(kHourlyLayout, 2).offset;
 
 // KPDAYSTK.<store>: records of 256 bytes, record w = weekday code w (1 Friday ... 7
 // Thursday). Hour slot h (1-24) at 6 * (h - 1): the average amount (MBF single) and the

@@ -38,7 +38,6 @@ class ManualHourlyDecode {
   explicit ManualHourlyDecode(Runtime& runtime) : runtime_(runtime), context_(runtime.context()) {}
 
   [[noreturn]] void run() {
-    runtime_.beginProgram("KP0DMAN1", "3.1:001");
     showBanner();
     int weekday = decode::weekdayCodeOf(pollDate());
     takeStoreOfDevice();
@@ -119,6 +118,7 @@ class ManualHourlyDecode {
 }  // namespace
 
 void runKp0dman1(Runtime& runtime) {
+  runtime.beginProgram("KP0DMAN1", "3.1:001");
   ManualHourlyDecode(runtime).run();
 }
 

@@ -54,7 +54,6 @@ class DecodeQueue {
   explicit DecodeQueue(Runtime& runtime) : runtime_(runtime), context_(runtime.context()) {}
 
   [[noreturn]] void run() {
-    runtime_.beginProgram("KP0DQUE", "5.1:001");
     for (;;) {
       announceEntry();
       dispatch();
@@ -394,6 +393,7 @@ class DecodeQueue {
 }  // namespace
 
 void runKp0dque(Runtime& runtime) {
+  runtime.beginProgram("KP0DQUE", "5.1:001");
   DecodeQueue(runtime).run();
 }
 

@@ -143,12 +143,14 @@ void setLines(DataFile& file, const Lines& lines) {
 }
 
 DataFile openDemoFile(Disk& disk, const Layout& layout) {
-  return DataFile(
-      disk, std::string(kDataPath) + std::string(layout.stem) + "." + std::string(kStore), layout);
+  return DataFile(disk,
+                  std::string(kDataPath) + std::string(layout.stem) + "." + std::string(kStore),
+                  layout, RecordCounting::kWholeRecords);
 }
 
 void writeInventory(Disk& disk) {
-  DataFile inventory = openDataSource(disk, kInventoryLayoutNumber, kDataPath, kStore);
+  DataFile inventory = openDataSource(disk, kInventoryLayoutNumber, kDataPath, kStore,
+                                      RecordCounting::kWholeRecords);
   uint64_t n = 0;
   for (const StockEntry& entry : kStockEntries) {
     inventory.blank();
@@ -197,7 +199,8 @@ void writeRecipes(Disk& disk) {
 }
 
 void writeSalesItems(Disk& disk) {
-  DataFile items = openDataSource(disk, kSalesItemLayoutNumber, kDataPath, kStore);
+  DataFile items = openDataSource(disk, kSalesItemLayoutNumber, kDataPath, kStore,
+                                  RecordCounting::kWholeRecords);
   uint64_t i = 0;
   for (const SalesItemEntry& entry : kSalesItemEntries) {
     items.blank();

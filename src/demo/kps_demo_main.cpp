@@ -3,10 +3,7 @@
 // of a new, empty store instead. The store's "today" is the system date unless --today
 // names another day. A directory that already holds a store is refused without --force.
 
-#include <sys/stat.h>
-
 #include <cctype>
-#include <cerrno>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -17,6 +14,7 @@
 #include "frame/setup_files.h"
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/host_file.h"
 
 namespace {
 
@@ -133,7 +131,7 @@ int main(int argc, char** argv) {
     settings.storeNumber = options.store;
     settings.storeName = options.name;
   }
-  if (::mkdir(options.directory.c_str(), 0777) != 0 && errno != EEXIST) {
+  if (!kps::makeHostDirectory(options.directory)) {
     std::cerr << "kps-demo: cannot create " << options.directory << "\n";
     return 1;
   }

@@ -22,6 +22,7 @@
 
 #include "frame/record.h"
 #include "frame/record_file.h"
+#include "frame/record_layout.h"
 #include "platform/disk.h"
 
 namespace kps {
@@ -36,10 +37,54 @@ inline constexpr std::string_view kFieldInstructionFile = "KPDDFINB";
 inline constexpr std::string_view kPosTotalFile = "KPDPOS";
 inline constexpr std::string_view kInternalTotalFile = "KPDINTRN";
 
+// The layouts of the four store files and the catalogues; the views below read their
+// offsets off these tables.
+inline constexpr FieldRun kFieldDefinitionRuns[] = {
+    {1, 1, 'A', 20},  // descriptor
+    {2, 3, 'A', 1},   // reconcile flag, balance side
+    {4, 4, 'A', 10},  // G/L account
+    {5, 5, 'S', 4},   // transfer percentage
+};
+inline constexpr Layout kFieldDefinitionLayout{"FIELD DEFINITION", 42, kFieldDefinitionFile,
+                                               kFieldDefinitionRuns};
+
+inline constexpr FieldRun kFieldInstructionRuns[] = {
+    {1, 1, 'I', 2},  // target field
+    {2, 2, 'A', 1},  // sign
+    {3, 3, 'I', 2},  // source total
+    {4, 4, 'A', 1},  // value type
+};
+inline constexpr Layout kFieldInstructionLayout{"FIELD INSTRUCTION", 16, kFieldInstructionFile,
+                                                kFieldInstructionRuns};
+
+inline constexpr FieldRun kPosTotalRuns[] = {
+    {1, 1, 'A', 20},  // total name
+    {2, 2, 'S', 4},   // count
+    {3, 3, 'D', 8},   // amount
+};
+inline constexpr Layout kPosTotalLayout{"P.O.S. TOTAL", 32, kPosTotalFile, kPosTotalRuns};
+
+inline constexpr FieldRun kInternalTotalRuns[] = {
+    {1, 1, 'A', 1},   // file used
+    {2, 2, 'A', 10},  // internal name
+    {3, 6, 'A', 50},  // formula, total-if, and the two encoded forms
+};
+inline constexpr Layout kInternalTotalLayout{"INTERNAL TOTAL", 221, kInternalTotalFile,
+                                             kInternalTotalRuns};
+
+inline constexpr FieldRun kFieldCatalogueRuns[] = {{1, 1, 'A', 30}};
+inline constexpr Layout kFieldCatalogueLayout{"FIELD CATALOGUE", 50, "", kFieldCatalogueRuns};
+
 // FieldDefinition: name, accounting attributes and transfer percentage of one field.
 class FieldDefinition {
+  static constexpr FieldSpan kDescriptor = fieldSpan(kFieldDefinitionLayout, 1);
+  static constexpr FieldSpan kReconcileFlag = fieldSpan(kFieldDefinitionLayout, 2);
+  static constexpr FieldSpan kBalanceSide = fieldSpan(kFieldDefinitionLayout, 3);
+  static constexpr FieldSpan kGlAccount = fieldSpan(kFieldDefinitionLayout, 4);
+  static constexpr FieldSpan kTransferPercent = fieldSpan(kFieldDefinitionLayout, 5);
+
  public:
-  static constexpr size_t kLength = 42;
+  static constexpr size_t kLength = kFieldDefinitionLayout.recordLength;
   // The record that creation writes for field n (1-85).
   static FieldDefinition created(int fieldNumber);
 
@@ -47,16 +92,16 @@ class FieldDefinition {
   explicit FieldDefinition(Record record) : record_(std::move(record)) {}
   const Record& record() const { return record_; }
 
-  std::string descriptor() const { return record_.text(0, 20); }  // 20 characters
-  void setDescriptor(std::string_view text) { record_.setText(0, 20, text); }
-  std::string reconcileFlag() const { return record_.text(20, 1); }
-  void setReconcileFlag(std::string_view flag) { record_.setText(20, 1, flag); }
-  std::string balanceSide() const { return record_.text(21, 1); }
-  void setBalanceSide(std::string_view side) { record_.setText(21, 1, side); }
-  std::string glAccount() const { return record_.text(22, 10); }
-  void setGlAccount(std::string_view account) { record_.setText(22, 10, account); }
-  double transferPercent() const { return record_.single(32); }
-  void setTransferPercent(double percent) { record_.setSingle(32, percent); }
+  std::string descriptor() const { return fieldText(record_, kDescriptor); }  // 20 characters
+  void setDescriptor(std::string_view text) { setFieldText(record_, kDescriptor, text); }
+  std::string reconcileFlag() const { return fieldText(record_, kReconcileFlag); }
+  void setReconcileFlag(std::string_view flag) { setFieldText(record_, kReconcileFlag, flag); }
+  std::string balanceSide() const { return fieldText(record_, kBalanceSide); }
+  void setBalanceSide(std::string_view side) { setFieldText(record_, kBalanceSide, side); }
+  std::string glAccount() const { return fieldText(record_, kGlAccount); }
+  void setGlAccount(std::string_view account) { setFieldText(record_, kGlAccount, account); }
+  double transferPercent() const { return record_.single(kTransferPercent.offset); }
+  void setTransferPercent(double percent) { record_.setSingle(kTransferPercent.offset, percent); }
 
   // "Y": the field takes part in the cash over/short.
   bool reconciles() const { return reconcileFlag() == "Y"; }
@@ -80,8 +125,13 @@ std::string_view createdDescriptor(int fieldNumber);
 
 // FieldInstruction: one source of one financial field.
 class FieldInstruction {
+  static constexpr FieldSpan kTargetField = fieldSpan(kFieldInstructionLayout, 1);
+  static constexpr FieldSpan kSign = fieldSpan(kFieldInstructionLayout, 2);
+  static constexpr FieldSpan kSourceTotal = fieldSpan(kFieldInstructionLayout, 3);
+  static constexpr FieldSpan kValueType = fieldSpan(kFieldInstructionLayout, 4);
+
  public:
-  static constexpr size_t kLength = 16;
+  static constexpr size_t kLength = kFieldInstructionLayout.recordLength;
   static constexpr int16_t kNotInUse = 0;
   static constexpr int16_t kDeleted = -1;
   // The record that creation writes: not in use, "+", no source, amount.
@@ -91,14 +141,14 @@ class FieldInstruction {
   explicit FieldInstruction(Record record) : record_(std::move(record)) {}
   const Record& record() const { return record_; }
 
-  int16_t targetField() const { return record_.integer(0); }
-  void setTargetField(int16_t field) { record_.setInteger(0, field); }
-  std::string sign() const { return record_.text(2, 1); }
-  void setSign(std::string_view sign) { record_.setText(2, 1, sign); }
-  int16_t sourceTotal() const { return record_.integer(3); }
-  void setSourceTotal(int16_t total) { record_.setInteger(3, total); }
-  std::string valueType() const { return record_.text(5, 1); }
-  void setValueType(std::string_view type) { record_.setText(5, 1, type); }
+  int16_t targetField() const { return record_.integer(kTargetField.offset); }
+  void setTargetField(int16_t field) { record_.setInteger(kTargetField.offset, field); }
+  std::string sign() const { return fieldText(record_, kSign); }
+  void setSign(std::string_view sign) { setFieldText(record_, kSign, sign); }
+  int16_t sourceTotal() const { return record_.integer(kSourceTotal.offset); }
+  void setSourceTotal(int16_t total) { record_.setInteger(kSourceTotal.offset, total); }
+  std::string valueType() const { return fieldText(record_, kValueType); }
+  void setValueType(std::string_view type) { setFieldText(record_, kValueType, type); }
 
   // Only "-" subtracts; any other sign adds.
   bool subtracts() const { return sign() == "-"; }
@@ -111,8 +161,12 @@ class FieldInstruction {
 
 // PosTotal: one total delivered by the register decode, or one registered internal total.
 class PosTotal {
+  static constexpr FieldSpan kTotalName = fieldSpan(kPosTotalLayout, 1);
+  static constexpr FieldSpan kTotalCount = fieldSpan(kPosTotalLayout, 2);
+  static constexpr FieldSpan kTotalAmount = fieldSpan(kPosTotalLayout, 3);
+
  public:
-  static constexpr size_t kLength = 32;
+  static constexpr size_t kLength = kPosTotalLayout.recordLength;
   // Record 1 of a file that had none: "file not defined", count 0, amount 0.
   static PosTotal placeholder();
 
@@ -120,12 +174,12 @@ class PosTotal {
   explicit PosTotal(Record record) : record_(std::move(record)) {}
   const Record& record() const { return record_; }
 
-  std::string totalName() const { return record_.text(0, 20); }
-  void setTotalName(std::string_view name) { record_.setText(0, 20, name); }
-  double totalCount() const { return record_.single(20); }
-  void setTotalCount(double count) { record_.setSingle(20, count); }
-  double totalAmount() const { return record_.dbl(24); }
-  void setTotalAmount(double amount) { record_.setDouble(24, amount); }
+  std::string totalName() const { return fieldText(record_, kTotalName); }
+  void setTotalName(std::string_view name) { setFieldText(record_, kTotalName, name); }
+  double totalCount() const { return record_.single(kTotalCount.offset); }
+  void setTotalCount(double count) { record_.setSingle(kTotalCount.offset, count); }
+  double totalAmount() const { return record_.dbl(kTotalAmount.offset); }
+  void setTotalAmount(double amount) { record_.setDouble(kTotalAmount.offset, amount); }
 
   // A name that begins with "[" is an internal total.
   bool isInternal() const { return record_.bytes()[0] == '['; }
@@ -138,8 +192,15 @@ class PosTotal {
 
 // InternalTotal: one named formula over a store data file.
 class InternalTotal {
+  static constexpr FieldSpan kFileUsed = fieldSpan(kInternalTotalLayout, 1);
+  static constexpr FieldSpan kInternalName = fieldSpan(kInternalTotalLayout, 2);
+  static constexpr FieldSpan kFormula = fieldSpan(kInternalTotalLayout, 3);
+  static constexpr FieldSpan kTotalIf = fieldSpan(kInternalTotalLayout, 4);
+  static constexpr FieldSpan kFormulaCode = fieldSpan(kInternalTotalLayout, 5);
+  static constexpr FieldSpan kTotalIfCode = fieldSpan(kInternalTotalLayout, 6);
+
  public:
-  static constexpr size_t kLength = 221;
+  static constexpr size_t kLength = kInternalTotalLayout.recordLength;
   // A free slot as creation writes it. The encoded fields, which creation leaves
   // unwritten, are spaces.
   static InternalTotal created();
@@ -148,18 +209,18 @@ class InternalTotal {
   explicit InternalTotal(Record record) : record_(std::move(record)) {}
   const Record& record() const { return record_; }
 
-  std::string fileUsed() const { return record_.text(0, 1); }
-  void setFileUsed(std::string_view digit) { record_.setText(0, 1, digit); }
-  std::string internalName() const { return record_.text(1, 10); }  // 10 characters
-  void setInternalName(std::string_view name) { record_.setText(1, 10, name); }
-  std::string formula() const { return record_.text(11, 50); }
-  void setFormula(std::string_view text) { record_.setText(11, 50, text); }
-  std::string totalIf() const { return record_.text(61, 50); }
-  void setTotalIf(std::string_view text) { record_.setText(61, 50, text); }
-  std::string formulaCode() const { return record_.text(111, 50); }
-  void setFormulaCode(std::string_view code) { record_.setText(111, 50, code); }
-  std::string totalIfCode() const { return record_.text(161, 50); }
-  void setTotalIfCode(std::string_view code) { record_.setText(161, 50, code); }
+  std::string fileUsed() const { return fieldText(record_, kFileUsed); }
+  void setFileUsed(std::string_view digit) { setFieldText(record_, kFileUsed, digit); }
+  std::string internalName() const { return fieldText(record_, kInternalName); }  // 10 characters
+  void setInternalName(std::string_view name) { setFieldText(record_, kInternalName, name); }
+  std::string formula() const { return fieldText(record_, kFormula); }
+  void setFormula(std::string_view text) { setFieldText(record_, kFormula, text); }
+  std::string totalIf() const { return fieldText(record_, kTotalIf); }
+  void setTotalIf(std::string_view text) { setFieldText(record_, kTotalIf, text); }
+  std::string formulaCode() const { return fieldText(record_, kFormulaCode); }
+  void setFormulaCode(std::string_view code) { setFieldText(record_, kFormulaCode, code); }
+  std::string totalIfCode() const { return fieldText(record_, kTotalIfCode); }
+  void setTotalIfCode(std::string_view code) { setFieldText(record_, kTotalIfCode, code); }
 
   // "undefined" in the name marks a free slot.
   bool isFree() const { return internalName().find("undefined") != std::string::npos; }
@@ -170,11 +231,13 @@ class InternalTotal {
 
 // FieldCatalogueEntry: record k describes data field k of a store data file.
 class FieldCatalogueEntry {
+  static constexpr FieldSpan kDescription = fieldSpan(kFieldCatalogueLayout, 1);
+
  public:
-  static constexpr size_t kLength = 50;
+  static constexpr size_t kLength = kFieldCatalogueLayout.recordLength;
   FieldCatalogueEntry() : record_(kLength) {}
   explicit FieldCatalogueEntry(Record record) : record_(std::move(record)) {}
-  std::string description() const { return record_.text(0, 30); }
+  std::string description() const { return fieldText(record_, kDescription); }
 
  private:
   Record record_;

@@ -35,7 +35,8 @@ double roundToCents(double value) {
   return std::floor(value * 100 + kJustBelowHalf) / 100;
 }
 
-struct TransferJob {
+class TransferJob {
+ public:
   Runtime& runtime;
   SharedContext& context;
   bool queueRun;

@@ -35,7 +35,7 @@ std::string operationLine(const std::string& operation) {
 
 void appendErrorLog(Runtime& runtime, std::string_view programName, int number, unsigned line) {
   std::string logLine =
-      formatUsing(runtime.abendStyle() ? kAbendTemplate : kErrorTemplate,
+      formatUsing(runtime.trapWording() == TrapWording::kAbend ? kAbendTemplate : kErrorTemplate,
                   {std::string(programName), static_cast<double>(number), static_cast<double>(line),
                    runtime.clock().date(), runtime.clock().time()});
   TextFileWriter log(runtime.disk(), std::string(kErrorLogName), TextMode::kAppend);
@@ -68,7 +68,7 @@ void runGeneralTrap(Runtime& runtime, const Error& error) {
   Screen& screen = runtime.screen();
   screen.clear();
   screen.resetCursor();  // the failing program may have hidden it or made it a block
-  std::string word = runtime.abendStyle() ? " ABEND #" : " ERROR #";
+  std::string word = runtime.trapWording() == TrapWording::kAbend ? " ABEND #" : " ERROR #";
   std::vector<std::string> lines = {"PROG. " + runtime.programName() + word +
                                     printNumber(error.number()) + " LINE#" +
                                     printNumber(error.location()) + " TIME " +

@@ -4,6 +4,7 @@
 
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
+#include "frame/screen_text.h"
 #include "platform/keys.h"
 
 namespace kps {
@@ -118,10 +119,7 @@ class FieldReader {
     return true;
   }
 
-  void printAt(int column, const std::string& text) {
-    screen_.locate(row_, column);
-    screen_.print(text);
-  }
+  void printAt(int column, const std::string& text) { kps::printAt(screen_, row_, column, text); }
 
   Runtime& runtime_;
   Screen& screen_;

@@ -58,6 +58,11 @@ std::string printNumber(double value);
 // printNumber() without the trailing space: 5 -> " 5", -5 -> "-5".
 std::string numberToText(double value);
 
+// n written in exactly `width` digits with leading zeros (7, 2 -> "07"). A number with
+// more digits keeps its last `width` digits, so a fixed-width layout never grows; a
+// negative number is written by its size.
+std::string zeroPad(long long n, int width);
+
 // The nearest whole number; halves away from zero (2.5 -> 3, -2.5 -> -3).
 double roundToWhole(double value);
 

@@ -32,7 +32,7 @@ Runtime::Runtime(Platform& platform, SharedContext& context, ProgramResolver& re
       resolver_(resolver),
       commandLine_(std::move(commandLine)) {}
 
-void Runtime::beginProgram(std::string recordedName, std::string revision) {
+void Runtime::beginProgram(std::string recordedName, std::string revision, TrapWording wording) {
   programName_ = std::move(recordedName);
   context_.Revision = std::move(revision);
   if (context_.RedirectCode == "99") handOver("KP0VP");
@@ -43,6 +43,7 @@ void Runtime::beginProgram(std::string recordedName, std::string revision) {
                     "menu, or give --run a context from a running suite (--context FILE)");
   }
   trapInstalled_ = true;
+  trapWording_ = wording;
 }
 
 void Runtime::beginStartUp(std::string recordedName, std::string revision) {

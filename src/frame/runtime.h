@@ -25,6 +25,10 @@ class ProgramResolver {
   virtual bool canStart(std::string_view name, bool afresh) = 0;
 };
 
+// How the installed error trap words a failure on the screen and in KPDELOG: "ERROR",
+// or "ABEND" as the financial periods editor's trap has it.
+enum class TrapWording { kError, kAbend };
+
 class Runtime {
  public:
   Runtime(Platform& platform, SharedContext& context, ProgramResolver& resolver,
@@ -44,17 +48,17 @@ class Runtime {
 
   // The start-of-program protocol: record name and revision, hand control to KP0VP when
   // RedirectCode is "99", end with a cleared screen unless SuiteMode is 2 (skipped by the
-  // start-up program), install the error trap (not for the start-up program).
-  void beginProgram(std::string recordedName, std::string revision);
+  // start-up program), install the error trap with its wording (not for the start-up
+  // program).
+  void beginProgram(std::string recordedName, std::string revision,
+                    TrapWording wording = TrapWording::kError);
   void beginStartUp(std::string recordedName, std::string revision);
   // Only the name the error log gives (for the suite acting for an outside program).
   void recordName(std::string recordedName) { programName_ = std::move(recordedName); }
 
   const std::string& programName() const { return programName_; }
   bool trapInstalled() const { return trapInstalled_; }
-  // The financial periods editor logs "ABEND" where the others log "ERROR".
-  void setAbendStyle(bool abend) { abendStyle_ = abend; }
-  bool abendStyle() const { return abendStyle_; }
+  TrapWording trapWording() const { return trapWording_; }
   // "revision-stamp,operation" shown and logged with an error (empty: none).
   void setOperationText(std::string text) { operationText_ = std::move(text); }
   const std::string& operationText() const { return operationText_; }
@@ -88,7 +92,7 @@ class Runtime {
   WindowStack windows_;
   std::string programName_;
   bool trapInstalled_ = false;
-  bool abendStyle_ = false;
+  TrapWording trapWording_ = TrapWording::kError;
   std::string operationText_;
   std::chrono::steady_clock::time_point lastPresent_{};
   JobJournal* journal_ = nullptr;

@@ -5,14 +5,16 @@
 
 #include "frame/output_format.h"
 #include "frame/runtime.h"
+#include "frame/screen_text.h"
 #include "frame/window.h"
 #include "platform/keys.h"
 
 namespace kps {
 namespace {
 
-constexpr char kBar = '\xB3';
+constexpr char kBar = glyph::kV;
 constexpr std::string_view kWaitNotice = "\x11-WAIT-\x10";
+constexpr WindowArea kEntryErrorWindow{12, 10, 17, 70};
 
 int colour(float value) {
   return static_cast<int>(std::lround(value));
@@ -22,11 +24,6 @@ int colour(float value) {
 // start at column 1.
 int columnAt(double position) {
   return std::max(1, static_cast<int>(roundToWhole(position)));
-}
-
-void printAt(Screen& screen, int row, int column, std::string_view text) {
-  screen.locate(row, column);
-  screen.print(text);
 }
 
 }  // namespace
@@ -99,7 +96,7 @@ void showEntryError(Runtime& runtime, std::string_view message, std::string_view
   std::string shown = message.empty() ? std::string("Invalid selection") : std::string(message);
   Screen& screen = runtime.screen();
 
-  openWindow(runtime, 12, 10, 17, 70);
+  openWindow(runtime, kEntryErrorWindow);
   windowService(runtime, WindowRequest{.operation = kWindowClear});
   // The box's own lines are in the normal colours, whatever the caller had set.
   setColours(runtime, ColourPair::kNormal);

@@ -7,42 +7,67 @@
 #include <cstddef>
 #include <string_view>
 
+#include "frame/record_layout.h"
+
 namespace kps {
-
-struct FieldSpan {
-  size_t offset;
-  size_t width;
-};
-
 namespace setup {
+
+// Each file's layout is declared once below; the named spans are read off it. Bytes no
+// program uses are listed as reserved fields so that the fields after them fall in place.
 
 // KPD000, in the current directory: record 1 holds four drive specifications of 20
 // characters (data directory, second drive, program directory, fourth drive).
 inline constexpr std::string_view kDriveSpecFile = "KPD000";
 inline constexpr size_t kDriveSpecRecordLength = 128;
-inline constexpr size_t kDriveSpecFieldWidth = 20;
 inline constexpr size_t kDriveSpecFields = 4;
+inline constexpr FieldRun kDriveSpecRuns[] = {{1, 4, 'A', 20}};
+inline constexpr Layout kDriveSpecLayout{"DRIVES", kDriveSpecRecordLength, kDriveSpecFile,
+                                         kDriveSpecRuns};
+inline constexpr size_t kDriveSpecFieldWidth = fieldSpan(kDriveSpecLayout, 1).width;
 
-// KPD111, in the current directory: record 1 holds the printer control codes (six
-// characters at 0 and six at 40) and six 16-bit colours at 25 (pairs 1-3).
+// KPD111, in the current directory: record 1 holds the printer control codes (fields 1
+// and 4, six characters each) and six 16-bit colours (field 3, pairs 1-3).
 inline constexpr std::string_view kSystemParameterFile = "KPD111";
 inline constexpr size_t kSystemParameterRecordLength = 256;
-inline constexpr FieldSpan kPrinterCodesFirst = {0, 6};
-inline constexpr FieldSpan kPrinterCodesSecond = {40, 6};
-inline constexpr size_t kCustomColoursOffset = 25;
+inline constexpr FieldRun kSystemParameterRuns[] = {
+    {1, 1, 'A', 6},    // printer codes, first part
+    {2, 2, 'A', 19},   // reserved
+    {3, 8, 'I', 2},    // custom colours
+    {9, 9, 'A', 3},    // reserved
+    {10, 10, 'A', 6},  // printer codes, second part
+};
+inline constexpr Layout kSystemParameterLayout{"SYSTEM PARAMETERS", kSystemParameterRecordLength,
+                                               kSystemParameterFile, kSystemParameterRuns};
+inline constexpr FieldSpan kPrinterCodesFirst = fieldSpan(kSystemParameterLayout, 1);
+inline constexpr FieldSpan kPrinterCodesSecond = fieldSpan(kSystemParameterLayout, 10);
+inline constexpr size_t kCustomColoursOffset = fieldSpan(kSystemParameterLayout, 3).offset;
 
 // KPD050: DataPath + "KPD050", one record per store.
 inline constexpr std::string_view kStoreControlFile = "KPD050";
 inline constexpr size_t kStoreControlRecordLength = 256;
-inline constexpr FieldSpan kStoreControlNumber = {0, 3};
-inline constexpr FieldSpan kStoreControlLastPoll = {24, 6};  // MMDDYY of the last poll
-inline constexpr FieldSpan kStoreControlName = {38, 30};
+inline constexpr FieldRun kStoreControlRuns[] = {
+    {1, 1, 'A', 3},   // store number
+    {2, 2, 'A', 21},  // reserved
+    {3, 3, 'A', 6},   // MMDDYY of the last poll
+    {4, 4, 'A', 8},   // reserved
+    {5, 5, 'A', 30},  // store name
+};
+inline constexpr Layout kStoreControlLayout{"STORE CONTROL", kStoreControlRecordLength,
+                                            kStoreControlFile, kStoreControlRuns};
+inline constexpr FieldSpan kStoreControlNumber = fieldSpan(kStoreControlLayout, 1);
+inline constexpr FieldSpan kStoreControlLastPoll = fieldSpan(kStoreControlLayout, 3);
+inline constexpr FieldSpan kStoreControlName = fieldSpan(kStoreControlLayout, 5);
 
-// KPD010: DataPath + "KPD010", the system file; a "Y" at offset 132 of record 1 sends the
-// end of the night to the PC polling program first.
+// KPD010: DataPath + "KPD010", the system file; a "Y" in field 2 of record 1 sends the end
+// of the night to the PC polling program first.
 inline constexpr std::string_view kSystemFile = "KPD010";
 inline constexpr size_t kSystemRecordLength = 256;
-inline constexpr size_t kPollingFlagOffset = 132;
+inline constexpr FieldRun kSystemRuns[] = {
+    {1, 1, 'A', 132},  // reserved
+    {2, 2, 'A', 1},    // polling flag
+};
+inline constexpr Layout kSystemLayout{"SYSTEM FILE", kSystemRecordLength, kSystemFile, kSystemRuns};
+inline constexpr size_t kPollingFlagOffset = fieldSpan(kSystemLayout, 2).offset;
 
 // KPDPCT: DataPath + "KPDPCT", records of 128 bytes, one per P.O.S. device, in the order
 // the decode queue works through them. Fields 1, 2, 4, 6, 8 and 10 are communications
@@ -50,21 +75,21 @@ inline constexpr size_t kPollingFlagOffset = 132;
 inline constexpr std::string_view kCommParameterFile = "KPDPCT";
 inline constexpr size_t kCommRecordLength = 128;
 inline constexpr size_t kCommFieldCount = 11;
+inline constexpr FieldRun kCommRuns[] = {
+    {1, 2, 'A', 2},
+    {3, 4, 'A', 5},  // 3: special-function codes, up to five characters, spaces for none
+    {5, 5, 'A', 1},  // 5: decode flag, "Y" = decode in the next run, "N" = done
+    {6, 6, 'A', 20},
+    {7, 7, 'A', 3},  // 7: store number; a value beginning with "T" keeps the device out
+    {8, 9, 'A', 8},  // 9: decode program name, padded with spaces
+    {10, 10, 'A', 5},
+    {11, 11, 'A', 1},  // 11: payroll day and the store's end of week, a weekday code 1-7
+};
+inline constexpr Layout kCommLayout{"COMMUNICATIONS", kCommRecordLength, kCommParameterFile,
+                                    kCommRuns};
 // Field j (1-11) of a device record; index 0 is unused.
-inline constexpr std::array<FieldSpan, kCommFieldCount + 1> kCommFields = {{
-    {0, 0},
-    {0, 2},
-    {2, 2},
-    {4, 5},  // 3: special-function codes, up to five characters, spaces for none
-    {9, 5},
-    {14, 1},  // 5: decode flag, "Y" = decode in the next run, "N" = done
-    {15, 20},
-    {35, 3},  // 7: store number; a value beginning with "T" keeps the device out
-    {38, 8},
-    {46, 8},  // 9: decode program name, padded with spaces
-    {54, 5},
-    {59, 1},  // 11: payroll day and the store's end of week, a weekday code 1-7
-}};
+inline constexpr std::array<FieldSpan, kCommFieldCount + 1> kCommFields =
+    fieldSpans<kCommFieldCount>(kCommLayout);
 inline constexpr size_t kCodesField = 3;
 inline constexpr size_t kDecodeFlagField = 5;
 inline constexpr size_t kStoreField = 7;

@@ -1,10 +1,5 @@
 #include "frame/suite.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 
 #include "frame/error_trap.h"
@@ -13,30 +8,6 @@
 
 namespace kps {
 namespace {
-
-bool isExecutableFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
-// A private file for the context handed to an outside program.
-std::string makeContextFile() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kps-context-XXXXXX";
-  int fd = ::mkstemp(pattern.data());
-  if (fd < 0) throwErrno(errno, "create context file");
-  ::close(fd);
-  return pattern;
-}
-
-void writeHostFile(const std::string& path, const std::string& contents) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) throwErrno(errno, "write context file");
-  bool ok = std::fwrite(contents.data(), 1, contents.size(), f) == contents.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) throw Error(err::kDeviceIo, "cannot write context file " + path);
-}
 
 // Splits the "HandOver=NAME" line off the context an outside program left.
 std::string takeHandOverLine(std::string& text, bool& found) {
@@ -69,8 +40,8 @@ Suite::Suite(Platform& platform, const ProgramTable& programs)
 
 std::string Suite::outsideExecutable(std::string_view name, const std::string& directoryPrefix) {
   try {
-    std::string path = platform_.disk.hostPath(directoryPrefix + std::string(name));
-    if (isExecutableFile(path)) return path;
+    std::string dosName = directoryPrefix + std::string(name);
+    if (platform_.disk.isExecutable(dosName)) return platform_.disk.hostPath(dosName);
   } catch (const Error&) {
     // An unknown drive or a missing directory simply holds no program.
   }
@@ -129,12 +100,10 @@ void Suite::runBuiltIn(const ProgramEntry& entry, SharedContext& context) {
 
 void Suite::runOutside(const std::string& name, const std::string& executable,
                        SharedContext& context) {
-  std::string contextFile = makeContextFile();
-  struct Cleanup {
-    std::string path;
-    ~Cleanup() { ::unlink(path.c_str()); }
-  } cleanup{contextFile};
-  writeHostFile(contextFile, writeContextText(context));
+  // A private file for the context handed over, removed when the program is done with it.
+  TemporaryHostFile handed("kps-context");
+  const std::string& contextFile = handed.path();
+  writeWholeHostFile(contextFile, writeContextText(context));
   // The redirect has already been taken on the way here: the trap only needs the name
   // to log the outside program's failures under.
   Runtime runtime(platform_, context, *this, commandLine_);

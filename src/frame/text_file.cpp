@@ -6,8 +6,6 @@
 namespace kps {
 namespace {
 
-constexpr size_t kFlushBytes = 64 * 1024;
-
 std::string readWhole(DiskFile& file) {
   std::string contents(file.size(), '\0');
   contents.resize(file.readAt(0, contents.data(), contents.size()));
@@ -50,40 +48,58 @@ TextFileWriter::TextFileWriter(Disk& disk, const std::string& dosName, TextMode 
 TextFileWriter::~TextFileWriter() {
   if (!file_) return;
   try {
-    flush();
+    writeOut(pending_);
   } catch (const Error&) {
     // Reached only while unwinding from another failure; that failure is the one to report.
   }
 }
 
-void TextFileWriter::write(std::string_view text) {
-  pending_.append(text);
-  if (pending_.size() >= kFlushBytes) flush();
-}
-
-void TextFileWriter::writeLine(std::string_view text) {
-  pending_.append(text);
-  pending_.append("\r\n");
-  if (pending_.size() >= kFlushBytes) flush();
-}
-
-void TextFileWriter::flush() {
-  if (pending_.empty()) return;
-  file_->writeAt(end_, pending_.data(), pending_.size());
-  end_ += pending_.size();
-  pending_.clear();
-}
-
-void TextFileWriter::close(std::source_location where) {
-  if (!file_) return;
+template <class Body>
+void TextFileWriter::orClose(std::source_location where, Body&& body) {
+  if (!file_) return;  // closed, or failed before: reported then
   try {
-    atLocation(where, [&] { flush(); });
+    atLocation(where, body);
   } catch (...) {
-    // The failure is reported once; nothing more is written after it.
     pending_.clear();
     file_.reset();
     throw;
   }
+}
+
+void TextFileWriter::write(std::string_view text, std::source_location where) {
+  orClose(where, [&] { put(text); });
+}
+
+void TextFileWriter::writeLine(std::string_view text, std::source_location where) {
+  orClose(where, [&] {
+    put(text);
+    put("\r\n");
+  });
+}
+
+// The buffer never grows past its size: a text that does not fit goes out after what is
+// pending, and one as large as the buffer goes out directly.
+void TextFileWriter::put(std::string_view text) {
+  if (pending_.size() + text.size() > kTextWriteBuffer) {
+    writeOut(pending_);
+    pending_.clear();
+    if (text.size() >= kTextWriteBuffer) {
+      writeOut(text);
+      return;
+    }
+  }
+  pending_.append(text);
+}
+
+void TextFileWriter::writeOut(std::string_view bytes) {
+  if (bytes.empty()) return;
+  file_->writeAt(end_, bytes.data(), bytes.size());
+  end_ += bytes.size();
+}
+
+void TextFileWriter::close(std::source_location where) {
+  orClose(where, [&] { writeOut(pending_); });
+  pending_.clear();
   file_.reset();
 }
 

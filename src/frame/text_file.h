@@ -1,8 +1,9 @@
 #pragma once
 // Text files of lines ending in CR LF (a lone LF is accepted when reading, and a DOS end
-// marker byte 26 as the last byte of the file is dropped). Writers keep what they write
-// in a buffer and put it on the disk at close(); an error there is reported, never
-// swallowed.
+// marker byte 26 as the last byte of the file is dropped). Writers stream: they hold at
+// most one buffer of text (kTextWriteBuffer bytes) and put it on the disk whenever it is
+// full and at close(). A failing write is reported once, by the call that met it (with
+// that call's location); the file is then closed and later calls write nothing.
 
 #include <cstdint>
 #include <functional>
@@ -33,6 +34,8 @@ class TextFileReader {
 
 enum class TextMode { kOutput, kAppend };
 
+inline constexpr size_t kTextWriteBuffer = 64 * 1024;
+
 class TextFileWriter {
  public:
   TextFileWriter(Disk& disk, const std::string& dosName, TextMode mode,
@@ -41,12 +44,19 @@ class TextFileWriter {
   TextFileWriter(const TextFileWriter&) = delete;
   TextFileWriter& operator=(const TextFileWriter&) = delete;
 
-  void write(std::string_view text);      // without a line end
-  void writeLine(std::string_view text);  // text + CR LF
+  // Without a line end.
+  void write(std::string_view text, std::source_location where = std::source_location::current());
+  // The text and CR LF.
+  void writeLine(std::string_view text,
+                 std::source_location where = std::source_location::current());
   void close(std::source_location where = std::source_location::current());
 
  private:
-  void flush();
+  void put(std::string_view text);
+  void writeOut(std::string_view bytes);
+  // Runs `body`; a failure in it closes the file and is reported at `where`.
+  template <class Body>
+  void orClose(std::source_location where, Body&& body);
 
   std::string name_;
   std::unique_ptr<DiskFile> file_;

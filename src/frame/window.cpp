@@ -5,16 +5,17 @@
 #include "frame/output_format.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
+#include "frame/screen_text.h"
 
 namespace kps {
 namespace {
 
-constexpr uint8_t kTopLeft = 0xC9;
-constexpr uint8_t kTopRight = 0xBB;
-constexpr uint8_t kBottomLeft = 0xC8;
-constexpr uint8_t kBottomRight = 0xBC;
-constexpr uint8_t kHorizontal = 0xCD;
-constexpr uint8_t kVertical = 0xBA;
+constexpr auto kTopLeft = static_cast<uint8_t>(glyph::kDoubleTopLeft);
+constexpr auto kTopRight = static_cast<uint8_t>(glyph::kDoubleTopRight);
+constexpr auto kBottomLeft = static_cast<uint8_t>(glyph::kDoubleBottomLeft);
+constexpr auto kBottomRight = static_cast<uint8_t>(glyph::kDoubleBottomRight);
+constexpr auto kHorizontal = static_cast<uint8_t>(glyph::kDoubleH);
+constexpr auto kVertical = static_cast<uint8_t>(glyph::kDoubleV);
 
 // No caller opens a window larger than the screen; this only bounds the save buffer of
 // a request gone wrong.

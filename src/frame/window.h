@@ -109,10 +109,21 @@ struct WindowRequest {
 void windowService(Runtime& runtime, const WindowRequest& request,
                    WindowServiceVersion version = WindowServiceVersion::kBasic);
 
+// The interior rectangle of a window as a program names it (1-based, inclusive).
+struct WindowArea {
+  int top = 0;
+  int left = 0;
+  int bottom = 0;
+  int right = 0;
+};
+
 // Shorthands for the requests every caller makes (same service, same rules).
 void openWindow(Runtime& runtime, int top, int left, int bottom, int right,
                 WindowServiceVersion version = WindowServiceVersion::kBasic,
                 std::string topTitle = {}, std::string bottomTitle = {});
+inline void openWindow(Runtime& runtime, const WindowArea& area) {
+  openWindow(runtime, area.top, area.left, area.bottom, area.right);
+}
 void closeWindow(Runtime& runtime);
 void highlightWindowRow(Runtime& runtime, int row);
 void unhighlightWindowRow(Runtime& runtime, int row);

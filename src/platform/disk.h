@@ -50,6 +50,10 @@ class Disk {
   virtual void makeDirectory(const std::string& dosName) = 0;
   // Entries of a directory in the host's directory order, without "." and "..".
   virtual std::vector<DirectoryEntry> listDirectory(const std::string& dosDirectory) = 0;
+  // An ordinary file the host may run as a program.
+  virtual bool isExecutable(const std::string& dosName) = 0;
+  // Both names reach the same file or directory (false when either does not exist).
+  virtual bool sameFile(const std::string& dosName, const std::string& otherDosName) = 0;
   // The host path a DOS name stands for (existing components matched without regard to
   // letter case; new ones as written). Throws 76 for an unknown drive.
   virtual std::string hostPath(const std::string& dosName) = 0;
@@ -70,6 +74,10 @@ class DiskWrapper : public Disk {
   void makeDirectory(const std::string& n) override { target_.makeDirectory(n); }
   std::vector<DirectoryEntry> listDirectory(const std::string& n) override {
     return target_.listDirectory(n);
+  }
+  bool isExecutable(const std::string& n) override { return target_.isExecutable(n); }
+  bool sameFile(const std::string& a, const std::string& b) override {
+    return target_.sameFile(a, b);
   }
   std::string hostPath(const std::string& n) override { return target_.hostPath(n); }
 
@@ -94,6 +102,8 @@ class HostDisk : public Disk {
   void rename(const std::string& from, const std::string& to) override;
   void makeDirectory(const std::string& dosName) override;
   std::vector<DirectoryEntry> listDirectory(const std::string& dosDirectory) override;
+  bool isExecutable(const std::string& dosName) override;
+  bool sameFile(const std::string& dosName, const std::string& otherDosName) override;
   std::string hostPath(const std::string& dosName) override;
   bool hasDrive(char letter) const;
 

@@ -235,4 +235,18 @@ std::vector<DirectoryEntry> HostDisk::listDirectory(const std::string& dosDirect
   return entries;
 }
 
+bool HostDisk::isExecutable(const std::string& dosName) {
+  std::string path = hostPath(dosName);
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+bool HostDisk::sameFile(const std::string& dosName, const std::string& otherDosName) {
+  struct stat one;
+  struct stat other;
+  return ::stat(hostPath(dosName).c_str(), &one) == 0 &&
+         ::stat(hostPath(otherDosName).c_str(), &other) == 0 && one.st_dev == other.st_dev &&
+         one.st_ino == other.st_ino;
+}
+
 }  // namespace kps

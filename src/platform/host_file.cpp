@@ -1,6 +1,13 @@
 #include "platform/host_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+
+#include "platform/error.h"
 
 namespace kps {
 
@@ -15,6 +22,37 @@ std::optional<std::string> readWholeHostFile(const std::string& path) {
   std::fclose(f);
   if (!ok) return std::nullopt;
   return contents;
+}
+
+void writeWholeHostFile(const std::string& path, const std::string& contents) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) throwErrno(errno, "write " + path);
+  bool ok = std::fwrite(contents.data(), 1, contents.size(), f) == contents.size();
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) throw Error(err::kDeviceIo, "cannot write " + path);
+}
+
+std::string hostCurrentDirectory() {
+  char buffer[4096];
+  if (::getcwd(buffer, sizeof buffer) == nullptr) return ".";
+  return buffer;
+}
+
+bool makeHostDirectory(const std::string& path) {
+  return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
+}
+
+TemporaryHostFile::TemporaryHostFile(std::string_view stem) {
+  const char* tmp = std::getenv("TMPDIR");
+  path_ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + std::string(stem) +
+          "-XXXXXX";
+  int fd = ::mkstemp(path_.data());
+  if (fd < 0) throwErrno(errno, "create " + std::string(stem) + " file");
+  ::close(fd);
+}
+
+TemporaryHostFile::~TemporaryHostFile() {
+  ::unlink(path_.c_str());
 }
 
 }  // namespace kps

@@ -4,10 +4,36 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kps {
 
 // The whole file, or nothing when it is missing or cannot be read.
 std::optional<std::string> readWholeHostFile(const std::string& path);
+
+// Replaces the file's contents; throws Error with the platform's number when it cannot.
+void writeWholeHostFile(const std::string& path, const std::string& contents);
+
+// The host directory the process was started in ("." when it cannot be named).
+std::string hostCurrentDirectory();
+
+// Creates the host directory unless it exists; false when it cannot.
+bool makeHostDirectory(const std::string& path);
+
+// A new file only this user may read, in the host's directory for temporary files
+// ($TMPDIR, else /tmp), removed again when this object goes.
+class TemporaryHostFile {
+ public:
+  // `stem` begins the file's name ("kps-context"); throws Error when it cannot be made.
+  explicit TemporaryHostFile(std::string_view stem);
+  ~TemporaryHostFile();
+  TemporaryHostFile(const TemporaryHostFile&) = delete;
+  TemporaryHostFile& operator=(const TemporaryHostFile&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 }  // namespace kps

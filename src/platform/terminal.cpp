@@ -367,6 +367,10 @@ Terminal::Terminal(std::unique_ptr<State> state) : state_(std::move(state)) {
   if (state_->options.handleSignals) installSignalHandlers();
 }
 
+bool hasTerminal() {
+  return isatty(STDIN_FILENO) || isatty(STDOUT_FILENO);
+}
+
 std::unique_ptr<Terminal> Terminal::open(std::string& error) {
   if (g_active.load() != nullptr) {
     error = "the terminal is already open";

@@ -27,6 +27,9 @@ struct TerminalClosed : std::runtime_error {
   TerminalClosed() : std::runtime_error("the terminal's input has ended") {}
 };
 
+// False when neither standard input nor standard output is a terminal (cron, systemd).
+bool hasTerminal();
+
 class Terminal : public Display, public KeySource {
  public:
   struct Options {

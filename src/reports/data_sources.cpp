@@ -3,6 +3,7 @@
 #include <array>
 
 #include "calendar/financial_file.h"
+#include "decode/decode_files.h"
 #include "platform/error.h"
 
 namespace kps {
@@ -30,31 +31,21 @@ constexpr FieldRun kSalesItemRuns[] = {
     {37, 45, 'S', 4}, {46, 46, 'A', 1}, {47, 54, 'I', 2}, {55, 55, 'A', 18},
 };
 
-constexpr FieldRun kHourlyRuns[] = {
-    {1, 2, 'S', 4},
-    {3, 3, 'A', 4},
-    {4, 5, 'S', 4},
-    {6, 6, 'A', 4},
-};
-
-constexpr FieldRun kFinancialRuns[] = {
-    {1, 10, 'D', 8},  {11, 85, 'S', 4}, {86, 88, 'A', 1}, {89, 90, 'A', 10},
-    {91, 91, 'A', 8}, {92, 93, 'I', 2}, {94, 94, 'A', 3}, {95, 98, 'A', 1},
-};
-
 constexpr FieldRun kSummaryRuns[] = {
     {86, 86, 'A', 40},
     {1, 85, 'D', 8},
 };
 
-constexpr std::array<Layout, kLayoutCount> kLayouts = {{
-    {"INVENTORY", 380, "KPDINVT", kInventoryRuns},
-    {"PAYROLL", 256, "KPDPAY", kPayrollRuns},
-    {"SALES ITEM", 200, "KPDITEM", kSalesItemRuns},
-    {"HOURLY", 24, "KPDHOUR", kHourlyRuns},
-    {"Financial", kDayRecordLength, kFinancialFileBase, kFinancialRuns},
-    {"SUMMARY FILE", 720, "KPDSUMM", kSummaryRuns},
-}};
+constexpr Layout kInventoryLayout{"INVENTORY", 380, "KPDINVT", kInventoryRuns};
+constexpr Layout kPayrollLayout{"PAYROLL", 256, "KPDPAY", kPayrollRuns};
+constexpr Layout kSalesItemLayout{"SALES ITEM", 200, "KPDITEM", kSalesItemRuns};
+constexpr Layout kSummaryLayout{"SUMMARY FILE", 720, "KPDSUMM", kSummaryRuns};
+
+// The hourly and financial files are laid out by their owners, the decode and the calendar.
+constexpr std::array<const Layout*, kLayoutCount> kLayouts = {
+    &kInventoryLayout,      &kPayrollLayout,   &kSalesItemLayout,
+    &decode::kHourlyLayout, &kFinancialLayout, &kSummaryLayout,
+};
 
 constexpr std::array<DataSource, kLastDataSource> kSources = {{
     {1, "Inventory", kInventoryLayoutNumber, true},
@@ -78,7 +69,7 @@ const DataSource& dataSource(int number) {
 const Layout& dataLayout(int number) {
   if (number < 1 || number > kLayoutCount)
     throw Error(err::kIllegalFunctionCall, "no data layout " + std::to_string(number));
-  return kLayouts[static_cast<size_t>(number - 1)];
+  return *kLayouts[static_cast<size_t>(number - 1)];
 }
 
 const Layout& layoutOfSource(int source) {
@@ -94,12 +85,14 @@ std::string dataSourceFileName(int source, std::string_view dataPath,
 }
 
 DataFile openDataSource(Disk& disk, int source, std::string_view dataPath,
-                        std::string_view storeNumber) {
-  return DataFile(disk, dataSourceFileName(source, dataPath, storeNumber), layoutOfSource(source));
+                        std::string_view storeNumber, RecordCounting counting) {
+  return DataFile(disk, dataSourceFileName(source, dataPath, storeNumber), layoutOfSource(source),
+                  counting);
 }
 
-DataFile openDataSource(Disk& disk, const SharedContext& context, int source) {
-  return openDataSource(disk, source, context.DataPath, context.StoreNumber);
+DataFile openDataSource(Disk& disk, const SharedContext& context, int source,
+                        RecordCounting counting) {
+  return openDataSource(disk, source, context.DataPath, context.StoreNumber, counting);
 }
 
 }  // namespace kps

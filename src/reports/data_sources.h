@@ -20,8 +20,8 @@
 #include <string_view>
 
 #include "frame/context.h"
+#include "frame/record_layout.h"
 #include "platform/disk.h"
-#include "reports/field_map.h"
 
 namespace kps {
 
@@ -54,10 +54,12 @@ const Layout& layoutOfSource(int source);
 std::string dataSourceFileName(int source, std::string_view dataPath, std::string_view storeNumber);
 
 // Opens source `source` of store `storeNumber` under `dataPath`: the file (created empty
-// when missing) with its layout's record length, the field map and the record count.
+// when missing) with its layout's record length, the field map and the record count by
+// `counting` (the report writer counts kNearestRecord).
 DataFile openDataSource(Disk& disk, int source, std::string_view dataPath,
-                        std::string_view storeNumber);
+                        std::string_view storeNumber, RecordCounting counting);
 // The same for the context's DataPath and current StoreNumber.
-DataFile openDataSource(Disk& disk, const SharedContext& context, int source);
+DataFile openDataSource(Disk& disk, const SharedContext& context, int source,
+                        RecordCounting counting);
 
 }  // namespace kps

@@ -105,14 +105,14 @@ const std::vector<MenuEntry>& menuEntries() {
   return entries;
 }
 
-struct MainMenu {
+class MainMenu {
+ public:
   Runtime& runtime;
   SharedContext& ctx;
 
   explicit MainMenu(Runtime& r) : runtime(r), ctx(r.context()) {}
 
   void run() {
-    runtime.beginProgram("KP0000", "1.0:000");
     restoreStoreNumber();
     std::vector<std::string> items;
     for (const MenuEntry& entry : menuEntries()) items.emplace_back(entry.text);
@@ -243,6 +243,7 @@ struct MainMenu {
 }  // namespace
 
 void runKp0000(Runtime& runtime) {
+  runtime.beginProgram("KP0000", "1.0:000");
   MainMenu(runtime).run();
 }
 

@@ -3,7 +3,6 @@
 // is removed from it and copied again, from its start, onto the next diskette, so that
 // every diskette of a backup set holds whole files only.
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "frame/output_format.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
+#include "frame/screen_text.h"
 #include "frame/text_file.h"
 #include "platform/error.h"
 #include "reports/directory_listing.h"
@@ -31,19 +31,15 @@ void discardTypedAhead(Keyboard& keyboard) {
   }
 }
 
-void printAt(Screen& screen, int row, int column, std::string_view text) {
-  screen.locate(row, column);
-  screen.print(text);
-}
-
 // Blanks `width` positions at (row, column), then prints `text` there.
 void replaceAt(Screen& screen, int row, int column, size_t width, std::string_view text) {
   printAt(screen, row, column, std::string(width, ' '));
   printAt(screen, row, column, text);
 }
 
-struct Kp0back {
-  explicit Kp0back(Runtime& running) : runtime(running) {}
+class DataBackup {
+ public:
+  explicit DataBackup(Runtime& running) : runtime(running) {}
 
   Runtime& runtime;
   std::string destination;  // "A:" or "B:"
@@ -117,7 +113,7 @@ struct Kp0back {
     std::string letter = destination.substr(0, 1);
     try {
       if (runtime.disk().isDirectory(destination)) {
-        if (!holdsSuiteFiles(runtime.disk().hostPath(destination))) return true;
+        if (!holdsSuiteFiles()) return true;
         setDriveProblem("Drive " + destination +
                         " is set to the data directory or the current directory, which the "
                         "backup would erase. Set \"drive " +
@@ -141,17 +137,14 @@ struct Kp0back {
     driveProblem = wrapWords(text, Screen::kColumns - kDriveProblemColumn);
   }
 
-  bool holdsSuiteFiles(const std::string& diskettePath) {
+  bool holdsSuiteFiles() {
     for (const std::string& directory :
          {std::string(), splitMask(runtime.dataFile("kpd*.*")).directory}) {
-      std::string path;
       try {
-        path = runtime.disk().hostPath(directory);
+        if (runtime.disk().sameFile(destination, directory)) return true;
       } catch (const Error&) {
         continue;  // a directory on no known drive cannot be the diskette's
       }
-      std::error_code ignored;
-      if (std::filesystem::equivalent(diskettePath, path, ignored)) return true;
     }
     return false;
   }
@@ -212,7 +205,7 @@ struct Kp0back {
 
 void runKp0back(Runtime& runtime) {
   runtime.beginProgram("KP0bkup", "4.1:000");
-  Kp0back program(runtime);
+  DataBackup program(runtime);
   program.run();
 }
 

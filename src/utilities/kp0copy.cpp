@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "calendar/dates.h"
 #include "frame/field_input.h"
 #include "frame/menu.h"
 #include "frame/numeric_value.h"
@@ -48,8 +47,9 @@ std::array<CopyEntry, 12> fileTable() {
            {"Internals", "KPDINTRN"}}};
 }
 
-struct Kp0copy {
-  explicit Kp0copy(Runtime& running) : runtime(running) {}
+class StoreCopy {
+ public:
+  explicit StoreCopy(Runtime& running) : runtime(running) {}
 
   Runtime& runtime;
   std::array<CopyEntry, 12> entries = fileTable();
@@ -231,7 +231,7 @@ struct Kp0copy {
 
 void runKp0copy(Runtime& runtime) {
   runtime.beginProgram("KP0COPY", "4.0:003");
-  Kp0copy program(runtime);
+  StoreCopy program(runtime);
   program.run();
 }
 

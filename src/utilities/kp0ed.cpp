@@ -11,6 +11,7 @@
 #include "frame/record.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
+#include "frame/screen_text.h"
 #include "frame/text_file.h"
 #include "frame/window.h"
 #include "platform/keys.h"
@@ -24,7 +25,7 @@ constexpr std::string_view kTitle =
     "                                KPS LINE EDITOR                                 ";
 constexpr std::string_view kInvalidName = "Invalid file name any key to return to menu...";
 constexpr std::string_view kNewFileQuestion = "New File E to Edit or Q to Quit ";
-constexpr char kBar = '\xB3';
+constexpr char kBar = glyph::kV;
 
 // The text area: interior rows 3-23, columns 2-79 of its window.
 constexpr int kTextTop = 3;
@@ -36,6 +37,7 @@ constexpr int kTextWidth = kTextRight - kTextLeft + 1;  // 78
 constexpr int kLastRowOffset = kTextRows - 1;
 
 // The file-name window and its input field.
+constexpr WindowArea kNameWindow{8, 20, 12, 60};
 constexpr int kNameRow = 10;
 constexpr int kNameColumn = 33;
 constexpr int kNameWidth = 25;
@@ -47,8 +49,9 @@ std::string helpLine() {
          bar + "  PgDn  " + bar + "  PgUp  " + bar + "  F5-Ln Dup";
 }
 
-struct Kp0ed {
-  explicit Kp0ed(Runtime& running)
+class LineEditor {
+ public:
+  explicit LineEditor(Runtime& running)
       : runtime(running), interactive(running.context().FunctionCode == 1) {}
 
   Runtime& runtime;
@@ -100,7 +103,7 @@ struct Kp0ed {
   // The file-name window: `caption` on its third line and the name typed in the field
   // below it, starting from `name`. Esc or an empty answer keep `name`.
   std::string askName(const std::string& caption, const std::string& name, int& startColumn) {
-    openWindow(runtime, 8, 20, 12, 60);
+    openWindow(runtime, kNameWindow);
     std::string blank(13, ' ');
     std::array<std::string, 5> lines = {blank, blank, caption, blank, blank};
     window_cells::writeLines(runtime.screen(), runtime.windows().top(), lines);
@@ -240,7 +243,7 @@ struct Kp0ed {
 
 void runKp0ed(Runtime& runtime) {
   runtime.beginProgram("KP0ed", "6.0:000");
-  Kp0ed program(runtime);
+  LineEditor program(runtime);
   program.run();
 }
 

@@ -60,7 +60,7 @@ class CostingStore {
   void stock(const std::vector<StockEntry>& items) {
     const Layout& layout = dataLayout(kInventoryLayoutNumber);
     writeHostFile(hostFile(layout.stem), std::string(items.size() * layout.recordLength, kMarker));
-    DataFile file(suite_.hostDisk, fileName(layout.stem), layout);
+    DataFile file(suite_.hostDisk, fileName(layout.stem), layout, RecordCounting::kWholeRecords);
     uint64_t n = 0;
     for (const StockEntry& item : items) {
       file.read(++n);
@@ -77,7 +77,8 @@ class CostingStore {
   }
 
   void batches(const std::vector<BatchEntry>& batches) {
-    DataFile file(suite_.hostDisk, fileName(kBatchRecipeLayout.stem), kBatchRecipeLayout);
+    DataFile file(suite_.hostDisk, fileName(kBatchRecipeLayout.stem), kBatchRecipeLayout,
+                  RecordCounting::kWholeRecords);
     uint64_t b = 0;
     for (const BatchEntry& batch : batches) {
       file.blank();
@@ -94,7 +95,7 @@ class CostingStore {
   void items(const std::vector<SalesItemEntry>& items) {
     const Layout& layout = dataLayout(kSalesItemLayoutNumber);
     writeHostFile(hostFile(layout.stem), std::string(items.size() * layout.recordLength, kMarker));
-    DataFile file(suite_.hostDisk, fileName(layout.stem), layout);
+    DataFile file(suite_.hostDisk, fileName(layout.stem), layout, RecordCounting::kWholeRecords);
     uint64_t i = 0;
     for (const SalesItemEntry& item : items) {
       file.read(++i);
@@ -123,7 +124,7 @@ class CostingStore {
   }
 
   void writeRecipes(const Layout& layout, const std::vector<Lines>& recipes) {
-    DataFile file(suite_.hostDisk, fileName(layout.stem), layout);
+    DataFile file(suite_.hostDisk, fileName(layout.stem), layout, RecordCounting::kWholeRecords);
     uint64_t r = 0;
     for (const Lines& lines : recipes) {
       file.blank();
@@ -133,7 +134,8 @@ class CostingStore {
   }
 
   double field(int layout, uint64_t record, int k) {
-    DataFile file(suite_.hostDisk, fileName(dataLayout(layout).stem), dataLayout(layout));
+    DataFile file(suite_.hostDisk, fileName(dataLayout(layout).stem), dataLayout(layout),
+                  RecordCounting::kWholeRecords);
     file.read(record);
     return file.number(k);
   }

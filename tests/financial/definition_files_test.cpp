@@ -7,10 +7,17 @@
 #include "frame/mbf.h"
 #include "platform/error.h"
 #include "support/fakes.h"
+#include "support/layout_check.h"
 #include "support/temp_dir.h"
 
 namespace kps {
 namespace {
+
+TEST(DefinitionLayouts, CompileTimeSpansAgreeWithTheFieldMap) {
+  for (const Layout* layout : {&kFieldDefinitionLayout, &kFieldInstructionLayout, &kPosTotalLayout,
+                               &kInternalTotalLayout, &kFieldCatalogueLayout})
+    test::expectSpansAgreeWithFieldMap(*layout);
+}
 
 std::string mbfSingle(double value) {
   unsigned char bytes[4];

@@ -108,21 +108,25 @@ TEST(ContextText, RefusesBadLinesNamingTheLine) {
   struct Case {
     const char* text;
     size_t line;
+    const char* message;
   };
   const Case cases[] = {
-      {"SuiteMode=2\nNoSuchSlot=1\n", 2},
-      {"DataPath=a\n\nDataPath=b\n", 3},
-      {"just words\n", 1},
-      {"SuiteMode=two\n", 1},
-      {"DeviceCount=1.5\n", 1},
-      {"DeviceCount=40000\n", 1},
-      {"WorkList(103)=x\n", 1},
-      {"DeviceTable(1)=x\n", 1},
-      {"DeviceTable(33,1)=x\n", 1},
-      {"ParamText1=%4\n", 1},
-      {"ParamText1=%zz\n", 1},
-      {"WorkList(-1)=x\n", 1},
-      {"SuiteMode=1e39\n", 1},
+      {"SuiteMode=2\nNoSuchSlot=1\n", 2, "context line 2: unknown slot name 'NoSuchSlot'"},
+      {"DataPath=a\n\nDataPath=b\n", 3, "context line 3: 'DataPath' given twice"},
+      {"just words\n", 1, "context line 1: no '=' in line"},
+      {"SuiteMode=two\n", 1, "context line 1: not a number"},
+      {"SuiteMode=\n", 1, "context line 1: missing number"},
+      {"DeviceCount=1.5\n", 1, "context line 1: not a 16-bit whole number"},
+      {"DeviceCount=40000\n", 1, "context line 1: not a 16-bit whole number"},
+      {"WorkList(103)=x\n", 1, "context line 1: index out of range"},
+      {"DeviceTable(1)=x\n", 1, "context line 1: 'DeviceTable' takes 2 index(es)"},
+      {"DeviceTable(33,1)=x\n", 1, "context line 1: index out of range"},
+      {"ParamText1=%4\n", 1, "context line 1: incomplete % escape"},
+      {"ParamText1=%zz\n", 1, "context line 1: bad % escape"},
+      {"WorkList(-1)=x\n", 1, "context line 1: malformed list index"},
+      {"WorkList(1=x\n", 1, "context line 1: malformed list index"},
+      {"SuiteMode=1e39\n", 1, "context line 1: number out of range"},
+      {"SuiteMode(1)=2\n", 1, "context line 1: 'SuiteMode' takes 0 index(es)"},
   };
   for (const Case& c : cases) {
     try {
@@ -132,6 +136,7 @@ TEST(ContextText, RefusesBadLinesNamingTheLine) {
       EXPECT_EQ(error.line, c.line) << c.text;
       EXPECT_NE(std::string(error.what()).find("line " + std::to_string(c.line)),
                 std::string::npos);
+      EXPECT_EQ(std::string(error.what()), c.message) << c.text;
     }
   }
 }

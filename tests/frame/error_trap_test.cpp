@@ -22,8 +22,8 @@ struct Failure {
 Failure plan;
 
 void failsAsPlanned(Runtime& runtime) {
-  runtime.beginProgram(plan.programName, "1.0:000");
-  runtime.setAbendStyle(plan.abend);
+  runtime.beginProgram(plan.programName, "1.0:000",
+                       plan.abend ? TrapWording::kAbend : TrapWording::kError);
   runtime.setOperationText(plan.operationText);
   throw Error(plan.number, "planned failure", plan.location);
 }

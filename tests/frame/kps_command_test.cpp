@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "frame/context.h"
 #include "kps_command.h"
@@ -36,10 +39,43 @@ TEST(KpsOptions, ParsesOptionsThenTheStartUpCommandLine) {
 }
 
 TEST(KpsOptions, RefusesUsageErrors) {
-  for (std::vector<std::string> args :
-       {std::vector<std::string>{"--frobnicate"}, {"--keys"}, {"--drive", "AB"}, {"--run"}}) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--frobnicate"}, "unknown option --frobnicate"},
+      {{"--keys"}, "--keys needs a value"},
+      {{"--headless", "--context"}, "--context needs a value"},
+      {{"--drive", "AB"}, "a drive is given as X=DIR, not 'AB'"},
+      {{"--drive", "1=/x"}, "a drive is given as X=DIR, not '1=/x'"},
+      {{"--drive", "A="}, "a drive is given as X=DIR, not 'A='"},
+      {{"--run"}, "--run needs a value"},
+  };
+  for (const Case& c : cases) {
     CommandOptions o;
-    EXPECT_TRUE(parseCommandOptions(args, o)) << args[0];
+    auto bad = parseCommandOptions(c.args, o);
+    ASSERT_TRUE(bad) << c.args[0];
+    EXPECT_EQ(*bad, c.message);
+  }
+}
+
+TEST(KpsOptions, RefusesAMalformedSettingsFileNamingTheLine) {
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"printer = x\ncolour = blue\n", "kps.conf line 2: unknown setting 'colour'"},
+      {"drive A\n", "kps.conf line 1: expected 'name = value'"},
+      {"# a comment\n\ndrive AB = /x\n", "kps.conf line 3: unknown setting 'drive ab'"},
+      {"drive 1 = /x\n", "kps.conf line 1: unknown setting 'drive 1'"},
+  };
+  for (const Case& c : cases) {
+    CommandOptions o;
+    auto bad = applySettingsFile(c.text, o);
+    ASSERT_TRUE(bad) << c.text;
+    EXPECT_EQ(*bad, c.message);
   }
 }
 
@@ -130,6 +166,48 @@ TEST(KpsCommand, AnOutputThatCannotBeWrittenTurnsAGoodEndIntoAFailure) {
     EXPECT_NE(test::readHostFile(dir.file("err.txt")).find("cannot write nodir/x.txt"),
               std::string::npos)
         << option;
+  }
+}
+
+// What the command says on its standard error, as a table: the arguments (and the files
+// the store holds), the first line it writes; each is a usage error, status 2.
+TEST(KpsCommand, UsageAndContextErrorsSayExactlyWhatIsWrong) {
+  struct Case {
+    std::string arguments;
+    std::string message;
+    std::vector<std::pair<std::string, std::string>> files;
+  };
+  const std::vector<Case> cases = {
+      {"--frobnicate", "kps: unknown option --frobnicate", {}},
+      {"--headless --keys", "kps: --keys needs a value", {}},
+      {"--headless --drive AB", "kps: a drive is given as X=DIR, not 'AB'", {}},
+      {"--headless --keys '{Nope}'", "kps: unknown key name {Nope} in key script", {}},
+      {"--headless --keys '{Enter'", "kps: unclosed key name in key script at character 1", {}},
+      {"--headless --now yesterday",
+       "kps: --now takes \"MM-DD-YYYY HH:MM:SS\", not 'yesterday'",
+       {}},
+      {"--headless --run 'NO SUCH'", "kps: no program named 'NO SUCH'", {}},
+      {"--headless --trace nodir/t.txt", "kps: cannot write nodir/t.txt", {}},
+      {"--headless --run KP0VP --context missing.txt", "kps: cannot read missing.txt", {}},
+      {"--headless --run KP0VP --context bad.txt",
+       "kps: bad.txt: context line 2: unknown slot name 'NoSuchSlot'",
+       {{"bad.txt", "SuiteMode=2\nNoSuchSlot=1\n"}}},
+      {"--headless --run KP0VP --context bad.txt",
+       "kps: bad.txt: context line 1: not a 16-bit whole number",
+       {{"bad.txt", "DeviceCount=1.5\n"}}},
+      {"--headless --run KP0VP",
+       "kps: kps.conf line 1: unknown setting 'colour'",
+       {{"kps.conf", "colour = blue\n"}}},
+      {"--headless --run KP0VP",
+       "kps: kps.conf line 2: expected 'name = value'",
+       {{"kps.conf", "printer = lpt.txt\ndrive A\n"}}},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    for (const auto& [name, contents] : c.files) test::writeHostFile(dir.file(name), contents);
+    EXPECT_EQ(runKps(dir, c.arguments), 2) << c.arguments;
+    std::string err = test::readHostFile(dir.file("err.txt"));
+    EXPECT_EQ(err.substr(0, err.find('\n')), c.message) << c.arguments;
   }
 }
 

@@ -87,5 +87,19 @@ TEST_F(HostDiskTest, ListsOnlyWhatIsThereAndRenamesOverATarget) {
   for (const auto& entry : entries) EXPECT_TRUE(entry.regular) << entry.name;
 }
 
+TEST_F(HostDiskTest, KnowsProgramsAndNamesOfTheSameFile) {
+  test::writeHostFile(dir.file("RUNME"), "#!/bin/sh\n");
+  ::chmod(dir.file("RUNME").c_str(), 0755);
+  EXPECT_TRUE(disk.isExecutable("runme"));
+  EXPECT_FALSE(disk.isExecutable("DATA\\KPDFIN.001"));  // not executable
+  EXPECT_FALSE(disk.isExecutable("DATA"));              // a directory
+  EXPECT_FALSE(disk.isExecutable("MISSING"));
+
+  EXPECT_TRUE(disk.sameFile("DATA", "data\\sub\\.."));
+  EXPECT_TRUE(disk.sameFile("", "\\"));
+  EXPECT_FALSE(disk.sameFile("DATA", "A:\\SUB"));
+  EXPECT_FALSE(disk.sameFile("MISSING", "MISSING"));
+}
+
 }  // namespace
 }  // namespace kps

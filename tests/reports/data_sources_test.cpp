@@ -8,8 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "calendar/financial_file.h"
+#include "decode/decode_files.h"
 #include "frame/record_file.h"
 #include "platform/error.h"
+#include "support/layout_check.h"
 #include "support/temp_dir.h"
 
 namespace kps {
@@ -120,32 +123,16 @@ TEST(DataLayouts, FieldsLieBackToBackAsTheFilesAreLaidOut) {
   }
 }
 
-TEST(DataLayouts, KindSizesComeFromTheKindLetter) {
-  EXPECT_EQ(fieldKindSize('A'), 0u);
-  EXPECT_EQ(fieldKindSize('N'), 0u);
-  EXPECT_EQ(fieldKindSize('I'), 2u);
-  EXPECT_EQ(fieldKindSize('S'), 4u);
-  EXPECT_EQ(fieldKindSize('D'), 8u);
-  EXPECT_THROW(fieldKindSize('X'), std::invalid_argument);
-  EXPECT_THROW(fieldKindSize('\0'), std::invalid_argument);
-
-  // A numeric run takes its kind's size whatever width it gives; a text run its width.
-  const FieldRun runs[] = {{1, 2, 'S', 99}, {3, 3, 'N', 5}, {4, 4, 'D', 1}};
-  FieldMap map(Layout{"T", 30, "T", runs});
-  EXPECT_EQ(map.find(2)->offset, 4u);
-  EXPECT_EQ(map.find(3)->size, 5u);
-  EXPECT_EQ(map.find(4)->offset, 13u);
-  EXPECT_EQ(map.usedBytes(), 21u);
-  EXPECT_EQ(map.find(5), nullptr);
-}
-
-TEST(DataLayouts, AFaultyLayoutIsRefused) {
-  const FieldRun tooLong[] = {{1, 3, 'D', 8}};
-  const FieldRun twice[] = {{1, 2, 'I', 2}, {2, 2, 'I', 2}};
-  const FieldRun badKind[] = {{1, 1, 'Q', 2}};
-  EXPECT_THROW(FieldMap(Layout{"T", 20, "T", tooLong}), std::logic_error);
-  EXPECT_THROW(FieldMap(Layout{"T", 20, "T", twice}), std::logic_error);
-  EXPECT_THROW(FieldMap(Layout{"T", 20, "T", badKind}), std::logic_error);
+// The hourly and financial layouts come from their owners; every source's named places
+// agree with its field map.
+TEST(DataLayouts, CompileTimeSpansAgreeWithTheFieldMap) {
+  for (int n = kFirstDataSource; n <= kLastDataSource; ++n)
+    test::expectSpansAgreeWithFieldMap(layoutOfSource(n));
+  EXPECT_EQ(&layoutOfSource(4), &decode::kHourlyLayout);
+  EXPECT_EQ(&layoutOfSource(5), &kFinancialLayout);
+  EXPECT_EQ(day_field::kDate.offset, 403u);
+  EXPECT_EQ(day_field::kPeriodMark.offset, 421u);
+  EXPECT_EQ(kDayTailOffset, 387u);
 }
 
 TEST(DataSources, NamesLayoutsAndFiles) {
@@ -180,9 +167,9 @@ class DataFileTest : public ::testing::Test {
 };
 
 TEST_F(DataFileTest, SummarySourcesShareOneMapWithTheTitleFirst) {
-  DataFile current = openDataSource(disk, 6, "DATA\\", "001");
-  DataFile week = openDataSource(disk, 7, "DATA\\", "001");
-  DataFile period = openDataSource(disk, 8, "DATA\\", "001");
+  DataFile current = openDataSource(disk, 6, "DATA\\", "001", RecordCounting::kNearestRecord);
+  DataFile week = openDataSource(disk, 7, "DATA\\", "001", RecordCounting::kNearestRecord);
+  DataFile period = openDataSource(disk, 8, "DATA\\", "001", RecordCounting::kNearestRecord);
   EXPECT_EQ(current.name(), week.name());
   EXPECT_EQ(current.name(), period.name());
   ASSERT_EQ(current.fields().views().size(), 86u);
@@ -208,7 +195,7 @@ TEST_F(DataFileTest, SummarySourcesShareOneMapWithTheTitleFirst) {
   bytes.replace(0, 11, "MAIN STREET");
   bytes.replace(11, 29, std::string(29, ' '));
   test::writeHostFile(host("KPDSUMM"), bytes);
-  DataFile summary = openDataSource(disk, 7, "DATA\\", "001");
+  DataFile summary = openDataSource(disk, 7, "DATA\\", "001", RecordCounting::kNearestRecord);
   ASSERT_EQ(summary.recordCount(), 1u);
   summary.read(1);
   EXPECT_EQ(summary.text(86), "MAIN STREET" + std::string(29, ' '));
@@ -224,14 +211,14 @@ TEST_F(DataFileTest, RecordCountRoundsTheTrailingFragment) {
   for (const auto& [length, records] : cases) {
     SCOPED_TRACE(length);
     test::writeHostFile(host("KPDITEM.001"), std::string(length, ' '));
-    DataFile items = openDataSource(disk, 3, "DATA\\", "001");
+    DataFile items = openDataSource(disk, 3, "DATA\\", "001", RecordCounting::kNearestRecord);
     EXPECT_EQ(items.recordCount(), records);
     EXPECT_EQ(roundedRecordCount(length, 200), records);
   }
 }
 
 TEST_F(DataFileTest, AMissingFileIsCreatedEmpty) {
-  DataFile hourly = openDataSource(disk, 4, "DATA\\", "002");
+  DataFile hourly = openDataSource(disk, 4, "DATA\\", "002", RecordCounting::kNearestRecord);
   EXPECT_EQ(hourly.recordCount(), 0u);
   EXPECT_TRUE(test::hostFileExists(host("KPDHOUR.002")));
 }
@@ -239,7 +226,7 @@ TEST_F(DataFileTest, AMissingFileIsCreatedEmpty) {
 TEST_F(DataFileTest, ValuesFollowTheFieldKinds) {
   // Financial: doubles, singles, texts, integers.
   {
-    DataFile fin = openDataSource(disk, 5, "DATA\\", "001");
+    DataFile fin = openDataSource(disk, 5, "DATA\\", "001", RecordCounting::kNearestRecord);
     fin.blank();
     fin.setNumber(1, 1234567.89);
     fin.setNumber(11, 0.25);
@@ -248,7 +235,7 @@ TEST_F(DataFileTest, ValuesFollowTheFieldKinds) {
     fin.setNumber(93, -3);
     fin.write(2);
   }
-  DataFile fin = openDataSource(disk, 5, "DATA\\", "001");
+  DataFile fin = openDataSource(disk, 5, "DATA\\", "001", RecordCounting::kNearestRecord);
   ASSERT_EQ(fin.recordCount(), 2u);
   fin.read(2);
   EXPECT_EQ(fin.number(1), 1234567.89);
@@ -283,7 +270,7 @@ TEST_F(DataFileTest, NumericTextFieldsReadAsNumbers) {
   for (const auto& [text, value] : cases) {
     SCOPED_TRACE(text);
     test::writeHostFile(host("KPDNUM"), text);
-    DataFile file(disk, "DATA\\KPDNUM", layout);
+    DataFile file(disk, "DATA\\KPDNUM", layout, RecordCounting::kNearestRecord);
     file.read(1);
     EXPECT_DOUBLE_EQ(std::get<double>(file.value(1)), value);
     EXPECT_DOUBLE_EQ(file.number(1), value);
@@ -296,7 +283,7 @@ TEST_F(DataFileTest, WritesNeverTouchBytesPastTheLastMappedField) {
   std::string marked(2 * 380, '\xAB');
   test::writeHostFile(host("KPDINVT.001"), marked);
   {
-    DataFile inventory = openDataSource(disk, 1, "DATA\\", "001");
+    DataFile inventory = openDataSource(disk, 1, "DATA\\", "001", RecordCounting::kNearestRecord);
     inventory.read(1);
     inventory.setText(1, "FRENCH FRIES");
     inventory.setNumber(43, 2.75);
@@ -319,14 +306,14 @@ TEST_F(DataFileTest, WritesNeverTouchBytesPastTheLastMappedField) {
   }
   EXPECT_EQ(after.substr(380 + 107, 5), "ABCDE");
 
-  DataFile inventory = openDataSource(disk, 1, "DATA\\", "001");
+  DataFile inventory = openDataSource(disk, 1, "DATA\\", "001", RecordCounting::kNearestRecord);
   inventory.read(1);
   EXPECT_EQ(trimRight(inventory.text(1)), "FRENCH FRIES");
   EXPECT_EQ(inventory.number(43), 2.75);
 }
 
 TEST_F(DataFileTest, ANumberTooLargeForItsFieldIsAnOverflowAndChangesNothing) {
-  DataFile items = openDataSource(disk, 3, "DATA\\", "001");
+  DataFile items = openDataSource(disk, 3, "DATA\\", "001", RecordCounting::kNearestRecord);
   items.blank();
   items.setNumber(31, 1.25);
   items.setNumber(5, 7);
@@ -344,7 +331,7 @@ TEST_F(DataFileTest, ANumberTooLargeForItsFieldIsAnOverflowAndChangesNothing) {
 }
 
 TEST_F(DataFileTest, WritingPastTheLastRecordRaisesTheCount) {
-  DataFile payroll = openDataSource(disk, 2, "DATA\\", "001");
+  DataFile payroll = openDataSource(disk, 2, "DATA\\", "001", RecordCounting::kNearestRecord);
   EXPECT_EQ(payroll.recordCount(), 0u);
   payroll.blank();
   payroll.setText(1, "SMITH, ANNA");
@@ -353,7 +340,7 @@ TEST_F(DataFileTest, WritingPastTheLastRecordRaisesTheCount) {
   EXPECT_EQ(payroll.recordCount(), 3u);
   payroll.writeNumber(5, 44, 1);
   EXPECT_EQ(payroll.recordCount(), 5u);
-  DataFile reopened = openDataSource(disk, 2, "DATA\\", "001");
+  DataFile reopened = openDataSource(disk, 2, "DATA\\", "001", RecordCounting::kNearestRecord);
   // 4 records and 209 bytes of the fifth: more than half a record.
   EXPECT_EQ(reopened.recordCount(), 5u);
   reopened.read(3);

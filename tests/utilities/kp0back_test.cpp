@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -11,17 +12,13 @@
 #include "platform/error.h"
 #include "reports/directory_listing.h"
 #include "support/headless_suite.h"
+#include "support/store_fixture.h"
 #include "utilities/block_copy.h"
 
 namespace kps {
 namespace {
 
-std::string patterned(size_t length, unsigned seed) {
-  std::string bytes(length, '\0');
-  for (size_t i = 0; i < length; ++i)
-    bytes[i] = static_cast<char>((i * 13 + seed * 5 + i / 241) & 0xff);
-  return bytes;
-}
+using test::patterned;
 
 TEST(BlockPlanTest, BlocksAreTheFewestEqualOnesBelowTwentyThousandFourHundredEightyBytes) {
   struct Case {
@@ -45,26 +42,11 @@ TEST(BlockPlanTest, BlocksAreTheFewestEqualOnesBelowTwentyThousandFourHundredEig
   }
 }
 
-class Kp0backTest : public ::testing::Test {
+class Kp0backTest : protected test::DisketteDrives, public test::StoreFixture {
  protected:
-  void SetUp() override {
-    suite.programs.push_back(
-        {"KP0000", "test main menu", ProgramKind::kSuite, &test::endsTheSuite});
-    ASSERT_EQ(::mkdir(suite.path("DATA").c_str(), 0777), 0);
-    suite.context.DataPath = "DATA\\";
-  }
-  void writeData(const std::string& name, const std::string& bytes) {
-    test::writeHostFile(suite.path("DATA/" + name), bytes);
-  }
+  Kp0backTest() : test::StoreFixture(drives()) {}
   // The data files in the order the backup takes them.
   std::vector<std::string> dataFiles() { return listDirectory(suite.hostDisk, "DATA\\kpd*.*"); }
-  static bool endedInMainMenu(const test::SuiteRun& run) {
-    return run.status == 0 && !run.started.empty() && sameProgramName(run.started.back(), "KP0000");
-  }
-
-  test::TempDir driveA;
-  test::TempDir driveB;
-  test::HeadlessSuite suite{{{'A', driveA.path()}, {'B', driveB.path()}}};
 };
 
 TEST_F(Kp0backTest, EveryDataFileIsCopiedInBlocksOntoTheErasedDiskette) {
@@ -112,6 +94,20 @@ TEST_F(Kp0backTest, TheEntryScreenAndTheDiskPrompt) {
   EXPECT_EQ(suite.screen.at(2, 1).attr,
             attributeOf(static_cast<int>(c.NormalBg), static_cast<int>(c.NormalFg)));
   EXPECT_TRUE(suite.disk.touchedNothing());
+}
+
+// Drive A: reaches the data directory through another name: erasing it would erase the
+// store's data, so the backup refuses the drive and touches nothing.
+TEST_F(Kp0backTest, ADriveThatIsTheDataDirectoryIsRefused) {
+  ASSERT_EQ(::rmdir(suite.path("DATA").c_str()), 0);
+  ASSERT_EQ(::symlink(driveA.path().c_str(), suite.path("DATA").c_str()), 0);
+  writeData("kpdfin.001", "financial");
+  suite.keys("{Enter}");
+  auto run = suite.run("KP0BACK");
+  EXPECT_TRUE(run.shows("is set to the data directory or the current")) << run.failure;
+  EXPECT_FALSE(run.shows("Place Backup Disk"));
+  EXPECT_TRUE(suite.disk.touchedNothing());
+  EXPECT_EQ(test::readHostFile(driveA.file("kpdfin.001")), "financial");
 }
 
 TEST_F(Kp0backTest, ALowerCaseBPicksDriveB) {

@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,42 +7,15 @@
 #include "frame/text_file.h"
 #include "platform/error.h"
 #include "support/headless_suite.h"
+#include "support/store_fixture.h"
 #include "utilities/block_copy.h"
 
 namespace kps {
 namespace {
 
-// Bytes that differ from position to position, so that a shifted or short copy shows.
-std::string patterned(size_t length, unsigned seed) {
-  std::string bytes(length, '\0');
-  for (size_t i = 0; i < length; ++i)
-    bytes[i] = static_cast<char>((i * 31 + seed * 7 + i / 251) & 0xff);
-  return bytes;
-}
+using test::patterned;
 
-class Kp0copyTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    suite.programs.push_back(
-        {"KP0000", "test main menu", ProgramKind::kSuite, &test::endsTheSuite});
-    ASSERT_EQ(::mkdir(suite.path("DATA").c_str(), 0777), 0);
-    suite.context.DataPath = "DATA\\";
-  }
-  void writeData(const std::string& name, const std::string& bytes) {
-    test::writeHostFile(suite.path("DATA/" + name), bytes);
-  }
-  std::string readData(const std::string& name) {
-    return test::readHostFile(suite.path("DATA/" + name));
-  }
-  bool dataExists(const std::string& name) {
-    return test::hostFileExists(suite.path("DATA/" + name));
-  }
-  static bool endedInMainMenu(const test::SuiteRun& run) {
-    return run.status == 0 && !run.started.empty() && sameProgramName(run.started.back(), "KP0000");
-  }
-
-  test::HeadlessSuite suite;
-};
+class Kp0copyTest : public test::StoreFixture {};
 
 // Store numbers, then marks: "c" on entry i (1-based) and Enter on the others.
 std::string marksFor(int entry) {

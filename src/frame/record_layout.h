@@ -1,4 +1,8 @@
 #pragma once
+// The suite's one vocabulary for record layouts: every record file's layout is declared
+// once, by the subsystem that owns the file, as a table of field runs, and every reader
+// takes its offsets from that table (fieldSpan() at compile time, a FieldMap at run time).
+//
 // Record layouts by field number. A layout is a table of runs of fields (fields first to
 // last of one kind and width); the fields lie back to back from offset 0 in the order the
 // table lists them, which need not be field-number order. The field map computed from it
@@ -16,9 +20,11 @@
 // record, and the value of field k of that record. Programs name fields by number and
 // never by offset.
 
+#include <array>
 #include <cstdint>
 #include <source_location>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +43,12 @@ inline constexpr std::string_view kFieldKindSizes = "00248";
 
 // Bytes a field of kind `letter` takes (0: its width). Throws std::invalid_argument for a
 // letter that names no kind.
-size_t fieldKindSize(char letter);
+constexpr size_t fieldKindSize(char letter) {
+  size_t position = kFieldKindLetters.find(letter);
+  if (letter == '\0' || position == std::string_view::npos)
+    throw std::invalid_argument(std::string("no field kind '") + letter + "'");
+  return static_cast<size_t>(kFieldKindSizes[position] - '0');
+}
 
 // One row of a layout table: fields `first` to `last`, each of kind `kind` and width
 // `width` (the width matters only for the kinds whose size is 0).
@@ -54,6 +65,64 @@ struct Layout {
   std::string_view stem;  // file-name stem
   std::span<const FieldRun> runs;
 };
+
+// Where one field lies in a record: its first byte and its byte count.
+struct FieldSpan {
+  size_t offset;
+  size_t width;
+};
+
+// Bytes each field of `run` takes.
+constexpr size_t fieldSizeOf(const FieldRun& run) {
+  size_t size = fieldKindSize(run.kind);
+  return size == 0 ? run.width : size;
+}
+
+// The place of field `number` in the records of `layout`. Throws std::out_of_range for a
+// field the layout does not list; used in constant expressions, that is a compile error.
+constexpr FieldSpan fieldSpan(const Layout& layout, int number) {
+  size_t offset = 0;
+  for (const FieldRun& run : layout.runs) {
+    const size_t size = fieldSizeOf(run);
+    if (number >= run.first && number <= run.last)
+      return {offset + size * static_cast<size_t>(number - run.first), size};
+    offset += size * static_cast<size_t>(run.last - run.first + 1);
+  }
+  throw std::out_of_range("layout " + std::string(layout.title) + " has no field " +
+                          std::to_string(number));
+}
+
+// The kind letter of field `number` of `layout` (std::out_of_range as for fieldSpan()).
+constexpr char fieldKind(const Layout& layout, int number) {
+  for (const FieldRun& run : layout.runs)
+    if (number >= run.first && number <= run.last) return run.kind;
+  throw std::out_of_range("layout " + std::string(layout.title) + " has no field " +
+                          std::to_string(number));
+}
+
+// The places of fields 1 to Count, indexed by field number (index 0 is unused, {0, 0}).
+template <size_t Count>
+constexpr std::array<FieldSpan, Count + 1> fieldSpans(const Layout& layout) {
+  std::array<FieldSpan, Count + 1> spans{};
+  for (size_t k = 1; k <= Count; ++k) spans[k] = fieldSpan(layout, static_cast<int>(k));
+  return spans;
+}
+
+// The end of the last listed field: the bytes of a record that the layout's fields cover.
+constexpr size_t usedBytesOf(const Layout& layout) {
+  size_t offset = 0;
+  for (const FieldRun& run : layout.runs)
+    offset += fieldSizeOf(run) * static_cast<size_t>(run.last - run.first + 1);
+  return offset;
+}
+
+// The text of the field at `span` of `record`, and setting it (cut or space-padded).
+inline std::string fieldText(const Record& record, FieldSpan span) {
+  return record.text(span.offset, span.width);
+}
+inline void setFieldText(Record& record, FieldSpan span, std::string_view text) {
+  record.setText(span.offset, span.width, text);
+}
 
 // Where one field lies in a record.
 struct FieldView {
@@ -87,6 +156,15 @@ class FieldMap {
 // half counts too).
 uint64_t roundedRecordCount(uint64_t fileLength, size_t recordLength);
 
+// How a program counts the records of a file whose length is not a whole number of
+// records. Each opening names its rule.
+enum class RecordCounting {
+  kWholeRecords,   // a trailing fragment is no record
+  kNearestRecord,  // rounded as the report writer counts (roundedRecordCount())
+};
+
+uint64_t countRecords(uint64_t fileLength, size_t recordLength, RecordCounting rule);
+
 // The numeric value of an N field's text (the frame's leadingNumber), 0 when it is beyond
 // the range of a double.
 double numericTextValue(std::string_view text);
@@ -97,8 +175,8 @@ using FieldValue = FormatValue;
 class DataFile {
  public:
   // Opens `dosName` (created empty when missing) with the layout's record length and
-  // counts its records. `layout` must outlive the DataFile.
-  DataFile(Disk& disk, std::string dosName, const Layout& layout,
+  // counts its records by `counting`. `layout` must outlive the DataFile.
+  DataFile(Disk& disk, std::string dosName, const Layout& layout, RecordCounting counting,
            std::source_location where = std::source_location::current());
 
   const std::string& name() const { return file_.name(); }

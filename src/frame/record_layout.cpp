@@ -1,4 +1,4 @@
-#include "reports/field_map.h"
+#include "frame/record_layout.h"
 
 #include <cmath>
 #include <cstdint>
@@ -14,11 +14,6 @@ namespace {
 
 bool isTextKind(char kind) {
   return kind == 'A' || kind == 'N';
-}
-
-size_t sizeOfRun(const FieldRun& run) {
-  size_t size = fieldKindSize(run.kind);
-  return size == 0 ? run.width : size;
 }
 
 [[noreturn]] void typeMismatch(int k, const std::string& file, unsigned line = 0) {
@@ -62,13 +57,6 @@ double getNumber(const Record& record, const FieldView& view) {
 
 }  // namespace
 
-size_t fieldKindSize(char letter) {
-  size_t position = kFieldKindLetters.find(letter);
-  if (letter == '\0' || position == std::string_view::npos)
-    throw std::invalid_argument(std::string("no field kind '") + letter + "'");
-  return static_cast<size_t>(kFieldKindSizes[position] - '0');
-}
-
 FieldMap::FieldMap(const Layout& layout) {
   size_t offset = 0;
   for (const FieldRun& run : layout.runs) {
@@ -76,7 +64,7 @@ FieldMap::FieldMap(const Layout& layout) {
       throw std::logic_error("layout " + std::string(layout.title) + ": bad field run");
     size_t size = 0;
     try {
-      size = sizeOfRun(run);
+      size = fieldSizeOf(run);
     } catch (const std::invalid_argument& bad) {
       throw std::logic_error("layout " + std::string(layout.title) + ": " + bad.what());
     }
@@ -112,18 +100,24 @@ uint64_t roundedRecordCount(uint64_t fileLength, size_t recordLength) {
   return 2 * rest >= recordLength ? whole + 1 : whole;
 }
 
+uint64_t countRecords(uint64_t fileLength, size_t recordLength, RecordCounting rule) {
+  if (rule == RecordCounting::kNearestRecord) return roundedRecordCount(fileLength, recordLength);
+  if (recordLength == 0) throw std::invalid_argument("record length 0");
+  return fileLength / recordLength;
+}
+
 double numericTextValue(std::string_view text) {
   double value = leadingNumber(text);
   return std::isfinite(value) ? value : 0;
 }
 
-DataFile::DataFile(Disk& disk, std::string dosName, const Layout& layout,
+DataFile::DataFile(Disk& disk, std::string dosName, const Layout& layout, RecordCounting counting,
                    std::source_location where)
     : layout_(&layout),
       map_(layout),
       file_(disk, std::move(dosName), layout.recordLength, where),
       current_(layout.recordLength) {
-  recordCount_ = roundedRecordCount(file_.byteLength(where), layout.recordLength);
+  recordCount_ = countRecords(file_.byteLength(where), layout.recordLength, counting);
 }
 
 void DataFile::read(uint64_t n, std::source_location where) {

@@ -1,0 +1,87 @@
+#include "frame/record_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "frame/setup_files.h"
+#include "support/layout_check.h"
+
+namespace kps {
+namespace {
+
+TEST(DataLayouts, KindSizesComeFromTheKindLetter) {
+  EXPECT_EQ(fieldKindSize('A'), 0u);
+  EXPECT_EQ(fieldKindSize('N'), 0u);
+  EXPECT_EQ(fieldKindSize('I'), 2u);
+  EXPECT_EQ(fieldKindSize('S'), 4u);
+  EXPECT_EQ(fieldKindSize('D'), 8u);
+  EXPECT_THROW(fieldKindSize('X'), std::invalid_argument);
+  EXPECT_THROW(fieldKindSize('\0'), std::invalid_argument);
+
+  // A numeric run takes its kind's size whatever width it gives; a text run its width.
+  const FieldRun runs[] = {{1, 2, 'S', 99}, {3, 3, 'N', 5}, {4, 4, 'D', 1}};
+  FieldMap map(Layout{"T", 30, "T", runs});
+  EXPECT_EQ(map.find(2)->offset, 4u);
+  EXPECT_EQ(map.find(3)->size, 5u);
+  EXPECT_EQ(map.find(4)->offset, 13u);
+  EXPECT_EQ(map.usedBytes(), 21u);
+  EXPECT_EQ(map.find(5), nullptr);
+}
+
+TEST(DataLayouts, AFaultyLayoutIsRefused) {
+  const FieldRun tooLong[] = {{1, 3, 'D', 8}};
+  const FieldRun twice[] = {{1, 2, 'I', 2}, {2, 2, 'I', 2}};
+  const FieldRun badKind[] = {{1, 1, 'Q', 2}};
+  EXPECT_THROW(FieldMap(Layout{"T", 20, "T", tooLong}), std::logic_error);
+  EXPECT_THROW(FieldMap(Layout{"T", 20, "T", twice}), std::logic_error);
+  EXPECT_THROW(FieldMap(Layout{"T", 20, "T", badKind}), std::logic_error);
+}
+
+TEST(DataLayouts, CompileTimeSpansAgreeWithTheFieldMap) {
+  for (const Layout* layout :
+       {&setup::kDriveSpecLayout, &setup::kSystemParameterLayout, &setup::kStoreControlLayout,
+        &setup::kSystemLayout, &setup::kCommLayout})
+    test::expectSpansAgreeWithFieldMap(*layout);
+  const FieldRun runs[] = {{1, 2, 'S', 4}, {3, 3, 'A', 7}, {4, 5, 'D', 8}};
+  const Layout layout{"T", 40, "T", runs};
+  test::expectSpansAgreeWithFieldMap(layout);
+  EXPECT_THROW(fieldSpan(layout, 6), std::out_of_range);
+  EXPECT_THROW(fieldSpan(layout, 0), std::out_of_range);
+}
+
+// The set-up files' fields where the files have always had them.
+TEST(DataLayouts, SetUpFieldsLieWhereTheFilesHaveThem) {
+  EXPECT_EQ(setup::kPrinterCodesFirst.offset, 0u);
+  EXPECT_EQ(setup::kCustomColoursOffset, 25u);
+  EXPECT_EQ(setup::kPrinterCodesSecond.offset, 40u);
+  EXPECT_EQ(setup::kStoreControlLastPoll.offset, 24u);
+  EXPECT_EQ(setup::kStoreControlName.offset, 38u);
+  EXPECT_EQ(setup::kPollingFlagOffset, 132u);
+  const std::vector<std::pair<size_t, size_t>> comm = {{0, 0},  {0, 2},  {2, 2},   {4, 5},
+                                                       {9, 5},  {14, 1}, {15, 20}, {35, 3},
+                                                       {38, 8}, {46, 8}, {54, 5},  {59, 1}};
+  for (size_t j = 1; j < comm.size(); ++j) {
+    EXPECT_EQ(setup::kCommFields[j].offset, comm[j].first) << j;
+    EXPECT_EQ(setup::kCommFields[j].width, comm[j].second) << j;
+  }
+}
+
+TEST(DataLayouts, EachCountingRuleCountsATrailingFragmentItsWay) {
+  struct Case {
+    uint64_t length;
+    uint64_t whole;
+    uint64_t nearest;
+  };
+  const Case cases[] = {{0, 0, 0}, {99, 0, 0}, {100, 0, 1}, {200, 1, 1}, {299, 1, 1}, {300, 1, 2}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(countRecords(c.length, 200, RecordCounting::kWholeRecords), c.whole) << c.length;
+    EXPECT_EQ(countRecords(c.length, 200, RecordCounting::kNearestRecord), c.nearest) << c.length;
+  }
+  EXPECT_THROW(countRecords(10, 0, RecordCounting::kWholeRecords), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace kps
