@@ -292,7 +292,7 @@ std::string commandHelp() {
          "Without a terminal (cron, systemd) kps runs headless by itself.\n"
          "\n"
          "Exit status: 0 ended, 1 internal failure, 2 usage error, 3 a headless run needed\n"
-         "a key its script did not have, 4 an unattended job ended with an error.\n";
+         "a key its script did not have, 4 a headless run in which a job ended with an error.\n";
 }
 
 int runKpsCommand(const std::vector<std::string>& args) {
@@ -378,8 +378,10 @@ int runKpsCommand(const std::vector<std::string>& args) {
   if (!writeOutputs(options, machine, context) && status == kExitEnded) status = kExitInternal;
   if (!suite.failure().empty()) std::cerr << "kps: " << suite.failure() << "\n";
   // The night under cron: a job that took the error trap is a failed run, even when the
-  // trap's screen then waited for a key or the menu was left in order.
-  if (suite.jobFailed() && (status == kExitEnded || status == kExitNeedsKey)) {
+  // trap's screen then waited for a key or the menu was left in order. (At a terminal
+  // the operator has seen the error.)
+  if (options.headless && suite.jobFailed() &&
+      (status == kExitEnded || status == kExitNeedsKey)) {
     std::cerr << "kps: an unattended job ended with an error (see KPSRUN.LOG and KPDELOG)\n";
     status = kExitJobFailed;
   }
