@@ -380,8 +380,7 @@ int runKpsCommand(const std::vector<std::string>& args) {
   // The night under cron: a job that took the error trap is a failed run, even when the
   // trap's screen then waited for a key or the menu was left in order. (At a terminal
   // the operator has seen the error.)
-  if (options.headless && suite.jobFailed() &&
-      (status == kExitEnded || status == kExitNeedsKey)) {
+  if (options.headless && suite.jobFailed() && (status == kExitEnded || status == kExitNeedsKey)) {
     std::cerr << "kps: an unattended job ended with an error (see KPSRUN.LOG and KPDELOG)\n";
     status = kExitJobFailed;
   }

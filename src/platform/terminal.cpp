@@ -368,7 +368,7 @@ Terminal::Terminal(std::unique_ptr<State> state) : state_(std::move(state)) {
 }
 
 bool hasTerminal() {
-  return isatty(STDIN_FILENO) || isatty(STDOUT_FILENO);
+  return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
 }
 
 std::unique_ptr<Terminal> Terminal::open(std::string& error) {
@@ -376,7 +376,7 @@ std::unique_ptr<Terminal> Terminal::open(std::string& error) {
     error = "the terminal is already open";
     return nullptr;
   }
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+  if (!hasTerminal()) {
     error = "standard input and output are not a terminal";
     return nullptr;
   }

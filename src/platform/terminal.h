@@ -27,7 +27,8 @@ struct TerminalClosed : std::runtime_error {
   TerminalClosed() : std::runtime_error("the terminal's input has ended") {}
 };
 
-// False when neither standard input nor standard output is a terminal (cron, systemd).
+// True when standard input and output are both a terminal, as the terminal front end
+// needs; under cron or systemd neither is.
 bool hasTerminal();
 
 class Terminal : public Display, public KeySource {

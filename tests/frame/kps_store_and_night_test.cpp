@@ -167,6 +167,19 @@ TEST(KpsCommandLine, VersionHelpAndOptionsAfterTheStartUpCommandLine) {
   EXPECT_EQ(words.err, "") << words.err;
 }
 
+TEST(KpsCommandLine, APrinterCommandThatNamesNoProgramIsAUsageError) {
+  test::TempDir dir;
+  ASSERT_EQ(runIn(dir, kDemo + " store").status, 0);
+  Ran option = runIn(dir, "cd store && " + kKps + " --printer '|  ' /DECODE");
+  EXPECT_EQ(option.status, 2);
+  EXPECT_TRUE(contains(option.err, "the printer command '  ' names no program")) << option.err;
+  test::writeHostFile(dir.file("store/kps.conf"), "printer = |'unclosed\n");
+  Ran setting = runIn(dir, "cd store && " + kKps + " /DECODE");
+  EXPECT_EQ(setting.status, 2);
+  EXPECT_TRUE(contains(setting.err, "names no program")) << setting.err;
+  EXPECT_FALSE(test::hostFileExists(dir.file("store/KPSRUN.LOG")));
+}
+
 TEST(KpsCommandLine, AProgramRefusingToRunOutsideTheSuiteSaysSoOnStandardError) {
   test::TempDir dir;
   Ran ran = runIn(dir, kKps + " --headless --run KP0FIN1");
