@@ -1,7 +1,6 @@
 // KP0COPY: copies chosen data files of one store onto another store's, so that a new
 // store can start from another's inventory, recipes, labour tables and definitions.
 
-#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -55,7 +54,7 @@ class StoreCopy {
   std::array<CopyEntry, 12> entries = fileTable();
   std::string sourceExtension;
   std::string targetExtension;
-  int skipped = 0;  // files the source store lacked, listed beside the table
+  int skipped = 0;  // files the source store lacked, noted beside their entries
 
   void run() {
     askStores();
@@ -182,7 +181,8 @@ class StoreCopy {
 
   void copyMarkedFiles() {
     Screen& screen = runtime.screen();
-    for (const CopyEntry& entry : entries) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const CopyEntry& entry = entries[i];
       if (entry.mark != "C") continue;
       screen.locate(25, 1);
       screen.setAttribute(blinkingBrightAttribute(runtime.context()));
@@ -190,25 +190,26 @@ class StoreCopy {
       setColours(runtime, ColourPair::kNormal);
       runtime.presentIfDue();
       std::string base = runtime.dataFile(entry.baseName);
-      copyOneFile(base + "." + sourceExtension, base + "." + targetExtension);
+      copyOneFile(base + "." + sourceExtension, base + "." + targetExtension,
+                  kFirstEntryRow + static_cast<int>(i));
     }
   }
 
   // A source store that lacks the file has nothing to give: the target keeps what it has,
   // and the operator and the run log are told.
-  void copyOneFile(const std::string& source, const std::string& target) {
+  void copyOneFile(const std::string& source, const std::string& target, int entryRow) {
     if (!runtime.disk().exists(source)) {
-      reportMissing(source, target);
+      reportMissing(source, target, entryRow);
       return;
     }
     copyDataFile(runtime.disk(), source, target);
     appendRunLog(runtime, source + " copied to " + target);
   }
 
-  // Beside the table, one line per file not copied.
-  void reportMissing(const std::string& source, const std::string& target) {
+  // Beside the file's entry in the table.
+  void reportMissing(const std::string& source, const std::string& target, int entryRow) {
     Screen& screen = runtime.screen();
-    screen.locate(std::min(kFirstEntryRow + skipped, 23), kMarkColumn + 3);
+    screen.locate(entryRow, kMarkColumn + 3);
     std::string note = "Not copied: " + source + " is missing";
     screen.print(note.substr(0, Screen::kColumns - kMarkColumn - 3));
     ++skipped;

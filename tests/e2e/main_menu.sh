@@ -44,6 +44,15 @@ waitFor() {
   fail "the screen never showed '$text'"
 }
 
+# Waits up to 5 s until the screen no longer shows the text.
+waitGone() {
+  for _ in $(seq 50); do
+    screen | grep -qF -- "$1" || return 0
+    sleep 0.1
+  done
+  fail "$2"
+}
+
 # The colour changes (escape sequences only) along the line that holds the text: the
 # same for every menu item but the highlighted one.
 coloursOf() {
@@ -82,11 +91,7 @@ waitFor "is not installed on this computer."
 
 # Any key: the menu again with the bar where it was; Up Up, then Up wraps round to the last.
 tmux -L "$socket" send-keys -t e2e Space
-for _ in $(seq 50); do
-  screen | grep -qF "is not installed" || break
-  sleep 0.1
-done
-screen | grep -qF "is not installed" && fail "the notice stayed after a key"
+waitGone "is not installed" "the notice stayed after a key"
 waitForColours "Financial totals" "$bar" "the menu came back without the bar on the item chosen"
 tmux -L "$socket" send-keys -t e2e Up Up
 waitForColours "Financial periods" "$bar" "Up did not move the bar back to the first item"
@@ -97,11 +102,7 @@ waitForColours "Exit to operating system" "$bar" "Up on the first item did not w
 tmux -L "$socket" send-keys -t e2e Enter
 waitFor "Leave the suite for the operating system?"
 tmux -L "$socket" send-keys -t e2e n
-for _ in $(seq 50); do
-  screen | grep -qF "Leave the suite" || break
-  sleep 0.1
-done
-screen | grep -qF "Leave the suite" && fail "the question stayed after 'n'"
+waitGone "Leave the suite" "the question stayed after 'n'"
 waitFor "Exit to operating system"
 
 # F1 and Y: the suite ends with status 0 and the menu is gone.

@@ -190,7 +190,9 @@ TEST_F(Kp0copyTest, AFileTheSourceStoreLacksIsReportedAndSkippedAndTheTargetKept
   suite.keys("9{Enter}3{Enter}" + marks + "{Down}{Enter}");
   auto waiting = suite.run("KP0COPY");
   EXPECT_EQ(waiting.status, 3);  // the note waits for a key
-  EXPECT_TRUE(waiting.shows("Not copied: DATA\\KPDINVT.009 is missing")) << waiting.screen;
+  EXPECT_EQ(waiting.row(12), "Inventory                C  Not copied: DATA\\KPDINVT.009 is missing")
+      << waiting.screen;
+  EXPECT_EQ(waiting.row(13), "Sales items              C");
   EXPECT_TRUE(waiting.shows("Some files were not copied.  Press any key to return"));
   EXPECT_TRUE(readData("KPDINVT.003") == target);  // byte for byte
   EXPECT_FALSE(dataExists("KPDINVT.009"));
