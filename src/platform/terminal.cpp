@@ -542,7 +542,6 @@ void Terminal::resume(const Screen& screen) {
   }
   s.aside = false;
   reset_prog_mode();
-  s.cursorMode = -1;  // the outside program may have left the cursor hidden or changed
   // The outside program may have left the terminal another size.
   struct winsize size {};
   if (s.options.rows == 0 && ioctl(s.outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
