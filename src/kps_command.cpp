@@ -23,23 +23,26 @@ namespace {
 constexpr const char* kDefaultCommandLine = "/P,,,,KP0000";
 constexpr const char* kVersion = "kps 1.0";
 
-// The options that take a value, and those that do not.
-const std::vector<std::string>& valueOptions() {
-  static const std::vector<std::string> names = {
-      "--keys", "--screen-out", "--printer",     "--tones-out", "--now",
-      "--run",  "--context",    "--context-out", "--trace",     "--drive"};
-  return names;
-}
-const std::vector<std::string>& flagOptions() {
-  static const std::vector<std::string> names = {"--headless", "--help", "-h", "--version"};
-  return names;
-}
+// The options that take a text value, and where it goes; "--drive X=DIR" takes one too.
+struct TextOption {
+  std::string_view name;
+  std::string CommandOptions::*target;
+};
+constexpr TextOption kTextOptions[] = {
+    {"--keys", &CommandOptions::keys},         {"--screen-out", &CommandOptions::screenOut},
+    {"--printer", &CommandOptions::printer},   {"--tones-out", &CommandOptions::tonesOut},
+    {"--now", &CommandOptions::now},           {"--run", &CommandOptions::run},
+    {"--context", &CommandOptions::contextIn}, {"--context-out", &CommandOptions::contextOut},
+    {"--trace", &CommandOptions::trace},
+};
+constexpr std::string_view kOtherOptions[] = {"--drive", "--headless", "--help", "-h", "--version"};
 
 bool isOptionName(const std::string& word) {
-  std::string name = word.substr(0, word.find('='));
-  for (const auto* names : {&valueOptions(), &flagOptions()})
-    for (const std::string& option : *names)
-      if (name == option) return true;
+  std::string_view name = std::string_view(word).substr(0, word.find('='));
+  for (const TextOption& option : kTextOptions)
+    if (name == option.name) return true;
+  for (std::string_view option : kOtherOptions)
+    if (name == option) return true;
   return false;
 }
 
@@ -208,15 +211,8 @@ std::optional<std::string> parseCommandOptions(const std::vector<std::string>& a
       continue;
     }
     std::string* target = nullptr;
-    if (arg == "--keys") target = &options.keys;
-    if (arg == "--screen-out") target = &options.screenOut;
-    if (arg == "--printer") target = &options.printer;
-    if (arg == "--tones-out") target = &options.tonesOut;
-    if (arg == "--now") target = &options.now;
-    if (arg == "--run") target = &options.run;
-    if (arg == "--context") target = &options.contextIn;
-    if (arg == "--context-out") target = &options.contextOut;
-    if (arg == "--trace") target = &options.trace;
+    for (const TextOption& option : kTextOptions)
+      if (arg == option.name) target = &(options.*option.target);
     bool isDrive = arg == "--drive";
     if (target == nullptr && !isDrive) return "unknown option " + arg;
     auto given = value(arg);
