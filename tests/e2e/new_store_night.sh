@@ -16,9 +16,10 @@ demo=$(realpath "$demo")
 command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 0; }
 
 work=$(mktemp -d)
-socket="kps-e2e-store-$$"
+socket="kps-e2e-store-$$-1"
 cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
+  tmux -L "kps-e2e-store-$$-1" kill-server 2>/dev/null || true
+  tmux -L "kps-e2e-store-$$-2" kill-server 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -39,9 +40,10 @@ waitFor() {
   fail "the screen never showed '$1'"
 }
 keys() { tmux -L "$socket" send-keys -t e2e "$@"; }
-# Runs kps in the store under tmux at the given moment; the pane stays for a last look.
+# Runs kps in the store under tmux (server number $2) at the given moment; the pane stays
+# for a last look.
 startKps() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
+  socket="kps-e2e-store-$$-$2"
   tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s e2e \
     "cd '$work/store' && '$kps' --now '$1'; echo \"kps ended with status \$?\"; sleep 30"
 }
@@ -49,7 +51,7 @@ startKps() {
 "$demo" --today 12-25-2026 --empty "$work/store" --store 001 --name "MAIN STREET" >/dev/null
 [ -f "$work/store/KPD000" ] || fail "kps-demo --empty wrote no KPD000"
 
-startKps "12-25-2026 10:00:00"
+startKps "12-25-2026 10:00:00" 1
 waitFor "Store:  001-MAIN STREET"
 keys Enter  # Financial periods
 waitFor "Define financial periods for store #001"
@@ -85,7 +87,7 @@ grep -qF "KP0DQUE   *** job ended normally" "$work/store/KPSRUN.LOG" ||
   fail "the run log does not close the night"
 
 # The morning: the main menu tells how the night went.
-startKps "12-25-2026 08:30:00"
+startKps "12-25-2026 08:30:00" 2
 waitFor "KPS Back Office - Main Menu"
 waitFor "Last job: KP0DQUE ended normally at 12-25-2026 02:00:00"
 keys F1 y
