@@ -115,7 +115,8 @@ void writeDemoDecodeFiles(Disk& disk, const DemoStoreSettings& settings) {
     stock.write(static_cast<uint64_t>(w), day);
   }
 
-  TextFileWriter messages(disk, std::string(decode::kMessageFile), TextMode::kOutput);
+  // Written in capitals as every other file of the store; the queue finds it in any case.
+  TextFileWriter messages(disk, "MSG.TXT", TextMode::kOutput);
   messages.writeLine("STORE 001 " + poll.screenDate() +
                      ": walk-in cooler serviced, invoice to follow.");
   messages.close();
