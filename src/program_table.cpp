@@ -17,6 +17,8 @@ const ProgramTable& builtInPrograms() {
   static const ProgramTable table = {
       {"KP0AUTO", "System start-up", ProgramKind::kSuite, &runKp0auto},
       {"KP0FIN1", "Financial periods editor", ProgramKind::kSuite, &runKp0fin1},
+      {"KP0FIN2", "Financial totals definition editor", ProgramKind::kSuite, &runKp0fin2},
+      {"KP0FIN3", "Financial totals editor", ProgramKind::kSuite, &runKp0fin3},
       {"KP0FIN4", "P.O.S. to financial transfer job", ProgramKind::kSuite, &runKp0fin4},
       {"KP0DQUE", "Decode queue", ProgramKind::kSuite, &runKp0dque},
       {"KP0DMAN1", "Manual hourly decode", ProgramKind::kSuite, &runKp0dman1},

@@ -54,12 +54,18 @@ std::string defaultContents(int count, Make make) {
   return bytes;
 }
 
-// Opens `dosName`; when it holds no whole record it is first replaced by `contents`.
+}  // namespace
+
+bool holdsNoRecord(Disk& disk, const std::string& dosName, size_t recordLength,
+                   std::source_location where) {
+  return atLocation(
+      where, [&] { return !disk.exists(dosName) || disk.fileLength(dosName) < recordLength; });
+}
+
 RecordFile openWithDefaults(Disk& disk, const std::string& dosName, size_t recordLength,
                             const std::function<std::string()>& contents, bool* created,
                             std::source_location where) {
-  bool empty = atLocation(
-      where, [&] { return !disk.exists(dosName) || disk.fileLength(dosName) < recordLength; });
+  bool empty = holdsNoRecord(disk, dosName, recordLength, where);
   if (empty) {
     std::string bytes = contents();
     replaceFile(
@@ -68,8 +74,6 @@ RecordFile openWithDefaults(Disk& disk, const std::string& dosName, size_t recor
   if (created != nullptr) *created = empty;
   return RecordFile(disk, dosName, recordLength, where);
 }
-
-}  // namespace
 
 std::string_view createdDescriptor(int fieldNumber) {
   for (const auto& [number, descriptor] : kCreatedDescriptors)

@@ -16,6 +16,7 @@
 // leaves no half-filled file that the next run would take as defined.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -247,6 +248,15 @@ class FieldCatalogueEntry {
 // item, "4" hourly totals): ProgramPath + "kpdfinv." and so on; none for other values.
 std::optional<std::string> fieldCatalogueName(std::string_view programPath,
                                               std::string_view fileUsed);
+
+// Fewer bytes than one record (or no file): the file is to be created before use.
+bool holdsNoRecord(Disk& disk, const std::string& dosName, size_t recordLength,
+                   std::source_location where = std::source_location::current());
+// Opens `dosName`; when it holds no record it is first replaced (temporary file and
+// rename) by `contents`. `created` (when given) tells whether that happened.
+RecordFile openWithDefaults(Disk& disk, const std::string& dosName, size_t recordLength,
+                            const std::function<std::string()>& contents, bool* created = nullptr,
+                            std::source_location where = std::source_location::current());
 
 // Opens a store file, first giving it its default records when it holds none (its length
 // is below one record). `created` (when given) tells whether that happened. Errors are

@@ -84,9 +84,9 @@ tmux -L "$socket" send-keys -t e2e Down
 waitForColours "Financial definitions" "$bar" "Down did not move the bar"
 waitForColours "Financial periods" "$plain" "the first item kept the bar"
 
-# One more Down and Enter: the totals editor, not installed, gets its notice.
-tmux -L "$socket" send-keys -t e2e Down Enter
-waitFor "KP0FIN3, the financial totals editor,"
+# Four more Downs and Enter: the disk report browser, not installed, gets its notice.
+tmux -L "$socket" send-keys -t e2e Down Down Down Down Enter
+waitFor "KP0BRRPT, the disk report browser,"
 waitFor "is not installed on this computer."
 
 # Any key: the menu again with the bar where it was; Up Up, then Up wraps round to the last.

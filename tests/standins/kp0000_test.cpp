@@ -96,7 +96,9 @@ TEST_F(MainMenuTest, AClearedStoreNumberIsTakenAgainFromTheStoreControlFile) {
 }
 
 TEST_F(MainMenuTest, AProgramThatIsNotInstalledGetsANoticeAndTheMenuAgain) {
-  suite.keys("{Down}{Down}{Enter}");  // the financial totals editor
+  std::erase_if(suite.programs,
+                [](const ProgramEntry& entry) { return sameProgramName(entry.name, "KP0FIN3"); });
+  suite.keys("{Down}{Down}{Enter}");  // the financial totals editor, taken out
   auto notice = suite.run("KP0000");
   EXPECT_EQ(notice.status, 3);
   EXPECT_TRUE(notice.shows("KP0FIN3, the financial totals editor,"));

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The financial totals editor in a real terminal: kps runs under tmux (80 x 25) in a
+# fresh demo store; from the main menu the editor opens on the current date, NET SALES
+# (reconciled, credit side) is raised to 100.00, and the cash over/short line of the list
+# moves from .00 to 100.00 on the screen. Leaving the editor and the suite ends with
+# status 0.
+#
+# usage: bash financial_totals.sh KPS_EXE KPS_DEMO_EXE
+set -euo pipefail
+
+kps=${1:?usage: financial_totals.sh KPS_EXE KPS_DEMO_EXE}
+demo=${2:?usage: financial_totals.sh KPS_EXE KPS_DEMO_EXE}
+kps=$(realpath "$kps")
+demo=$(realpath "$demo")
+command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 0; }
+
+work=$(mktemp -d)
+socket="kps-e2e-totals-$$"
+cleanup() {
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$demo" --today 12-21-1988 "$work/store" >/dev/null
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- screen ---"
+  tmux -L "$socket" capture-pane -p -t e2e 2>/dev/null || true
+  exit 1
+}
+
+# A line of the total list: number, descriptor (20), amount (9).
+line() { printf '%s %-20s %9s' "$1" "$2" "$3"; }
+
+screen() { tmux -L "$socket" capture-pane -p -t e2e; }
+keys() { tmux -L "$socket" send-keys -t e2e "$@"; }
+
+# Waits up to 10 s until the screen shows the text.
+waitFor() {
+  local text=$1
+  for _ in $(seq 100); do
+    if screen | grep -qF -- "$text"; then return 0; fi
+    sleep 0.1
+  done
+  fail "the screen never showed '$text'"
+}
+
+# The pane runs kps, then records its exit status and stays open for the last look.
+tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s e2e \
+  "cd '$work/store' && '$kps'; echo \"kps ended with status \$?\"; sleep 30"
+
+waitFor "KPS Back Office - Main Menu"
+keys Down Down Enter
+waitFor "Edit financial totals - Store 001"
+waitFor "Enter date to edit"
+# The current date's three fields as offered; the list opens on field 1.
+keys Enter Enter Enter
+waitFor "001 NET SALES"
+
+# To the end of the list: the over/short of the day as it stands.
+keys PgDn PgDn PgDn PgDn PgDn
+waitFor "$(line 085 "CASH OVER/SHORT" .00)"
+
+# Back to the top, NET SALES edited to 100.
+keys PgUp PgUp PgUp PgUp PgUp
+waitFor "$(line 001 "NET SALES" .00)"
+keys Enter
+waitFor "$(printf '%-20s%9s' 'NET SALES' 0.00)"
+keys 1 0 0 Enter
+waitFor "$(line 001 "NET SALES" 100.00)"
+
+# The over/short moved with it (a credit field raised by 100 raises it by 100).
+keys PgDn PgDn PgDn PgDn PgDn
+waitFor "$(line 085 "CASH OVER/SHORT" 100.00)"
+
+# Out of the list, out of the editor at the date, and out of the suite.
+keys Escape
+waitFor "Enter date to edit"
+keys F1
+waitFor "KPS Back Office - Main Menu"
+keys F1
+waitFor "kps ended with status 0"
+echo "PASS: financial totals editor under tmux"
