@@ -89,11 +89,12 @@ tmux -L "$socket" send-keys -t e2e Down Down Down Down Enter
 waitFor "KP0BRRPT, the disk report browser,"
 waitFor "is not installed on this computer."
 
-# Any key: the menu again with the bar where it was; Up Up, then Up wraps round to the last.
+# Any key: the menu again with the bar where it was; five Ups, then Up wraps round to the
+# last.
 tmux -L "$socket" send-keys -t e2e Space
 waitGone "is not installed" "the notice stayed after a key"
-waitForColours "Financial totals" "$bar" "the menu came back without the bar on the item chosen"
-tmux -L "$socket" send-keys -t e2e Up Up
+waitForColours "Browse disk reports" "$bar" "the menu came back without the bar on the item chosen"
+tmux -L "$socket" send-keys -t e2e Up Up Up Up Up
 waitForColours "Financial periods" "$bar" "Up did not move the bar back to the first item"
 tmux -L "$socket" send-keys -t e2e Up
 waitForColours "Exit to operating system" "$bar" "Up on the first item did not wrap round"
