@@ -8,6 +8,7 @@
 #include "financial/financial_programs.h"
 #include "frame/frame_programs.h"
 #include "frame/program.h"
+#include "reports/reports_programs.h"
 #include "standins/standins_programs.h"
 #include "utilities/utilities_programs.h"
 
@@ -26,12 +27,15 @@ const ProgramTable& builtInPrograms() {
       {"KP0BACK", "Data backup to diskettes", ProgramKind::kSuite, &runKp0back},
       {"KP0ED", "Line editor", ProgramKind::kSuite, &runKp0ed},
       {"KP0COST", "Recipe cost recalculation", ProgramKind::kSuite, &runKp0cost},
+      {"KP0850", "Report writer front end", ProgramKind::kSuite, &runKp0850},
+      {"KP0860", "Report sort step", ProgramKind::kSuite, &runKp0860},
       {"KP0000", "Main menu", ProgramKind::kStandIn, &runKp0000},
       {"KP0VP", "Redirect notice", ProgramKind::kStandIn, &runKp0vp},
       {"KP0CLOSE", "Close of day: starts the decode program", ProgramKind::kStandIn, &runKp0close},
       {"KP0SFC1", "Special function 1: posting of the day", ProgramKind::kStandIn, &runKp0sfc1},
       {"KP0RQUE", "Report queue", ProgramKind::kStandIn, &runKp0rque},
       {"KP0PCPC", "PC polling", ProgramKind::kStandIn, &runKp0pcpc},
+      {"KP0855", "Summary extraction: an empty summary", ProgramKind::kStandIn, &runKp0855},
       {"KP0PQUE", "Print queue: ends the night", ProgramKind::kStandIn, &runKp0pque},
   };
   return table;

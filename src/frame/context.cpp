@@ -17,9 +17,9 @@ using MenuLinesType = std::array<std::string, SharedContext::kMenuLinesSize>;
 
 using Member =
     std::variant<std::string SharedContext::*, float SharedContext::*, int16_t SharedContext::*,
-                 WorkListType SharedContext::*, MenuLinesType SharedContext::*,
-                 DeviceTableType SharedContext::*, std::vector<std::string> SharedContext::*,
-                 std::vector<int16_t> SharedContext::*>;
+                 int32_t SharedContext::*, WorkListType SharedContext::*,
+                 MenuLinesType SharedContext::*, DeviceTableType SharedContext::*,
+                 std::vector<std::string> SharedContext::*, std::vector<int32_t> SharedContext::*>;
 
 struct Slot {
   const char* name;
@@ -161,6 +161,20 @@ struct LineParser {
       fail("not a 16-bit whole number");
     return static_cast<int16_t>(parsed);
   }
+
+  // The report writer's counts and record numbers: 0 to kMaxSortCount.
+  int32_t recordNumber(std::string_view value) const {
+    double parsed = number(value);
+    if (parsed != std::floor(parsed) || parsed < 0 || parsed > SharedContext::kMaxSortCount)
+      fail("not a record count from 0 to " + std::to_string(SharedContext::kMaxSortCount));
+    return static_cast<int32_t>(parsed);
+  }
+
+  // An entry of the report writer's tail lists.
+  size_t tailIndex(long index) const {
+    if (index > SharedContext::kMaxSortCount) fail("index out of range");
+    return static_cast<size_t>(index);
+  }
 };
 
 // "Name", "Name(i)" or "Name(i,j)" split into the name and its indices.
@@ -213,7 +227,7 @@ std::string writeContextText(const SharedContext& context) {
             out += name + "=" + escapeText(value) + "\n";
           } else if constexpr (std::is_same_v<T, float>) {
             out += name + "=" + numberText(value) + "\n";
-          } else if constexpr (std::is_same_v<T, int16_t>) {
+          } else if constexpr (std::is_same_v<T, int16_t> || std::is_same_v<T, int32_t>) {
             out += name + "=" + std::to_string(value) + "\n";
           } else if constexpr (std::is_same_v<T, DeviceTableType>) {
             for (size_t i = 0; i < value.size(); ++i)
@@ -221,7 +235,7 @@ std::string writeContextText(const SharedContext& context) {
                 if (!value[i][j].empty())
                   out += name + "(" + std::to_string(i) + "," + std::to_string(j) +
                          ")=" + escapeText(value[i][j]) + "\n";
-          } else if constexpr (std::is_same_v<T, std::vector<int16_t>>) {
+          } else if constexpr (std::is_same_v<T, std::vector<int32_t>>) {
             for (size_t i = 0; i < value.size(); ++i)
               if (value[i] != 0)
                 out += name + "(" + std::to_string(i) + ")=" + std::to_string(value[i]) + "\n";
@@ -278,22 +292,23 @@ SharedContext parseContextText(std::string_view text) {
           } else if constexpr (std::is_same_v<T, int16_t>) {
             expectIndices(0);
             target = parser.integer(value);
+          } else if constexpr (std::is_same_v<T, int32_t>) {
+            expectIndices(0);
+            target = parser.recordNumber(value);
           } else if constexpr (std::is_same_v<T, DeviceTableType>) {
             expectIndices(2);
             auto i = static_cast<size_t>(key.indices[0]);
             auto j = static_cast<size_t>(key.indices[1]);
             if (i >= target.size() || j >= target[0].size()) parser.fail("index out of range");
             target[i][j] = parser.text(value);
-          } else if constexpr (std::is_same_v<T, std::vector<int16_t>>) {
+          } else if constexpr (std::is_same_v<T, std::vector<int32_t>>) {
             expectIndices(1);
-            auto i = static_cast<size_t>(key.indices[0]);
-            if (i > SharedContext::kMaxTextLength) parser.fail("index out of range");
+            size_t i = parser.tailIndex(key.indices[0]);
             if (target.size() <= i) target.resize(i + 1);
-            target[i] = parser.integer(value);
+            target[i] = parser.recordNumber(value);
           } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
             expectIndices(1);
-            auto i = static_cast<size_t>(key.indices[0]);
-            if (i > SharedContext::kMaxTextLength) parser.fail("index out of range");
+            size_t i = parser.tailIndex(key.indices[0]);
             if (target.size() <= i) target.resize(i + 1);
             target[i] = parser.text(value);
           } else {

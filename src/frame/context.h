@@ -18,6 +18,9 @@ struct SharedContext {
   static constexpr size_t kWorkListSize = 103;  // 0..102
   static constexpr size_t kMenuLinesSize = 26;  // 0..25
   static constexpr size_t kMaxTextLength = 32767;
+  // The report writer's tail holds one entry per record of a data file: its count and
+  // record numbers are 32-bit, up to this many records.
+  static constexpr int32_t kMaxSortCount = 16'777'216;
 
   std::string RedirectCode;
   std::string Revision;
@@ -69,9 +72,9 @@ struct SharedContext {
   std::array<std::string, kMenuLinesSize> MenuLines;
 
   // The report writer chain's own tail (it reads none of the slots after WorkList).
-  int16_t SortCount = 0;
+  int32_t SortCount = 0;
   std::vector<std::string> SortKeys;
-  std::vector<int16_t> RecordOrder;
+  std::vector<int32_t> RecordOrder;
 
   bool operator==(const SharedContext&) const = default;
 };

@@ -39,6 +39,8 @@ class Keyboard {
   explicit Keyboard(KeySource* live = nullptr) : live_(live) {}
   void addScript(const std::string& script);
   void pushKey(const std::string& key) { script_.push_back(key); }
+  // Puts a key just read back, so the next read takes it again.
+  void unread(const std::string& key) { script_.push_front(key); }
   void setLiveSource(KeySource* live) { live_ = live; }
   // Called before every blocking wait (the front end presents the screen there).
   void setBeforeWait(std::function<void()> hook) { beforeWait_ = std::move(hook); }

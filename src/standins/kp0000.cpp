@@ -90,7 +90,7 @@ const std::vector<MenuEntry>& menuEntries() {
       {" Financial totals           ", "KP0FIN3", "the financial totals editor", &asLeft},
       {" Post P.O.S. totals         ", "KP0FIN4", "the P.O.S. to financial transfer job",
        &fullPostingOfTheDay},
-      {" Report writer              ", "KP0850", "the report writer", &interactiveReport},
+      {" Reports                    ", "KP0850", "the report writer", &interactiveReport},
       {" Browse disk reports        ", "KP0BRRPT", "the disk report browser", &browseReports},
       {" Print disk reports         ", "KP0BRRPT", "the disk report browser", &printReports},
       {" Recipe cost recalculation  ", "KP0COST", "the recipe cost recalculation",

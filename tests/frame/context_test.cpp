@@ -127,6 +127,10 @@ TEST(ContextText, RefusesBadLinesNamingTheLine) {
       {"WorkList(1=x\n", 1, "context line 1: malformed list index"},
       {"SuiteMode=1e39\n", 1, "context line 1: number out of range"},
       {"SuiteMode(1)=2\n", 1, "context line 1: 'SuiteMode' takes 0 index(es)"},
+      {"SortCount=-1\n", 1, "context line 1: not a record count from 0 to 16777216"},
+      {"SortCount=16777217\n", 1, "context line 1: not a record count from 0 to 16777216"},
+      {"RecordOrder(16777217)=1\n", 1, "context line 1: index out of range"},
+      {"SortKeys(99999999)=k\n", 1, "context line 1: index out of range"},
   };
   for (const Case& c : cases) {
     try {
@@ -139,6 +143,24 @@ TEST(ContextText, RefusesBadLinesNamingTheLine) {
       EXPECT_EQ(std::string(error.what()), c.message) << c.text;
     }
   }
+}
+
+// The report writer's record counts and record numbers are not cut to 16 bits: an
+// outside program reads and writes them as the whole numbers they are.
+TEST(ContextText, CarriesRecordCountsBeyondSixteenBits) {
+  SharedContext c;
+  c.SortCount = 1'000'000;
+  c.SortKeys.assign(1'000'001, "");
+  c.SortKeys[1'000'000] = "0000000003000K0000";
+  c.RecordOrder.assign(1'000'001, 0);
+  c.RecordOrder[1] = 1'000'000;
+  c.RecordOrder[1'000'000] = 40'000;
+  std::string text = writeContextText(c);
+  for (const char* line :
+       {"SortCount=1000000\n", "RecordOrder(1)=1000000\n", "RecordOrder(1000000)=40000\n",
+        "SortKeys(1000000)=0000000003000K0000\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  EXPECT_EQ(parseContextText(text), c);
 }
 
 TEST(ContextText, RefusesATextLongerThanASlotHolds) {

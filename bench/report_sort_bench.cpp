@@ -1,0 +1,217 @@
+// The report writer's sort on 1,000,000 sales items: building the sort keys from the data
+// file (fields 3, the category, then 1, the name) and ordering the records, against
+// `sort --parallel=1` of the same keys written one per line, in the same run. The keys
+// sort writes are checked against the order found here.
+//
+//   report_sort_bench [records]      (default: 1000000)
+//
+// Prints the median of five runs of each (wall clock, and CPU time beside it) and their
+// ratio (target: sort at least 3x the key building and sorting).
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "platform/disk.h"
+#include "reports/data_sources.h"
+#include "reports/preprocessed_template.h"
+#include "reports/sort_keys.h"
+
+namespace kps {
+namespace {
+
+constexpr int kRuns = 5;
+constexpr int kSalesItemSource = 3;
+
+class Random {
+ public:
+  uint64_t next() {
+    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state_ >> 33;
+  }
+  size_t below(size_t n) { return static_cast<size_t>(next() % n); }
+
+ private:
+  uint64_t state_ = 13;
+};
+
+const char* const kWords[] = {"BURGER", "CHEESE", "FRIES",  "SHAKE", "CHICKEN", "SALAD",
+                              "COLA",   "COFFEE", "APPLE",  "PIE",   "WRAP",    "TACO",
+                              "SUNDAE", "NUGGET", "FISH",   "BACON", "DOUBLE",  "DELUXE",
+                              "ONION",  "RINGS",  "MUFFIN", "TEA",   "COOKIE",  "BISCUIT"};
+const char* const kSizes[] = {" SM", " MD", " LG", " KIDS", ""};
+
+// A sales item file of `count` records with real-looking names, prices, categories and
+// quantities, written in one piece.
+void writeSalesItems(const std::string& hostPath, size_t count) {
+  std::filesystem::path dir = std::filesystem::path(hostPath).parent_path();
+  HostDisk disk(dir.string(), {});
+  std::string bytes;
+  {
+    DataFile file(disk, "SCRATCH.DAT", dataLayout(kSalesItemLayoutNumber),
+                  RecordCounting::kWholeRecords);
+    Random random;
+    bytes.reserve(count * file.recordLength());
+    for (size_t r = 0; r < count; ++r) {
+      file.blank();
+      std::string name = std::string(kWords[random.below(std::size(kWords))]) + " " +
+                         kWords[random.below(std::size(kWords))] + kSizes[random.below(5)];
+      file.setText(1, name);
+      file.setNumber(2, static_cast<double>(99 + random.below(900)) / 100);
+      file.setNumber(3, static_cast<double>(1 + random.below(30)));
+      file.setNumber(4, static_cast<double>(random.below(500)));
+      bytes += file.record().bytes();
+    }
+  }
+  std::filesystem::remove(dir / "SCRATCH.DAT");
+  std::ofstream(hostPath, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// CPU seconds (user + system) of this process, and of the children waited for.
+double cpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double childCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double seconds(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+struct Sorted {
+  std::vector<std::string> keys;
+  std::vector<int32_t> order;
+  double buildSeconds = 0;
+};
+
+// What the front end and the sort step do: one key per record, then the order.
+Sorted buildAndSort(Disk& disk) {
+  auto start = std::chrono::steady_clock::now();
+  DataFile file = openDataSource(disk, kSalesItemSource, "", "001", RecordCounting::kNearestRecord);
+  PreprocessedTemplate pre;
+  pre.fieldKinds = "ASISIIII";
+  pre.sortFields = {3, 1, 0};
+  SortKeyBuilder builder(pre, file);
+  const size_t count = file.recordCount();
+  Sorted result;
+  result.keys.resize(count + 1);
+  result.order.resize(count + 1);
+  for (size_t r = 1; r <= count; ++r) {
+    result.order[r] = static_cast<int32_t>(r);
+    file.read(r);
+    result.keys[r] = builder.key(file, r);
+  }
+  result.buildSeconds = seconds(start);
+  sortRecordOrder(result.keys, result.order, count);
+  return result;
+}
+
+// Both sides run on one CPU (sort inherits the affinity), so that they meet the same
+// core, caches and memory.
+void stayOnThisCpu() {
+  const int cpu = sched_getcpu();
+  if (cpu < 0) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  sched_setaffinity(0, sizeof set, &set);
+}
+
+int run(size_t records) {
+  stayOnThisCpu();
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / "kps-report-sort-bench";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  writeSalesItems((dir / "KPDITEM.001").string(), records);
+  HostDisk disk(dir.string(), {});
+
+  std::vector<double> ours;
+  std::vector<double> oursCpu;
+  std::vector<double> building;
+  Sorted sorted;
+  for (int i = 0; i < kRuns; ++i) {
+    sorted = Sorted{};
+    const double cpu = cpuSeconds();
+    auto start = std::chrono::steady_clock::now();
+    sorted = buildAndSort(disk);
+    ours.push_back(seconds(start));
+    oursCpu.push_back(cpuSeconds() - cpu);
+    building.push_back(sorted.buildSeconds);
+  }
+
+  const std::string keysPath = (dir / "keys.txt").string();
+  const std::string outPath = (dir / "sorted.txt").string();
+  {
+    std::ofstream keys(keysPath, std::ios::binary);
+    for (size_t r = 1; r <= records; ++r) keys << sorted.keys[r] << '\n';
+  }
+  const std::string command = "LC_ALL=C sort --parallel=1 " + keysPath + " -o " + outPath;
+  std::vector<double> floor;
+  std::vector<double> floorCpu;
+  for (int i = 0; i < kRuns; ++i) {
+    const double cpu = childCpuSeconds();
+    auto start = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0) {
+      std::fprintf(stderr, "sort failed\n");
+      return 1;
+    }
+    floor.push_back(seconds(start));
+    floorCpu.push_back(childCpuSeconds() - cpu);
+  }
+
+  std::ifstream check(outPath, std::ios::binary);
+  std::string line;
+  for (size_t i = 1; i <= records; ++i) {
+    std::getline(check, line);
+    if (line != sorted.keys[static_cast<size_t>(sorted.order[i])]) {
+      std::fprintf(stderr, "order differs from sort's at line %zu\n", i);
+      return 1;
+    }
+  }
+  std::filesystem::remove_all(dir);
+
+  const double a = median(ours);
+  const double b = median(floor);
+  std::printf("records                       %zu\n", records);
+  std::printf("keys + sort (median of %d)     %.3f s\n", kRuns, a);
+  std::printf("  of which building the keys  %.3f s\n", median(building));
+  std::printf("LC_ALL=C sort --parallel=1    %.3f s\n", b);
+  std::printf("ratio sort / ours             %.2f (target >= 3)\n", b / a);
+  std::printf("CPU seconds: ours %.3f, sort %.3f, ratio %.2f\n", median(oursCpu), median(floorCpu),
+              median(floorCpu) / median(oursCpu));
+  return 0;
+}
+
+}  // namespace
+}  // namespace kps
+
+int main(int argc, char** argv) {
+  const size_t records = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1'000'000;
+  return kps::run(records);
+}

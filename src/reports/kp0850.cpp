@@ -1,0 +1,218 @@
+// KP0850, the report writer's front end: finds out which report to run (from the request,
+// or from the user with the file chooser) and where its output goes, reads both template
+// files, has the summary file filled for a summary report, opens the report's data
+// source, builds one sort key per record and hands control to the sort step or straight
+// to the print engine.
+//
+// A summary report passes through here twice: the first entry hands control to the
+// summary extraction KP0855, which comes back with WorkList(1) = "SUMMARY DONE". The mark
+// is taken and cleared at once, so the next summary report has its own span extracted;
+// and the second entry keeps the template and the device of the first, whatever the kind
+// of request.
+
+#include <string>
+#include <vector>
+
+#include "frame/file_chooser.h"
+#include "frame/menu.h"
+#include "frame/run_log.h"
+#include "frame/runtime.h"
+#include "frame/screen_services.h"
+#include "platform/error.h"
+#include "platform/keys.h"
+#include "reports/data_sources.h"
+#include "reports/directory_listing.h"
+#include "reports/preprocessed_template.h"
+#include "reports/report_request.h"
+#include "reports/report_template.h"
+#include "reports/reports_programs.h"
+#include "reports/sort_keys.h"
+
+namespace kps {
+namespace {
+
+constexpr int kChooserLowerRight = 3;
+constexpr int kOutputMenuStyle = 5;
+constexpr int kFinancialSource = 5;
+constexpr int kLastStoreSource = 5;  // sources above read the summary file
+
+const std::vector<std::string> kOutputMenu = {
+    "     Report to printer      ",
+    "       Report to disk       ",
+    "    Print report to view    ",
+    "    Exit without printing   ",
+};
+enum OutputChoice { kToPrinter = 1, kToDisk, kToView, kExitWithoutPrinting };
+
+class ReportFrontEnd {
+ public:
+  Runtime& runtime;
+  SharedContext& context;
+  std::string entryRequest;
+  bool summaryDone = false;
+  bool messageBoxOpen = false;
+  std::string name;
+  ReportTemplate report;
+  int source = 0;
+
+  explicit ReportFrontEnd(Runtime& r) : runtime(r), context(r.context()) {}
+
+  void run() {
+    start();
+    findTemplate();
+    readReportTemplate();
+    chooseOutput();
+    extractSummaryIfNeeded();
+    showMessage("Loading and preprocessing report...");
+    PreprocessedTemplate preprocessed =
+        loadPreprocessedTemplate(runtime, templateFileName(context, name, ".PRE"));
+    DataFile data = openDataSource(runtime.disk(), context, source, RecordCounting::kNearestRecord);
+    if (!preprocessed.hasSortFields()) {
+      releaseSortKeys();
+      handToPrintEngine(data);
+    }
+    buildSortKeys(preprocessed, data);
+    if (source == kFinancialSource) handToPrintEngine(data);  // never sorted
+    showMessage("Loading sort routine...");
+    context.ReportRecordCount = recordCountText(data.recordCount());
+    runtime.handOver("kp0860");
+  }
+
+  // The summary mark is used once: taken here and cleared.
+  void start() {
+    startScreen(runtime, "Report Writer");
+    context.ReturnProgram = "kp0000";
+    entryRequest = context.ReportRequest;
+    summaryDone = context.WorkList[1] == kSummaryDone;
+    if (summaryDone) context.WorkList[1].clear();
+  }
+
+  void findTemplate() {
+    const std::string kind = requestKind(entryRequest);
+    if (kind == kRunRequest) context.ReturnProgram = "kp0rque";
+    const bool named = kind == kRunRequest || kind == kMenuRequest || summaryDone;
+    if (named) {
+      name = requestTemplateName(entryRequest);
+    } else {
+      chooseTemplate();
+    }
+    if (!hasPreprocessedTemplate(name)) runtime.handOver(context.ReturnProgram);
+  }
+
+  void chooseTemplate() {
+    for (;;) {
+      ChooserResult chosen = chooseFile(
+          runtime, listDirectory(runtime.disk(), context.DataPath + "*.pre"), kChooserLowerRight);
+      name = chosen.name;
+      context.ReportRequest = std::string(kInteractiveRequest) + storeNumberText() + "01" + name;
+      if (chosen.exitKey) runtime.handOver(context.ReturnProgram);
+      if (hasPreprocessedTemplate(name)) return;
+      runtime.speaker().beep();
+    }
+  }
+
+  // Three characters, so that the name starts at position 9.
+  std::string storeNumberText() const {
+    std::string store = context.StoreNumber.substr(0, 3);
+    store.resize(3, ' ');
+    return store;
+  }
+
+  bool hasPreprocessedTemplate(const std::string& candidate) {
+    return isPlainTemplateName(candidate) &&
+           runtime.disk().exists(templateFileName(context, candidate, ".PRE"));
+  }
+
+  void readReportTemplate() {
+    const std::string fileName = templateFileName(context, name, ".RPT");
+    report = kps::readReportTemplate(runtime.disk(), fileName);
+    if (!report.inError) return;
+    Screen& screen = runtime.screen();
+    setColours(runtime, ColourPair::kNormal);
+    screen.clear();
+    screen.print(kTemplateErrorText);
+    appendRunLog(runtime, std::string(kTemplateErrorText) + " " + fileName + " line " +
+                              std::to_string(report.errorLine));
+    // At night the report queue goes on with its next report; a user reads the message
+    // and presses Enter to go back.
+    if (requestKind(entryRequest) != kRunRequest)
+      while (runtime.keyboard().wait() != key::kEnter) {
+      }
+    runtime.handOver(context.ReturnProgram);
+  }
+
+  void chooseOutput() {
+    // The second entry keeps the device the first one set.
+    if (summaryDone) return;
+    std::string& request = context.ReportRequest;
+    if (requestKind(entryRequest) == kMenuRequest && !report.isExport()) {
+      switch (chooseFromMenu(runtime, kOutputMenu, kOutputMenuStyle)) {
+        case kToPrinter:
+          setRequestDevice(request, kPrinterDevice);
+          break;
+        case kToDisk:
+          setRequestDevice(request, kDiskDevice);
+          break;
+        case kToView:
+          setRequestDevice(request, kViewDevice);
+          break;
+        default:
+          runtime.handOver("kp0000");
+      }
+      return;
+    }
+    const bool toDisk = entryRequest.size() >= 7 && entryRequest[6] == 'D';
+    setRequestDevice(request, toDisk ? kDiskDevice : kPrinterDevice);
+  }
+
+  void extractSummaryIfNeeded() {
+    source = report.dataSource();
+    if (source <= kLastStoreSource || summaryDone) return;
+    context.WorkList[1] = numberToText(source);
+    runtime.handOver("kp0855");
+  }
+
+  void showMessage(std::string_view message) {
+    if (!messageBoxOpen) openReportMessageBox(runtime);
+    messageBoxOpen = true;
+    showReportMessage(runtime, message);
+  }
+
+  void releaseSortKeys() {
+    context.SortCount = 0;
+    context.SortKeys = {};
+    context.RecordOrder = {};
+  }
+
+  void buildSortKeys(const PreprocessedTemplate& preprocessed, DataFile& data) {
+    const uint64_t count = data.recordCount();
+    if (count > static_cast<uint64_t>(SharedContext::kMaxSortCount))
+      throw Error(err::kOutOfMemory, data.name() + ": too many records to sort");
+    context.SortCount = static_cast<int32_t>(count);
+    context.SortKeys.assign(count + 1, std::string());
+    context.RecordOrder.assign(count + 1, 0);
+    SortKeyBuilder builder(preprocessed, data);
+    for (uint64_t r = 1; r <= count; ++r) {
+      context.RecordOrder[r] = static_cast<int32_t>(r);
+      data.read(r);
+      context.SortKeys[r] = builder.key(data, r);
+      if (r % 4096 == 0) runtime.presentIfDue();
+    }
+  }
+
+  [[noreturn]] void handToPrintEngine(const DataFile& data) {
+    showMessage("Loading print routine...");
+    context.ReportRecordCount = recordCountText(data.recordCount());
+    runtime.handOver("kp0870");
+  }
+};
+
+}  // namespace
+
+void runKp0850(Runtime& runtime) {
+  runtime.beginProgram("KP0850", "6.0:002");
+  ReportFrontEnd frontEnd(runtime);
+  frontEnd.run();
+}
+
+}  // namespace kps

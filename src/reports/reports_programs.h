@@ -1,0 +1,11 @@
+#pragma once
+// The programs of this folder, as the program table starts them.
+
+namespace kps {
+
+class Runtime;
+
+void runKp0850(Runtime& runtime);  // KP0850: Report writer front end
+void runKp0860(Runtime& runtime);  // KP0860: Report sort step
+
+}  // namespace kps

@@ -1,0 +1,61 @@
+#pragma once
+// The sort key of a report record and the report order of the records.
+//
+// A record's key is, for each of the template's sort fields 1 to 3 that is not 0, that
+// field's key part, followed by the record-number part:
+//   - a field of kind A (any letter but N, I, S and D counts as A; the kind is the
+//     template's): the field's bytes as stored;
+//   - a field of kind N, I, S or D with value v: w = the whole part of v x 1000, then a
+//     sign ("-" when v is negative, else "0") and the last 12 digits of |w|, zero-filled;
+//     for a negative v every character of these 13 is replaced by 255 minus its code, so
+//     negatives sort after zero and positives, and among themselves ascending;
+//   - the record number: "0" and its last four digits, zero-filled.
+// A single or integer field is multiplied in single precision, as it is stored (2.3 in a
+// single gives 2300, not 2299).
+//
+// The report order is the keys' ascending byte order (a shorter key that is a prefix of a
+// longer one first); records with equal keys (possible beyond 9,999 records, as only the
+// last four digits of the record number enter the key) keep their record-number order.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frame/record_layout.h"
+#include "reports/preprocessed_template.h"
+
+namespace kps {
+
+inline constexpr size_t kNumericKeyPartLength = 13;
+
+// The key part of a numeric value (the single-precision rule is the caller's).
+std::string numericKeyPart(double value);
+// The record-number part: "0" + the last four digits.
+std::string recordNumberKeyPart(uint64_t recordNumber);
+
+// Builds the keys of one data file for one template's sort fields.
+class SortKeyBuilder {
+ public:
+  SortKeyBuilder(const PreprocessedTemplate& preprocessed, const DataFile& file);
+  bool sorts() const { return !fields_.empty(); }
+  // The key of the file's current record, which is record `recordNumber`.
+  std::string key(const DataFile& file, uint64_t recordNumber) const;
+
+ private:
+  struct KeyField {
+    int number = 0;
+    bool numeric = false;
+    const FieldView* view = nullptr;  // nullptr: the layout does not list it
+  };
+  std::vector<KeyField> fields_;
+  size_t length_ = 0;
+};
+
+// Orders entries 1 to count of `keys` ascending, carrying `order` along: afterwards
+// order[i] is the entry of `order` (as it was) whose key comes i-th. Equal keys keep
+// their entry order. Entry 0 of both is not used. O(n log n) for any keys.
+void sortRecordOrder(const std::vector<std::string>& keys, std::vector<int32_t>& order,
+                     size_t count);
+
+}  // namespace kps

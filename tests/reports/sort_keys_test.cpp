@@ -1,0 +1,195 @@
+#include "reports/sort_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/disk.h"
+#include "reports/data_sources.h"
+#include "support/temp_dir.h"
+
+namespace kps {
+namespace {
+
+std::string inverted(std::string text) {
+  for (char& c : text) c = static_cast<char>(255 - static_cast<unsigned char>(c));
+  return text;
+}
+
+TEST(SortKeyTest, NumericPartsFollowTheKeyRules) {
+  struct Case {
+    double value;
+    std::string part;
+  };
+  const Case cases[] = {
+      {0, "0000000000000"},
+      {3, "0000000003000"},
+      {2.5, "0000000002500"},
+      {0.0004, "0000000000000"},  // below a thousandth: the whole part of 0.4
+      {-1, inverted("-000000001000")},
+      {-2, inverted("-000000002000")},
+      {-0.0004, inverted("-000000000000")},  // negative, though w is 0
+      {999999999.999, "0999999999999"},
+      {1e9, "0000000000000"},           // 12 digits: the leading 1 is lost
+      {1234567890.5, "0234567890500"},  // as is the leading 1 here
+      {-1234567890.5, inverted("-234567890500")},
+      {1e20, "0999991611392"},  // beyond 64-bit integers: the double's own last digits
+  };
+  for (const Case& c : cases) EXPECT_EQ(numericKeyPart(c.value), c.part) << c.value;
+  EXPECT_EQ(recordNumberKeyPart(7), "00007");
+  EXPECT_EQ(recordNumberKeyPart(9999), "09999");
+  EXPECT_EQ(recordNumberKeyPart(10000), "00000");
+  EXPECT_EQ(recordNumberKeyPart(123456), "03456");
+}
+
+std::vector<int32_t> sortedOrder(const std::vector<std::string>& keys) {
+  std::vector<std::string> withZero = {""};
+  withZero.insert(withZero.end(), keys.begin(), keys.end());
+  std::vector<int32_t> order(withZero.size());
+  std::iota(order.begin(), order.end(), 0);
+  sortRecordOrder(withZero, order, keys.size());
+  return {order.begin() + 1, order.end()};
+}
+
+// The keys of values -2, -1, 0, 3 (records 1 to 4) come out as 0, 3, -2, -1.
+TEST(SortKeyTest, NegativesSortAfterZeroAndPositivesAscending) {
+  const std::vector<double> values = {-2, -1, 0, 3};
+  std::vector<std::string> keys;
+  for (size_t r = 0; r < values.size(); ++r)
+    keys.push_back(numericKeyPart(values[r]) + recordNumberKeyPart(r + 1));
+  EXPECT_EQ(sortedOrder(keys), (std::vector<int32_t>{3, 4, 1, 2}));
+}
+
+TEST(SortKeyTest, TextKeysCompareAsStoredBytes) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;
+    std::vector<int32_t> order;
+  };
+  const Case cases[] = {
+      {"trailing spaces count", {"AB ", "AB", "AB!"}, {2, 1, 3}},
+      {"prefix first", {"ABC", "AB", "A"}, {3, 2, 1}},
+      {"bytes above 127 after ASCII", {"\xe9", "z", "Z"}, {3, 2, 1}},
+      {"upper case before lower case", {"b", "B", "a", "A"}, {4, 2, 3, 1}},
+      {"already ascending: unchanged", {"1", "2", "3"}, {1, 2, 3}},
+      {"equal keys keep entry order", {"K", "J", "K", "J"}, {2, 4, 1, 3}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sortedOrder(c.keys), c.order) << c.what;
+  EXPECT_EQ(sortedOrder({}), std::vector<int32_t>{});
+  EXPECT_EQ(sortedOrder({"x"}), std::vector<int32_t>{1});
+}
+
+// Beyond 9,999 records the record part repeats: equal keys keep record-number order.
+TEST(SortKeyTest, BeyondNineThousandNineHundredNinetyNineRecordsEqualKeysStayInOrder) {
+  std::vector<std::string> keys;
+  for (uint64_t r = 1; r <= 30'000; ++r)
+    keys.push_back(numericKeyPart(static_cast<double>(r % 3)) + recordNumberKeyPart(r));
+  std::vector<int32_t> order = sortedOrder(keys);
+  std::vector<int32_t> expected(30'000);
+  std::iota(expected.begin(), expected.end(), 1);
+  std::stable_sort(expected.begin(), expected.end(), [&](int32_t a, int32_t b) {
+    return keys[static_cast<size_t>(a) - 1] < keys[static_cast<size_t>(b) - 1];
+  });
+  EXPECT_EQ(order, expected);
+  const auto place = [&](int32_t record) {
+    return std::find(order.begin(), order.end(), record) - order.begin();
+  };
+  EXPECT_LT(place(6), place(10'006));  // same value, same last four digits
+  EXPECT_LT(place(10'006), place(20'006));
+}
+
+// Random keys of every shape against a plain stable sort: fixed length with long common
+// prefixes (the packed radix path, parts large and small, keys of more than 32 bytes)
+// and mixed lengths.
+TEST(SortKeyTest, AgreesWithAStableSortOnRandomKeys) {
+  std::mt19937 random(13);
+  for (size_t count : {2u, 47u, 5'001u, 70'000u}) {
+    for (bool sameLength : {true, false}) {
+      std::vector<std::string> keys;
+      for (size_t i = 0; i < count; ++i) {
+        std::string key = "0000000";
+        key += static_cast<char>('0' + random() % 3);
+        const size_t length = sameLength ? (count % 2 ? 60 : 20) : random() % 20;
+        for (size_t j = 0; j < length; ++j) key += static_cast<char>("AB \xff"[random() % 4]);
+        keys.push_back(key);
+      }
+      std::vector<int32_t> expected(count);
+      std::iota(expected.begin(), expected.end(), 1);
+      std::stable_sort(expected.begin(), expected.end(), [&](int32_t a, int32_t b) {
+        return keys[static_cast<size_t>(a) - 1] < keys[static_cast<size_t>(b) - 1];
+      });
+      EXPECT_EQ(sortedOrder(keys), expected) << count << (sameLength ? " same length" : "");
+    }
+  }
+}
+
+// Keys built from a sales item file: category (integer field 3) then name (text field 1).
+TEST(SortKeyTest, BuildsKeysFromTheTemplatesSortFieldsAndKinds) {
+  test::TempDir dir;
+  HostDisk disk(dir.path(), {});
+  struct Item {
+    const char* name;
+    double category;
+  };
+  const Item items[] = {{"FRIES", 2}, {"BURGER", 1}, {"COLA", -1}, {"APPLE PIE", 2}};
+  {
+    DataFile file = openDataSource(disk, 3, "", "001", RecordCounting::kNearestRecord);
+    for (size_t i = 0; i < std::size(items); ++i) {
+      file.blank();
+      file.setText(1, items[i].name);
+      file.setNumber(3, items[i].category);
+      file.setNumber(2, 2.3);
+      file.write(i + 1);
+    }
+  }
+  DataFile file = openDataSource(disk, 3, "", "001", RecordCounting::kNearestRecord);
+  PreprocessedTemplate pre;
+  pre.fieldKinds = "ASI";
+  pre.sortFields = {3, 1, 0};
+  SortKeyBuilder builder(pre, file);
+  ASSERT_TRUE(builder.sorts());
+  std::vector<std::string> keys = {""};
+  for (uint64_t r = 1; r <= file.recordCount(); ++r) {
+    file.read(r);
+    keys.push_back(builder.key(file, r));
+  }
+  EXPECT_EQ(keys[2], "0000000001000" + std::string("BURGER            ") + "00002");
+  EXPECT_EQ(keys[3].substr(0, 13), inverted("-000000001000"));
+  std::vector<int32_t> order = {0, 1, 2, 3, 4};
+  sortRecordOrder(keys, order, 4);
+  EXPECT_EQ(order, (std::vector<int32_t>{0, 2, 4, 1, 3}));
+
+  // The price (a single) as a numeric key: 2.3 is multiplied as the single it is.
+  pre.sortFields = {2, 0, 0};
+  file.read(1);
+  EXPECT_EQ(SortKeyBuilder(pre, file).key(file, 1),
+            "0000000002300"
+            "00001");
+  // A single too large to be multiplied in single precision is multiplied in double.
+  file.setNumber(2, 1.5e38);
+  const std::string huge = SortKeyBuilder(pre, file).key(file, 1);
+  EXPECT_EQ(huge.substr(0, 1), "0");
+  EXPECT_NE(huge.substr(0, 13), "0000000000000");
+  file.read(1);
+  // The template's kind decides: the category as kind A is its two stored bytes; a field
+  // the layout does not list is empty text (kind A) or 0 (numeric).
+  pre.fieldKinds = "AAA";
+  pre.sortFields = {3, 0, 0};
+  EXPECT_EQ(SortKeyBuilder(pre, file).key(file, 1), std::string("\x02\x00", 2) + "00001");
+  pre.fieldKinds = std::string(70, 'N');
+  pre.sortFields = {60, 0, 0};
+  EXPECT_EQ(SortKeyBuilder(pre, file).key(file, 1),
+            "0000000000000"
+            "00001");
+  pre.fieldKinds = "";
+  EXPECT_EQ(SortKeyBuilder(pre, file).key(file, 1), "00001");
+  pre.sortFields = {0, 0, 0};
+  EXPECT_FALSE(SortKeyBuilder(pre, file).sorts());
+}
+
+}  // namespace
+}  // namespace kps
