@@ -29,6 +29,7 @@ const ProgramTable& builtInPrograms() {
       {"KP0COST", "Recipe cost recalculation", ProgramKind::kSuite, &runKp0cost},
       {"KP0850", "Report writer front end", ProgramKind::kSuite, &runKp0850},
       {"KP0860", "Report sort step", ProgramKind::kSuite, &runKp0860},
+      {"KP0870", "Report print engine", ProgramKind::kSuite, &runKp0870},
       {"KP0000", "Main menu", ProgramKind::kStandIn, &runKp0000},
       {"KP0VP", "Redirect notice", ProgramKind::kStandIn, &runKp0vp},
       {"KP0CLOSE", "Close of day: starts the decode program", ProgramKind::kStandIn, &runKp0close},

@@ -17,6 +17,7 @@ void writeDemoStore(Disk& disk, const DemoStoreSettings& settings) {
   writeDemoCalendarFiles(disk, settings);
   writeDemoFinancialFiles(disk, settings);
   writeDemoCostingFiles(disk, settings);
+  writeDemoReportFiles(disk, settings);
 }
 
 }  // namespace kps

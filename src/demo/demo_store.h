@@ -3,6 +3,8 @@
 // own record-file code. Each subsystem adds the files it owns.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/disk.h"
 
@@ -33,5 +35,11 @@ void writeDemoDecodeFiles(Disk& disk, const DemoStoreSettings& settings);
 // The register file and the poll date, for the demo and for a new store.
 void writeRegisterFiles(Disk& disk, const DemoStoreSettings& settings);
 void writeDemoCostingFiles(Disk& disk, const DemoStoreSettings& settings);
+// After the costing files (it fills in the sales items) and the calendar.
+void writeDemoReportFiles(Disk& disk, const DemoStoreSettings& settings);
+
+// A line of a report template (.RPT): `letter`, spaces to its record length, and the
+// texts at their positions (from 1).
+std::string templateLine(char letter, const std::vector<std::pair<size_t, std::string>>& texts);
 
 }  // namespace kps

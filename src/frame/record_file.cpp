@@ -9,6 +9,7 @@ namespace {
 
 // Reads are served from a block of at most this many bytes.
 constexpr size_t kCacheBytes = 256 * 1024;
+constexpr size_t kJumpBlockBytes = 512;  // the first block after a jump
 
 }  // namespace
 
@@ -43,8 +44,11 @@ void RecordFile::readBytes(uint64_t offset, char* out, size_t count) {
     return;
   }
   if (!cacheValid_ || offset < cacheStart_ || offset + count > cacheStart_ + cacheSize_) {
-    // Refill from this record on. The block grows with each refill, so a file read once
-    // costs little and a scan soon reads in large blocks.
+    // Refill from this record on. The block grows with each refill that goes on where
+    // the last one ended, so a file read once costs little and a scan soon reads in large
+    // blocks; a jump elsewhere (records read in another order) reads a small block again.
+    const bool jumps = cacheValid_ && (offset < cacheStart_ || offset > cacheStart_ + cacheSize_);
+    if (jumps) nextBlockBytes_ = kJumpBlockBytes;
     size_t want = std::max(nextBlockBytes_, count);
     nextBlockBytes_ = std::min(nextBlockBytes_ * 2, kCacheBytes);
     if (cache_.size() < want) cache_.resize(want);

@@ -124,6 +124,12 @@ void DataFile::read(uint64_t n, std::source_location where) {
   file_.read(n, current_, where);
 }
 
+void DataFile::setRecord(std::string_view bytes) {
+  std::string& held = current_.bytes();
+  held.assign(bytes.substr(0, layout_->recordLength));
+  held.resize(layout_->recordLength, '\0');
+}
+
 void DataFile::blank() {
   current_ = Record(layout_->recordLength);
   for (const FieldView& view : map_.views())
@@ -143,6 +149,10 @@ FieldValue DataFile::value(int k) const {
   if (view == nullptr) return std::string();
   if (view->kind == 'A') return current_.text(view->offset, view->size);
   return getNumber(current_, *view);
+}
+
+double DataFile::numberAt(const Record& record, const FieldView& view) {
+  return getNumber(record, view);
 }
 
 double DataFile::number(int k) const {

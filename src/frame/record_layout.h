@@ -191,6 +191,9 @@ class DataFile {
   void read(uint64_t n, std::source_location where = std::source_location::current());
   // Makes the current record a fresh one: zero bytes, spaces in the text fields.
   void blank();
+  // Makes `bytes`, a record of this file read before, the current record (cut or
+  // zero-filled to the record length).
+  void setRecord(std::string_view bytes);
   const Record& record() const { return current_; }
 
   // Field k of the current record. A field number the layout does not list reads as
@@ -199,6 +202,9 @@ class DataFile {
   FieldValue value(int k) const;
   double number(int k) const;
   std::string text(int k) const;
+  // The numeric value of the field at `view` (found once through fields()), for a loop
+  // over many records: by its kind, an A field as a numeric text.
+  double number(const FieldView& view) const { return numberAt(current_, view); }
 
   // Sets field k of the current record. A number goes into an I, S or D field (an integer
   // is rounded to whole; a value too large for the field is an overflow, 6, and leaves
@@ -221,6 +227,7 @@ class DataFile {
 
  private:
   const FieldView& mapped(int k) const;
+  static double numberAt(const Record& record, const FieldView& view);
   void noteWritten(uint64_t n);
 
   const Layout* layout_;

@@ -87,6 +87,24 @@ std::string Keyboard::poll() {
   return take(std::chrono::milliseconds(0), false).value_or(std::string());
 }
 
+bool Keyboard::pollFor(const std::string& key, bool live) {
+  if (!script_.empty() && script_.front() == key) {
+    script_.pop_front();
+    return true;
+  }
+  if (!live || live_ == nullptr) return false;
+  std::optional<std::string> typed = live_->nextKey(std::chrono::milliseconds(0));
+  if (!typed) return false;
+  if (*typed == key) return true;
+  script_.push_back(std::move(*typed));
+  return false;
+}
+
+void Keyboard::discardTypedAhead() {
+  while (script_.empty() && !poll().empty()) {
+  }
+}
+
 std::string Keyboard::wait() {
   for (;;) {
     if (auto k = take(std::nullopt, true)) return *k;

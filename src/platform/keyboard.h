@@ -46,6 +46,13 @@ class Keyboard {
   void setBeforeWait(std::function<void()> hook) { beforeWait_ = std::move(hook); }
 
   std::string poll();
+  // A poll that takes `key` only. A scripted key stays queued for the waits to come unless
+  // it is `key`; with `live`, a key waiting at the live source is taken too, and kept for
+  // those waits when it is another one. Without `live` no system call is made.
+  bool pollFor(const std::string& key, bool live);
+  // Drops the keys waiting at the live source (typed ahead); scripted keys are the answers
+  // to the prompts to come and stay.
+  void discardTypedAhead();
   std::string wait();
   // Waits at most `timeout`; an empty text when no key came. Counts as waiting.
   std::string waitFor(std::chrono::milliseconds timeout);

@@ -127,17 +127,7 @@ class ReportFrontEnd {
     const std::string fileName = templateFileName(context, name, ".RPT");
     report = kps::readReportTemplate(runtime.disk(), fileName);
     if (!report.inError) return;
-    Screen& screen = runtime.screen();
-    setColours(runtime, ColourPair::kNormal);
-    screen.clear();
-    screen.print(kTemplateErrorText);
-    appendRunLog(runtime, std::string(kTemplateErrorText) + " " + fileName + " line " +
-                              std::to_string(report.errorLine));
-    // At night the report queue goes on with its next report; a user reads the message
-    // and presses Enter to go back.
-    if (requestKind(entryRequest) != kRunRequest)
-      while (runtime.keyboard().wait() != key::kEnter) {
-      }
+    showTemplateErrors(runtime, entryRequest, fileName, report.errorLine);
     runtime.handOver(context.ReturnProgram);
   }
 

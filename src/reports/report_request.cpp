@@ -3,9 +3,12 @@
 #include <cmath>
 
 #include "frame/numeric_value.h"
+#include "frame/run_log.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
 #include "frame/window.h"
+#include "platform/keys.h"
+#include "reports/report_template.h"
 
 namespace kps {
 namespace {
@@ -68,6 +71,19 @@ void showReportMessage(Runtime& runtime, std::string_view message) {
   screen.locate(kMessageRow, kMessageColumn);
   screen.print(message);
   setColours(runtime, ColourPair::kNormal);
+}
+
+void showTemplateErrors(Runtime& runtime, std::string_view request, const std::string& fileName,
+                        size_t errorLine) {
+  Screen& screen = runtime.screen();
+  setColours(runtime, ColourPair::kNormal);
+  screen.clear();
+  screen.print(kTemplateErrorText);
+  appendRunLog(runtime, std::string(kTemplateErrorText) + " " + fileName + " line " +
+                            std::to_string(errorLine));
+  if (requestKind(request) == kRunRequest) return;
+  while (runtime.keyboard().wait() != key::kEnter) {
+  }
 }
 
 }  // namespace kps

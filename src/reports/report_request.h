@@ -49,4 +49,11 @@ uint64_t recordCountOf(std::string_view text);
 void openReportMessageBox(Runtime& runtime);
 void showReportMessage(Runtime& runtime, std::string_view message);
 
+// A report template in error: "FILE CONTAINS ERRORS..." on a cleared screen, and with the
+// file and its first bad line in the run log. A user (any request kind but "RUN") reads
+// it and presses Enter; at night the report queue goes on at once. The caller then hands
+// control back.
+void showTemplateErrors(Runtime& runtime, std::string_view request, const std::string& fileName,
+                        size_t errorLine);
+
 }  // namespace kps

@@ -24,13 +24,6 @@ namespace {
 constexpr std::string_view kProbeFile = "dat.001";
 constexpr int kDriveProblemColumn = 11;
 
-// Keys typed before a diskette prompt are not an answer to it. Keys of a script are the
-// answers to the prompts to come, so only keys waiting at the live keyboard are dropped.
-void discardTypedAhead(Keyboard& keyboard) {
-  while (keyboard.scriptedKeysLeft() == 0 && !keyboard.poll().empty()) {
-  }
-}
-
 // Blanks `width` positions at (row, column), then prints `text` there.
 void replaceAt(Screen& screen, int row, int column, size_t width, std::string_view text) {
   printAt(screen, row, column, std::string(width, ' '));
@@ -152,7 +145,8 @@ class DataBackup {
   // Asks for the next diskette and erases it. False when the operator leaves with the
   // exit key instead; the diskette is then not touched.
   bool prepareNextDiskette() {
-    discardTypedAhead(runtime.keyboard());
+    // Keys typed before a diskette prompt are not an answer to it.
+    runtime.keyboard().discardTypedAhead();
     if (diskNumber > 0) screen().clear();
     ++diskNumber;
     replaceAt(screen(), 10, 1, 62,

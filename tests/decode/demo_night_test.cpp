@@ -66,6 +66,8 @@ TEST_F(DemoNightTest, TheNightRunsHeadlessFromStartUpToTheEndAndLeavesEveryFileD
   for (uint64_t h = 1; h <= 24; ++h) hours.push_back(read("DATA\\KPDHOUR.001", 24, h));
   const std::string message = readHostFile(store.file("MSG.TXT"));
   ASSERT_FALSE(message.empty());
+  const auto posted = static_cast<uint64_t>(daySerial(2026, 12, 21) - daySerial(2026, 1, 1) + 1);
+  const Record dayBefore = read("DATA\\KPDFIN.001", 430, posted - 1);
 
   int status = runIn(store, "'" KPS_EXECUTABLE
                             "' --headless --now \"12-22-2026 02:30:00\" --trace "
@@ -103,11 +105,10 @@ TEST_F(DemoNightTest, TheNightRunsHeadlessFromStartUpToTheEndAndLeavesEveryFileD
 
   // Yesterday's register totals are posted into the financial file, and only that day.
   FinancialFile financial(*disk, "DATA\\KPDFIN.001");
-  const auto posted = static_cast<uint64_t>(daySerial(2026, 12, 21) - daySerial(2026, 1, 1) + 1);
   DayRecord day = financial.read(posted);
   EXPECT_EQ(day.total(1), 5834.00);         // net sales
   EXPECT_NEAR(day.total(85), 2.25, 0.001);  // cash over/short
-  EXPECT_EQ(financial.read(posted - 1).total(1), 0);
+  EXPECT_EQ(read("DATA\\KPDFIN.001", 430, posted - 1), dayBefore);
 
   EXPECT_EQ(read("DATA\\KPD050", 256, 1).text(24, 6), "122126");
   // The register is done; the training register is kept out of the queue and keeps the

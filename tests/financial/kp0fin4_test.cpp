@@ -465,18 +465,20 @@ TEST(TransferJobPosting, TheDemoStorePostsABelievableDay) {
   job.suite.context.DataPath = "DATA\\";
   job.suite.context.FunctionCode = 1;
   job.suite.clock.set("12-22-2026", "06:00:00");
+  const auto yesterday = static_cast<uint64_t>(daySerial(2026, 12, 21) - daySerial(2026, 1, 1) + 1);
+  const std::string dayBefore =
+      FinancialFile(job.disk(), "DATA\\KPDFIN.001").read(yesterday - 1).bytes();
   auto run = job.run();
   ASSERT_EQ(run.started.back(), "DONE");
 
   FinancialFile file(job.disk(), "DATA\\KPDFIN.001");
-  const auto yesterday = static_cast<uint64_t>(daySerial(2026, 12, 21) - daySerial(2026, 1, 1) + 1);
   DayRecord day = file.read(yesterday);
   EXPECT_EQ(day.total(1), 5834.00);  // net sales
   EXPECT_EQ(day.total(2), 6138.29);  // deposit
   EXPECT_EQ(day.total(5), 412);      // transactions
   EXPECT_EQ(day.total(11), single(350.04));
-  EXPECT_NEAR(day.total(85), 2.25, 0.001);  // the drawer came up short
-  EXPECT_EQ(file.read(yesterday - 1).total(1), 0);
+  EXPECT_NEAR(day.total(85), 2.25, 0.001);                 // the drawer came up short
+  EXPECT_EQ(file.read(yesterday - 1).bytes(), dayBefore);  // only the posting date changes
 }
 
 }  // namespace

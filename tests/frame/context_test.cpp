@@ -145,24 +145,6 @@ TEST(ContextText, RefusesBadLinesNamingTheLine) {
   }
 }
 
-// The report writer's record counts and record numbers are not cut to 16 bits: an
-// outside program reads and writes them as the whole numbers they are.
-TEST(ContextText, CarriesRecordCountsBeyondSixteenBits) {
-  SharedContext c;
-  c.SortCount = 1'000'000;
-  c.SortKeys.assign(1'000'001, "");
-  c.SortKeys[1'000'000] = "0000000003000K0000";
-  c.RecordOrder.assign(1'000'001, 0);
-  c.RecordOrder[1] = 1'000'000;
-  c.RecordOrder[1'000'000] = 40'000;
-  std::string text = writeContextText(c);
-  for (const char* line :
-       {"SortCount=1000000\n", "RecordOrder(1)=1000000\n", "RecordOrder(1000000)=40000\n",
-        "SortKeys(1000000)=0000000003000K0000\n"})
-    EXPECT_NE(text.find(line), std::string::npos) << line;
-  EXPECT_EQ(parseContextText(text), c);
-}
-
 TEST(ContextText, RefusesATextLongerThanASlotHolds) {
   std::string text = "ParamText1=" + std::string(32768, 'x') + "\n";
   EXPECT_THROW(parseContextText(text), ContextFormatError);

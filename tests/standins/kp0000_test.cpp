@@ -38,8 +38,8 @@ TEST_F(MainMenuTest, ShowsTheTitleTheStoreAndTheProgramsOfTheSuite) {
   EXPECT_EQ(run.status, 3);  // waiting for a choice
   EXPECT_NE(run.row(1).find("KPS Back Office - Main Menu"), std::string::npos);
   EXPECT_EQ(run.row(3), "Store:  001-MAIN STREET");
-  for (const char* item : {"Financial periods", "Post P.O.S. totals", "Reports",
-                           "Line editor", "Manual hourly decode", "Exit to operating system"})
+  for (const char* item : {"Financial periods", "Post P.O.S. totals", "Reports", "Line editor",
+                           "Manual hourly decode", "Exit to operating system"})
     EXPECT_TRUE(run.shows(item)) << item;
 }
 

@@ -1,0 +1,695 @@
+// KP0870, the print engine: the last program of the report chain. It reads the report's
+// two templates, walks the records in the order the front end and the sort step left
+// (file order when nothing was sorted), selects and computes each record through the
+// report formulas and writes the report: page headings, column headings, detail lines,
+// group labels with their subtotal blocks, grand totals and the end marker. The output
+// goes to the printer, to a report file in the template's output directory, or to an
+// export file; "VIEW" hands the report file on to the disk report browser afterwards.
+// F1 aborts the report between any two lines.
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calendar/dates.h"
+#include "calendar/postdate.h"
+#include "frame/numeric_value.h"
+#include "frame/output_format.h"
+#include "frame/record_file.h"
+#include "frame/runtime.h"
+#include "frame/screen_services.h"
+#include "frame/setup_files.h"
+#include "platform/error.h"
+#include "platform/keys.h"
+#include "reports/data_sources.h"
+#include "reports/ordered_reader.h"
+#include "reports/preprocessed_template.h"
+#include "reports/report_formula.h"
+#include "reports/report_output.h"
+#include "reports/report_request.h"
+#include "reports/report_template.h"
+#include "reports/reports_programs.h"
+
+namespace kps {
+namespace {
+
+constexpr int kPageLimit = 60;
+constexpr int kHeadingWidth = 131;
+constexpr int kAfterPageHeading = 5;
+constexpr int kAfterHeadings = 8;
+constexpr int kFirstLineOfPage = 9;  // the counter once the first record of a page is read
+constexpr int kHeadingCut = 7;       // characters of heading lines D and E never printed
+constexpr size_t kStoreNameLength = 20;
+constexpr size_t kCompanyNameLength = 30;
+constexpr char kFormFeed = '\f';
+
+// The screen is brought up to date at most this often while records are processed; the
+// keyboard's live source is polled for F1 as often.
+constexpr auto kProgressInterval = std::chrono::milliseconds(20);
+constexpr auto kLiveKeyInterval = std::chrono::milliseconds(5);
+constexpr uint64_t kClockEvery = 64;  // records between two looks at the clock
+
+constexpr int kProgressRow = 14;
+constexpr std::string_view kPrintingReport = "Printing report...";
+constexpr std::string_view kProgressTemplate = "Processing line ### of ###";
+constexpr std::string_view kContinued = "Continued...";
+constexpr std::string_view kEndOfReport = "***END OF REPORT***";
+
+// A text up to its first two consecutive spaces.
+std::string_view cutAtDoubleSpace(std::string_view text) {
+  return text.substr(0, text.find("  "));
+}
+
+// Puts `text` into a heading line from `position` (from 1) on, cut at the line's end.
+void place(std::string& line, int position, std::string_view text) {
+  if (position < 1) position = 1;
+  const size_t at = static_cast<size_t>(position - 1);
+  if (at >= line.size()) return;
+  line.replace(at, std::min(text.size(), line.size() - at), text.substr(0, line.size() - at));
+}
+
+int centredPosition(std::string_view text) {
+  return 66 - static_cast<int>(text.size() / 2);
+}
+
+bool isNumericKind(char kind) {
+  return kind == 'N' || kind == 'I' || kind == 'S' || kind == 'D';
+}
+
+// The field texts formulas read: the stored bytes of the current record.
+class RecordFields : public FieldTextSource {
+ public:
+  explicit RecordFields(const DataFile& data) : data_(data) {}
+  std::string_view fieldText(int field) const override {
+    const FieldView* view = data_.fields().find(field);
+    if (view == nullptr) return {};
+    return std::string_view(data_.record().bytes()).substr(view->offset, view->size);
+  }
+
+ private:
+  const DataFile& data_;
+};
+
+// A field whose value goes into a value slot: flagged in line 1, with a slot in line 3.
+struct SlotField {
+  const FieldView* view = nullptr;  // a field the data source has
+  int slot = 0;
+  bool numeric = false;  // kind N, I, S or D in line 5
+};
+
+class PrintEngine {
+ public:
+  explicit PrintEngine(Runtime& runtime)
+      : runtime_(runtime), context_(runtime.context()), screen_(runtime.screen()) {}
+
+  void run() {
+    armAbortKey();
+    takeRequest();
+    readTemplate();
+    resolveCurrentDay();
+    openOutput();
+    if (!lookUpStore()) leaveSilently();
+    readCompanyName();
+    buildPageHeading();
+    openData();
+    readPreprocessedTemplate();
+    runPasses();
+    printReport();
+    finish();
+  }
+
+ private:
+  // --- Start ---------------------------------------------------------------------------
+
+  void armAbortKey() { runtime_.keyboard().discardTypedAhead(); }
+
+  void takeRequest() {
+    recordCount_ = recordCountOf(context_.ReportRecordCount);
+    templateName_ = requestTemplateName(context_.ReportRequest);
+    context_.ReturnProgram =
+        requestKind(context_.ReportRequest) == kRunRequest ? "kp0rque" : "kp0000";
+  }
+
+  void readTemplate() {
+    const std::string fileName = templateFileName(context_, templateName_, ".RPT");
+    report_ = kps::readReportTemplate(runtime_.disk(), fileName);
+    if (!report_.inError) return;
+    showTemplateErrors(runtime_, context_.ReportRequest, fileName, report_.errorLine);
+    finish();
+  }
+
+  // Queued reports of the store data sources take the calendar of the store whose device
+  // is being decoded.
+  void resolveCurrentDay() {
+    std::string store = context_.StoreNumber;
+    const int source = report_.dataSource();
+    if (!sameProgramName(context_.ReturnProgram, "kp0000") && source >= 1 && source <= 5) {
+      const double index = context_.DeviceIndex;
+      if (index >= 1 && index < SharedContext::kDeviceRows)
+        store = context_.DeviceTable[static_cast<size_t>(index)][setup::kStoreField];
+    }
+    postDate(runtime_, store, dates_);
+  }
+
+  std::string outputName() {
+    const std::string directory(cutAtDoubleSpace(report_.outputDirectory));
+    if (report_.outputStyle == 'C') return directory + templateName_ + ".PRN";
+    if (report_.outputStyle != 'S') return {};
+    const std::string device = requestDevice(context_.ReportRequest);
+    if (device != kDiskDevice && device != kViewDevice) return std::string(kPrinterOutput);
+    const std::string& store = context_.StoreNumber;
+    return directory + templateName_ + ".R" + store.substr(store.size() > 2 ? store.size() - 2 : 0);
+  }
+
+  void openOutput() {
+    const std::string name = outputName();
+    if (requestDevice(context_.ReportRequest) == kViewDevice && report_.outputStyle == 'S') {
+      context_.ReportRequest.resize(8, ' ');
+      context_.ReportRequest.replace(8, std::string::npos, name);
+      context_.FunctionCode = 2;
+      context_.ReturnProgram = "kp0brrpt";
+    }
+    if (name.empty()) throw Error(err::kBadFileNameForm, "bad file name: the report has no output");
+    output_.emplace(runtime_, name);
+    // Printer control codes go to the printer only.
+    if (output_->isPrinter()) {
+      condensedCode_ = context_.PrinterCodes.substr(0, 3);
+      normalCode_ = context_.PrinterCodes.size() > 3 ? context_.PrinterCodes.substr(3, 3) : "";
+    }
+  }
+
+  bool lookUpStore() {
+    const std::string file = runtime_.dataFile(setup::kStoreControlFile);
+    if (!runtime_.disk().exists(file)) return false;
+    RecordFile stores(runtime_.disk(), file, setup::kStoreControlRecordLength);
+    const double wanted = leadingNumber(context_.StoreNumber);
+    for (uint64_t r = 1; r <= stores.recordCount(); ++r) {
+      const Record store = stores.read(r);
+      const auto number = setup::kStoreControlNumber;
+      if (leadingNumber(store.text(number.offset, number.width)) != wanted) continue;
+      const auto name = setup::kStoreControlName;
+      storeName_ =
+          cutAtDoubleSpace(store.text(name.offset, name.width).substr(0, kStoreNameLength));
+      return true;
+    }
+    return false;
+  }
+
+  void readCompanyName() {
+    const std::string file = runtime_.dataFile(setup::kSystemFile);
+    if (!runtime_.disk().exists(file)) return;
+    RecordFile system(runtime_.disk(), file, setup::kSystemRecordLength);
+    if (system.recordCount() == 0) return;
+    companyName_ = cutAtDoubleSpace(system.read(1).text(0, kCompanyNameLength));
+  }
+
+  void buildPageHeading() {
+    Clock& clock = runtime_.clock();
+    heading_[0] = std::string(kHeadingWidth, ' ');
+    place(heading_[0], 1, "Process Date: " + clock.date() + " " + clock.time());
+    if (!context_.OptionFlags.empty() && static_cast<unsigned char>(context_.OptionFlags[0]) == 255)
+      place(heading_[0], 45, "Y i e l d W I S E  R e p o r t  W r i t e r");
+    else
+      place(heading_[0], 50, "K P S  R e p o r t  W r i t e r");
+    place(heading_[0], 117, "Page Number");
+
+    heading_[1] = std::string(kHeadingWidth, ' ');
+    place(heading_[1], 1, "Current Date: " + currentDayText());
+    place(heading_[1], centredPosition(companyName_), companyName_);
+    const std::string store = "Store: " + context_.StoreNumber + "-" + storeName_;
+    place(heading_[1], 132 - static_cast<int>(store.size()), store);
+
+    heading_[2] = std::string(kHeadingWidth, ' ');
+    place(heading_[2], 1, "Template: " + templateName_);
+    const std::string title = "* * * " + std::string(cutAtDoubleSpace(report_.title)) + " * * *";
+    place(heading_[2], centredPosition(title), title);
+  }
+
+  // The store's current day as MM-DD-YYYY: the whole year, so that a day after 1999 is
+  // not shown in the 1900s.
+  std::string currentDayText() const {
+    const DateTexts day = serialToScreenDate(dates_.CurrentDay);
+    return day.month + "-" + day.day + "-" + day.year;
+  }
+
+  void openData() {
+    data_.emplace(openDataSource(runtime_.disk(), context_, report_.dataSource(),
+                                 RecordCounting::kNearestRecord));
+    fields_.emplace(*data_);
+    fileRecords_ = data_->recordCount();
+    std::vector<uint64_t> order;
+    if (context_.SortCount > 0) {
+      // Entries 1 to SortCount (entry 0 is not used).
+      const auto& entries = context_.RecordOrder;
+      const size_t last =
+          std::min<size_t>(static_cast<size_t>(context_.SortCount), entries.size() - 1);
+      for (size_t i = 1; i <= last; ++i) order.push_back(static_cast<uint64_t>(entries[i]));
+    }
+    records_.emplace(*data_, std::move(order), recordCount_);
+  }
+
+  void readPreprocessedTemplate() {
+    plan_ = loadPreprocessedTemplate(runtime_, templateFileName(context_, templateName_, ".PRE"));
+    const PreprocessedTemplate& p = plan_;
+    const int fieldCount = static_cast<int>(p.accumulationFlags.size());
+    for (int f = 1; f <= fieldCount; ++f) {
+      const FieldView* view = data_->fields().find(f);
+      if (!p.accumulates(f) || p.valueSlot(f) == 0 || view == nullptr) continue;
+      slotFields_.push_back({view, p.valueSlot(f), isNumericKind(p.fieldKind(f))});
+    }
+    slots_.assign(static_cast<size_t>(p.valueSlotCount) + 1, 0);
+    groupFieldTotals_ = slots_;
+    reportFieldTotals_ = slots_;
+    columnValues_.texts.assign(static_cast<size_t>(p.formatSlotCount) + 1, 0.0);
+    columnValues_.groupTotals.assign(static_cast<size_t>(p.totalSlotCount) + 1, 0);
+    columnValues_.reportTotals = columnValues_.groupTotals;
+    numericConstants_.assign(1, 0);
+    numericConstants_.insert(numericConstants_.end(), p.numericConstants.begin(),
+                             p.numericConstants.end());
+    textConstants_.assign(1, std::string());
+    textConstants_.insert(textConstants_.end(), p.textConstants.begin(), p.textConstants.end());
+    groupField_ = p.sortFields[0];
+    buildFormulas();
+  }
+
+  // Binds every formula to the engine's slots, totals, variables and constants, which stay
+  // where they are from here on.
+  void buildFormulas() {
+    const PreprocessedTemplate& p = plan_;
+    FormulaData data{slots_,         groupFieldTotals_, reportFieldTotals_, {}, numericConstants_,
+                     textConstants_, &*fields_};
+    variables_.emplace(p.variables, data);
+    data.variables = variables_->values();
+    selection_.emplace(p.selectsAll, p.selection, data);
+    columnOf_.assign(kCompiledColumns + 1, -1);
+    for (int c = 1; c <= static_cast<int>(kCompiledColumns); ++c) {
+      const ReportColumn& column = report_.columns[static_cast<size_t>(c - 1)];
+      if (!column.defined) continue;
+      columnOf_[static_cast<size_t>(c)] = static_cast<int>(columns_.size());
+      columns_.push_back({column.kind, column.fieldNumber, column.totalled, p.formatSlot(c),
+                          p.totalSlot(c),
+                          PreparedFormula(p.columnFormulas[static_cast<size_t>(c - 1)], data)});
+    }
+  }
+
+  void addFieldValues(std::vector<double>& totals) const {
+    for (const SlotField& f : slotFields_) {
+      if (f.numeric) totals[static_cast<size_t>(f.slot)] += data_->number(*f.view);
+    }
+  }
+
+  void loadValueSlots() {
+    for (const SlotField& f : slotFields_) {
+      if (f.numeric) slots_[static_cast<size_t>(f.slot)] = data_->number(*f.view);
+    }
+  }
+
+  // Pass 1 adds every record of the file, in record-number order, selected or not.
+  void runPasses() {
+    if (plan_.reportPass()) {
+      std::fill(reportFieldTotals_.begin(), reportFieldTotals_.end(), 0);
+      for (uint64_t r = 1; r <= fileRecords_; ++r) {
+        checkAbortKey(r);
+        data_->read(r);
+        addFieldValues(reportFieldTotals_);
+      }
+    }
+    if (plan_.groupPass() && records_->size() > 0) groupPass(0);
+  }
+
+  // The group field totals of the group that starts at `position` of the report order:
+  // every record up to the first whose group field differs; selection does not apply.
+  void groupPass(uint64_t position) {
+    std::fill(groupFieldTotals_.begin(), groupFieldTotals_.end(), 0);
+    records_->read(position);
+    const std::string first(groupBytes());
+    for (uint64_t i = position; i < records_->size(); ++i) {
+      checkAbortKey(i);
+      records_->read(i);
+      if (groupBytes() != first) break;
+      addFieldValues(groupFieldTotals_);
+    }
+  }
+
+  std::string_view groupBytes() const { return fields_->fieldText(groupField_); }
+
+  // --- Printing ------------------------------------------------------------------------
+
+  bool standard() const { return report_.outputStyle == 'S'; }
+
+  void printReport() {
+    setUpPitch();
+    showReportMessage(runtime_, kPrintingReport);
+    pageHeading();
+    columnHeadings();
+    const uint64_t lines = records_->size();
+    for (uint64_t i = 0; i < lines; ++i) printRecord(i, lines);
+    showProgress(lines, lines);
+    if (groupField_ != 0) closeLastGroup();
+    if (report_.grandTotals) grandTotalBlock();
+    if (standard()) line(kEndOfReport);
+    output_->write(normalCode_);
+    endPage();
+  }
+
+  void setUpPitch() {
+    headingD_ =
+        report_.headingLine1.substr(std::min(report_.headingLine1.size(), size_t{kHeadingCut}));
+    headingE_ =
+        report_.headingLine2.substr(std::min(report_.headingLine2.size(), size_t{kHeadingCut}));
+    const int narrow = plan_.narrowWidth();
+    wide_ = narrow == 0;
+    if (wide_) {
+      output_->write(condensedCode_);
+      return;
+    }
+    const size_t keep = narrow > kHeadingCut ? static_cast<size_t>(narrow - kHeadingCut) : 0;
+    if (headingD_.size() > keep) headingD_.resize(keep);
+    if (headingE_.size() > keep) headingE_.resize(keep);
+  }
+
+  void printRecord(uint64_t i, uint64_t lines) {
+    checkAbortKey(i);
+    if (progressDue(i)) showProgress(i + 1, lines);
+    const uint64_t r = records_->recordNumber(i);
+    records_->read(i);
+    if (++counter_ > kPageLimit) {
+      endPage();
+      pageHeading();
+      columnHeadings();
+      ++counter_;
+    }
+    loadValueSlots();
+    if (!selection_->selects()) {
+      --counter_;
+      return;
+    }
+    if (groupField_ != 0) checkGroup(i);
+    variables_->compute(followsClosedGroup_);
+    followsClosedGroup_ = false;
+    computeColumns(columns_, plan_.totalSlotCount > 0, !report_.summaryOnly, &*fields_,
+                   columnValues_);
+    if (report_.summaryOnly) {
+      --counter_;
+      return;
+    }
+    detailLine(r);
+  }
+
+  void pageHeading() {
+    counter_ = kAfterPageHeading;
+    if (!standard()) return;
+    ++page_;
+    output_->write(condensedCode_);
+    const std::string number = std::to_string(page_ % 1000);
+    place(heading_[0], 129, std::string(3 - number.size(), '0') + number);
+    for (const std::string& heading : heading_) line(heading);
+    line(std::string(kHeadingWidth, '-'));
+  }
+
+  void columnHeadings() {
+    counter_ += 3;
+    if (!standard()) {
+      if (columnHeadingsPrinted_) return;
+      columnHeadingsPrinted_ = true;
+      line(headingD_);
+      line(headingE_);
+      return;
+    }
+    output_->write(normalCode_);
+    if (wide_) output_->write(condensedCode_);
+    line("RECORD" + headingD_);
+    line("NUMBER" + headingE_);
+    rule('=');
+  }
+
+  void endPage() {
+    if (standard() && report_.formFeedEachPage) line(std::string(1, kFormFeed));
+  }
+
+  void rule(char c) { line(std::string(static_cast<size_t>(std::max(plan_.lineWidth - 1, 0)), c)); }
+
+  void detailLine(uint64_t r) {
+    text_.clear();
+    if (standard()) appendFormatted("###   ", static_cast<double>(r));
+    appendPrintLine(nullptr);
+    line(text_);
+  }
+
+  // The print line: the first literal, then each column's text (or total) with its
+  // format template and the literal after it. `totals` null: the columns' texts.
+  void appendPrintLine(const std::vector<double>* totals) {
+    text_ += literal(plan_.printLineFirstLiteral);
+    for (const PrintItem& item : plan_.printLine) {
+      appendColumn(item.column, totals);
+      text_ += literal(item.literal);
+    }
+  }
+
+  std::string_view literal(int slot) const {
+    if (slot < 1 || static_cast<size_t>(slot) > plan_.literals.size()) return {};
+    return plan_.literals[static_cast<size_t>(slot - 1)];
+  }
+
+  std::string_view formatOf(int column) const {
+    const int slot = plan_.formatSlot(column);
+    if (slot < 1 || static_cast<size_t>(slot) > plan_.formats.size()) return {};
+    return plan_.formats[static_cast<size_t>(slot - 1)];
+  }
+
+  void appendColumn(int column, const std::vector<double>* totals) {
+    const std::string_view format = formatOf(column);
+    if (format.empty()) return;
+    if (totals != nullptr) {
+      const int slot = plan_.totalSlot(column);
+      if (plan_.totalSlotCount > 0 && slot > 0)
+        appendFormatted(format, (*totals)[static_cast<size_t>(slot)]);
+      else
+        text_.append(format.size(), ' ');
+      return;
+    }
+    const FormatValue& value = columnValues_.texts[static_cast<size_t>(plan_.formatSlot(column))];
+    const int defined = columnOf_[static_cast<size_t>(column)];
+    const bool asText = defined >= 0 && columns_[static_cast<size_t>(defined)].kind == 'A';
+    if (asText == std::holds_alternative<std::string>(value))
+      appendFormatted(format, value);
+    else if (asText)
+      appendFormatted(format, numberToText(std::get<double>(value)));
+    else
+      appendFormatted(format, leadingNumber(std::get<std::string>(value)));
+  }
+
+  // One value through its format template onto the line; the list of one value is kept
+  // from line to line, so that a line costs no allocation for it.
+  void appendFormatted(std::string_view format, const FormatValue& value) {
+    oneValue_[0] = value;
+    text_ += formatUsing(format, oneValue_);
+  }
+
+  void totalLine(std::string_view prefix, const std::vector<double>& totals) {
+    text_.assign(prefix);
+    appendPrintLine(&totals);
+    line(text_);
+  }
+
+  // --- Groups --------------------------------------------------------------------------
+
+  void checkGroup(uint64_t i) {
+    const bool firstLine = counter_ == kFirstLineOfPage;
+    const std::string_view bytes = groupBytes();
+    if (hasGroup_ && bytes == previousGroupBytes_ && !firstLine) return;
+    if (hasGroup_ && bytes != previousGroupBytes_) closeGroup(firstLine, false);
+    groupLabel(i);
+  }
+
+  void closeLastGroup() {
+    if (hasGroup_) closeGroup(counter_ == kFirstLineOfPage, true);
+  }
+
+  void closeGroup(bool firstLine, bool atEnd) {
+    if (!firstLine && counter_ + 3 > kPageLimit) {
+      endPage();
+      pageHeading();
+      columnHeadings();
+      counter_ = kAfterHeadings;
+      labelLine(previousLabel_, kContinued);
+    }
+    counter_ += 3;
+    rule('-');
+    totalLine("GROUP>", columnValues_.groupTotals);
+    std::fill(columnValues_.groupTotals.begin(), columnValues_.groupTotals.end(), 0);
+    if (!atEnd) rule('-');
+    followsClosedGroup_ = true;
+  }
+
+  void groupLabel(uint64_t i) {
+    const std::string label = labelText();
+    const bool continued = label == previousLabel_;
+    if (plan_.groupPass() && !continued) {
+      groupPass(i);
+      records_->read(i);
+    }
+    previousGroupBytes_ = groupBytes();
+    labelLine(label, continued ? kContinued : " ");
+    previousLabel_ = label;
+    hasGroup_ = true;
+  }
+
+  std::string labelText() const {
+    if (!isNumericKind(plan_.fieldKind(groupField_))) return std::string(groupBytes());
+    return numberToText(slots_[static_cast<size_t>(plan_.valueSlot(groupField_))]);
+  }
+
+  void labelLine(std::string_view label, std::string_view suffix) {
+    ++counter_;
+    line(report_.groupLabel + " [" + std::string(label) + "]  " + std::string(suffix));
+  }
+
+  void grandTotalBlock() {
+    if (counter_ + 5 > kPageLimit) {
+      endPage();
+      pageHeading();
+      columnHeadings();
+    }
+    counter_ += 3;
+    line("");
+    rule('=');
+    totalLine("TOTAL>", columnValues_.reportTotals);
+    rule('=');
+  }
+
+  // --- Output, progress, abort ---------------------------------------------------------
+
+  void line(std::string_view text) {
+    checkAbortKey(linesWritten_++);
+    output_->writeLine(text);
+  }
+
+  // F1 is looked for before every line and record: a scripted key costs nothing to see,
+  // the live keyboard is polled when a few milliseconds have passed.
+  void checkAbortKey(uint64_t tick) {
+    bool live = false;
+    if (tick % kClockEvery == 0) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now - lastLivePoll_ >= kLiveKeyInterval) {
+        lastLivePoll_ = now;
+        live = true;
+      }
+    }
+    if (runtime_.keyboard().pollFor(key::kF1, live)) abortReport();
+  }
+
+  bool progressDue(uint64_t i) {
+    if (i % kClockEvery != 0) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastProgress_ < kProgressInterval) return false;
+    lastProgress_ = now;
+    return true;
+  }
+
+  // Row 14 of the message box, under the row of its messages, in the same colours.
+  void showProgress(uint64_t position, uint64_t lines) {
+    screen_.locate(kProgressRow, 11);
+    setBlinking();
+    screen_.print(formatUsing(kProgressTemplate,
+                              {static_cast<double>(position), static_cast<double>(lines)}));
+    setColours(runtime_, ColourPair::kNormal);
+    runtime_.presentIfDue();
+  }
+
+  void setBlinking() {
+    screen_.color(static_cast<int>(context_.NormalFg) + 16, static_cast<int>(context_.NormalBg));
+  }
+
+  [[noreturn]] void abortReport() {
+    if (standard()) output_->write(normalCode_);
+    setBlinking();
+    screen_.locate(23, 1);
+    screen_.print(std::string("F1 key was pressed - Report aborted.  Returning to ") +
+                  (sameProgramName(context_.ReturnProgram, "kp0000") ? "main menu..."
+                                                                     : "report QUE system..."));
+    output_->writeLine("");
+    output_->writeLine("F1 key was pressed - Report aborted...");
+    output_->writeLine(std::string(1, kFormFeed));
+    finish();
+  }
+
+  // A store the store control file does not know: nothing is reported, and a report file
+  // of the same name from an earlier run stays as it was.
+  [[noreturn]] void leaveSilently() {
+    output_.reset();
+    finish();
+  }
+
+  [[noreturn]] void finish() {
+    records_.reset();
+    data_.reset();
+    if (output_) output_->close();
+    output_.reset();
+    runtime_.handOver(context_.ReturnProgram);
+  }
+
+  Runtime& runtime_;
+  SharedContext& context_;
+  Screen& screen_;
+
+  uint64_t recordCount_ = 0;
+  std::string templateName_;
+  ReportTemplate report_;
+  PreprocessedTemplate plan_;
+  PostDate dates_;
+  std::optional<ReportOutput> output_;
+  std::string condensedCode_;
+  std::string normalCode_;
+  std::string storeName_;
+  std::string companyName_;
+  std::array<std::string, 3> heading_;
+  std::string headingD_;
+  std::string headingE_;
+  bool wide_ = true;
+
+  std::optional<DataFile> data_;
+  std::optional<RecordFields> fields_;
+  uint64_t fileRecords_ = 0;
+  std::optional<OrderedReader> records_;
+
+  std::vector<SlotField> slotFields_;
+  std::vector<double> slots_;
+  std::vector<double> groupFieldTotals_;
+  std::vector<double> reportFieldTotals_;
+  std::vector<double> numericConstants_;
+  std::vector<std::string> textConstants_;
+  std::optional<Selection> selection_;
+  std::optional<ReportVariables> variables_;
+  std::vector<ColumnDefinition> columns_;
+  std::vector<int> columnOf_;  // by column letter: index into columns_, or -1
+  ColumnValues columnValues_;
+  int groupField_ = 0;
+
+  int page_ = 0;
+  int counter_ = 0;
+  bool columnHeadingsPrinted_ = false;
+  bool hasGroup_ = false;
+  bool followsClosedGroup_ = false;
+  std::string previousGroupBytes_;
+  std::string previousLabel_;
+  std::string text_;
+  std::vector<FormatValue> oneValue_ = std::vector<FormatValue>(1);
+  uint64_t linesWritten_ = 0;
+  std::chrono::steady_clock::time_point lastLivePoll_{};
+  std::chrono::steady_clock::time_point lastProgress_{};
+};
+
+}  // namespace
+
+void runKp0870(Runtime& runtime) {
+  runtime.beginProgram("KP0870", "4.0:011");
+  PrintEngine engine(runtime);
+  engine.run();
+}
+
+}  // namespace kps

@@ -1,0 +1,72 @@
+#include "reports/report_output.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "frame/error_trap.h"
+#include "frame/located.h"
+
+namespace kps {
+
+bool isPrinterName(std::string_view name) {
+  return std::equal(name.begin(), name.end(), kPrinterOutput.begin(), kPrinterOutput.end(),
+                    [](char a, char b) {
+                      return std::toupper(static_cast<unsigned char>(a)) ==
+                             std::toupper(static_cast<unsigned char>(b));
+                    });
+}
+
+ReportOutput::ReportOutput(Runtime& runtime, std::string name, std::source_location where)
+    : runtime_(runtime), name_(std::move(name)) {
+  if (isPrinterName(name_)) return;
+  temporary_ = temporaryNameFor(name_);
+  writer_ = std::make_unique<TextFileWriter>(runtime_.disk(), temporary_, TextMode::kOutput, where);
+}
+
+ReportOutput::~ReportOutput() {
+  if (closed_ || !writer_) return;
+  writer_.reset();
+  discardTemporary();
+}
+
+void ReportOutput::discardTemporary() {
+  try {
+    if (runtime_.disk().exists(temporary_)) runtime_.disk().remove(temporary_);
+  } catch (const Error&) {
+    // The failure that ends the report is the one to report.
+  }
+}
+
+void ReportOutput::write(std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (writer_) {
+    writer_->write(bytes);
+  } else {
+    printerWrite(runtime_, bytes);
+  }
+}
+
+void ReportOutput::writeLine(std::string_view text) {
+  if (writer_) {
+    writer_->writeLine(text);
+    return;
+  }
+  line_.assign(text);
+  line_ += "\r\n";
+  printerWrite(runtime_, line_);
+}
+
+void ReportOutput::close(std::source_location where) {
+  if (closed_) return;
+  closed_ = true;
+  if (!writer_) return;
+  try {
+    writer_->close(where);
+    atLocation(where, [&] { runtime_.disk().rename(temporary_, name_); });
+  } catch (...) {
+    discardTemporary();
+    throw;
+  }
+}
+
+}  // namespace kps

@@ -1,0 +1,259 @@
+#include "reports/report_formula.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+
+namespace kps {
+namespace {
+
+using Kind = CompiledVariable::Kind;
+
+// A formula of the given instructions, as the template reader leaves it.
+CompiledFormula formula(std::vector<Instruction> instructions) {
+  return {"", std::move(instructions)};
+}
+
+class Fields : public FieldTextSource {
+ public:
+  std::map<int, std::string> texts;
+  std::string_view fieldText(int field) const override {
+    auto it = texts.find(field);
+    return it == texts.end() ? std::string_view() : std::string_view(it->second);
+  }
+};
+
+// What the formulas read, with a few values in every list.
+struct Inputs {
+  std::vector<double> slots{0, 2.5, -4};
+  std::vector<double> groupTotals{0, 10, 20};
+  std::vector<double> reportTotals{0, 100, 200};
+  std::vector<double> variables = std::vector<double>(27, 0);
+  std::vector<double> numbers{0, 7, 3};
+  std::vector<std::string> texts{"", "COLA", "COLA  ", "ZZ"};
+  Fields fields;
+
+  Inputs() {
+    fields.texts[1] = "COLA  ";
+    fields.texts[3] = "DIET COLA ";
+    variables[1] = 11;
+    variables[26] = 26;
+  }
+  FormulaData data(std::span<const double> vars = {}) const {
+    return {slots,        groupTotals,
+            reportTotals, vars.empty() ? std::span<const double>(variables) : vars,
+            numbers,      texts,
+            &fields};
+  }
+};
+
+double run(std::vector<Instruction> instructions, const Inputs& inputs = Inputs()) {
+  return evaluate(formula(std::move(instructions)), inputs.data());
+}
+
+int errorOf(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const Error& error) {
+    return error.number();
+  }
+  return 0;
+}
+
+TEST(ReportFormulaTest, OperationsAndOperandCodes) {
+  struct Case {
+    std::vector<Instruction> compiled;
+    double value;
+  };
+  const std::vector<Case> cases = {
+      {{{'+', 1601, -1602}}, 4},     // constant 1 minus constant 2
+      {{{'+', -1601, -1602}}, -10},  // both negated
+      {{{'*', 1601, 1602}}, 21},
+      {{{'/', 1601, 1602}}, 7.0 / 3},
+      {{{'/', 1601, 0}}, 0},  // division by 0
+      {{{'+', 1001, 1002}}, -1.5},
+      {{{'+', 1000, 0}}, 0},  // slot 0: nothing there
+      {{{'+', 1201, 1226}}, 37},
+      {{{'+', 1301, 1402}}, 210},
+      {{{'+', 1700, 1601}}, 7},   // 1700 and above: 0
+      {{{'+', 99999, 1601}}, 7},  // far beyond: 0
+      {{{'+', 1101, 1601}}, 7},   // a text has the number 0
+      {{{'+', -1501, 1601}}, 7},  // sign of a text ignored
+      {{{'&', 1601, 1602}}, 3},
+      {{{'?', 1601, 1602}}, 7},
+      {{{'&', -1601, 1602}}, 1},  // -7 & 3
+      {{{'~', 1601, 1602}}, -1},
+      {{{'~', 1601, 1601}}, 0},
+      {{{'$', 1602, 1602}}, -1},
+      {{{'$', 1602, 1601}}, 0},
+      {{{'%', 1602, 1601}}, -1},
+      {{{'=', 1601, 1601}}, -1},
+      {{{'<', 1602, 1601}}, -1},
+      {{{'>', 1602, 1601}}, 0},
+      {{{'!', 1601, 1602}}, 0},  // an unknown operation
+      // Text mode: the field's stored bytes, trailing spaces included.
+      {{{'=', 1101, 1501}}, 0},
+      {{{'=', 1101, 1502}}, -1},
+      {{{'~', 1101, 1501}}, -1},
+      {{{'<', 1501, 1503}}, -1},
+      {{{'>', 1101, 1501}}, -1},  // "COLA  " sorts after its prefix "COLA"
+      {{{'=', 1104, 0}}, -1},     // missing field (empty) equals a number (empty text)
+      {{{'>', 1501, 1601}}, -1},  // a number counts as the empty text
+      {{{'#', 1501, 1103}}, -1},  // "COLA" within "DIET COLA "
+      {{{'#', 1503, 1103}}, 0},
+      {{{'#', 1500, 1103}}, -1},  // the empty text is within any text
+      {{{'#', 1500, 1104}}, 0},   // but not within the empty text
+      // Results of earlier instructions, codes 1-999.
+      {{Instruction{'+', 1601, 0}, Instruction{'*', 1, 1602}}, 21},
+      {{Instruction{'+', 1601, 0}, Instruction{'+', -1, 0}}, -7},
+      {{{'+', 2, 1601}}, 7},  // a later instruction's result is 0 until it is computed
+      {{}, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(run(c.compiled), c.value) << "case " << (&c - cases.data());
+}
+
+TEST(ReportFormulaTest, ResultsAreKeptInSinglePrecisionButTheValueIsDouble) {
+  Inputs inputs;
+  inputs.numbers = {0, 0.1, 3};
+  // 0.1 x 3 referenced by the second instruction is seen as the single nearest to it.
+  const double referenced = run({Instruction{'*', 1601, 1602}, Instruction{'+', 1, 0}}, inputs);
+  EXPECT_EQ(referenced, static_cast<double>(static_cast<float>(0.1 * 3)));
+  EXPECT_NE(referenced, 0.1 * 3);
+  EXPECT_EQ(run({{'*', 1601, 1602}}, inputs), 0.1 * 3);
+}
+
+TEST(ReportFormulaTest, RefusedOperandsAndValues) {
+  struct Case {
+    std::vector<Instruction> compiled;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {{{'&', 1601, 0}}, 0},
+      {{Instruction{'*', 1601, 1602}, Instruction{'*', 1, 1}, Instruction{'*', 2, 2},
+        Instruction{'&', 3, 0}},
+       err::kOverflow},
+      {{{'?', -1601, 0}}, 0},
+      {{{'&', 1401, 0}}, 0},                          // 100 is fine
+      {{{'&', 1001, 0}}, 0},                          // 2.5 rounds into range
+      {{{'+', 1603, 0}}, err::kSubscriptOutOfRange},  // no third numeric constant
+      {{{'+', 1504, 0}}, err::kSubscriptOutOfRange},
+      {{{'+', 1003, 0}}, err::kSubscriptOutOfRange},
+      {{{'+', 1227, 0}}, err::kSubscriptOutOfRange},  // no 27th variable
+      {{{'+', 1303, 0}}, err::kSubscriptOutOfRange},
+      {{{'+', 1403, 0}}, err::kSubscriptOutOfRange},
+      {{{'+', 51, 0}}, err::kSubscriptOutOfRange},  // results go to 50
+      {{{'+', 50, 0}}, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(errorOf([&] { run(c.compiled); }), c.error) << "case " << (&c - cases.data());
+
+  Inputs big;
+  big.numbers = {0, 32767.4, 32767.6, -32768.4, -32768.6};
+  EXPECT_EQ(run({{'?', 1601, 0}}, big), 32767);
+  EXPECT_EQ(errorOf([&] { run({{'?', 1602, 0}}, big); }), err::kOverflow);
+  EXPECT_EQ(run({{'&', 1603, 1603}}, big), -32768);
+  EXPECT_EQ(errorOf([&] { run({{'&', 0, 1604}}, big); }), err::kOverflow);
+
+  std::vector<Instruction> tooLong(51, {'+', 1601, 0});
+  EXPECT_EQ(errorOf([&] { run(tooLong); }), err::kSubscriptOutOfRange);
+  tooLong.pop_back();
+  EXPECT_EQ(run(tooLong), 7);
+}
+
+TEST(ReportFormulaTest, Selection) {
+  struct Case {
+    double condition;
+    bool selected;
+  };
+  const std::vector<Case> cases = {{0.4, false}, {-0.4, false}, {0, false},  {-1, true},
+                                   {1, true},    {0.5, true},   {-0.6, true}};
+  for (const Case& c : cases) {
+    Inputs inputs;
+    inputs.numbers = {0, c.condition};
+    EXPECT_EQ(Selection(false, formula({{'+', 1601, 0}}), inputs.data()).selects(), c.selected)
+        << c.condition;
+  }
+  Inputs inputs;
+  EXPECT_TRUE(Selection(true, formula({{'=', 1101, 1501}}), inputs.data()).selects());
+  EXPECT_TRUE(Selection(false, formula({{'=', 1101, 1502}}), inputs.data()).selects());
+  EXPECT_FALSE(Selection(false, formula({{'=', 1101, 1501}}), inputs.data()).selects());
+}
+
+// Records of two groups: variable A is a report running total of slot 1, B a group
+// running total of slot 1, C the plain value of A + B, D a definition too short to count.
+TEST(ReportFormulaTest, RunningTotalsAndLetterOrder) {
+  std::vector<CompiledVariable> definitions(26);
+  definitions[0] = {Kind::kReportRunning, formula({{'+', 1001, 0}})};
+  definitions[1] = {Kind::kGroupRunning, formula({{'+', 1001, 0}})};
+  definitions[2] = {Kind::kPlain, formula({{'+', 1201, 1202}})};
+  definitions[3] = {Kind::kUnchanged, formula({{'+', 1601, 0}})};
+  definitions[4] = {Kind::kPlain, formula({{'+', 1206, 0}})};  // E sees F of the previous record
+  definitions[5] = {Kind::kPlain, formula({{'+', 1201, 0}})};  // F sees A of this record
+  Inputs inputs;
+  ReportVariables variables(definitions, inputs.data());
+  struct Step {
+    double slot;
+    bool newGroup;
+    double a, b, c, e, f;
+  };
+  const std::vector<Step> steps = {
+      {1, false, 1, 1, 2, 0, 1},
+      {2, false, 3, 3, 6, 1, 3},
+      {4, true, 7, 4, 11, 3, 7},
+      {8, false, 15, 12, 27, 7, 15},
+  };
+  for (const Step& s : steps) {
+    inputs.slots[1] = s.slot;
+    variables.compute(s.newGroup);
+    EXPECT_EQ(variables.value(1), s.a);
+    EXPECT_EQ(variables.value(2), s.b);
+    EXPECT_EQ(variables.value(3), s.c);
+    EXPECT_EQ(variables.value(4), 0);
+    EXPECT_EQ(variables.value(5), s.e);
+    EXPECT_EQ(variables.value(6), s.f);
+  }
+}
+
+TEST(ReportFormulaTest, ColumnsFillTheirSlotsAndTotals) {
+  Inputs inputs;
+  inputs.fields.texts[5] = "12.5 EACH";
+  std::vector<ColumnDefinition> columns(4);
+  columns[0] = {'A', 1, false, 1, 0, {}};
+  columns[1] = {'N', 0, true, 2, 1, PreparedFormula(formula({{'*', 1001, 1601}}), inputs.data())};
+  columns[2] = {'A', 5, true, 3, 2, {}};  // a text's numeric value goes into totals
+  columns[3] = {' ', 0, true,
+                4,   2, PreparedFormula(formula({{'+', 1601, 0}}), inputs.data())};  // skipped
+  ColumnValues values{std::vector<FormatValue>(5, 0.0), std::vector<double>(3, 0),
+                      std::vector<double>(3, 0)};
+  computeColumns(columns, true, true, &inputs.fields, values);
+  computeColumns(columns, true, true, &inputs.fields, values);
+  EXPECT_EQ(std::get<std::string>(values.texts[1]), "COLA  ");
+  EXPECT_EQ(std::get<double>(values.texts[2]), 17.5);
+  EXPECT_EQ(std::get<std::string>(values.texts[3]), "12.5 EACH");
+  EXPECT_EQ(std::get<double>(values.texts[4]), 0);
+  EXPECT_EQ(values.groupTotals, (std::vector<double>{0, 35, 25}));
+  EXPECT_EQ(values.reportTotals, (std::vector<double>{0, 35, 25}));
+
+  ColumnValues untotalled{std::vector<FormatValue>(5, 0.0), std::vector<double>(1, 0),
+                          std::vector<double>(1, 0)};
+  computeColumns(columns, false, true, &inputs.fields, untotalled);
+  EXPECT_EQ(untotalled.groupTotals[0], 0);
+
+  // A summary report prints no column texts: the untotalled stored text is not taken.
+  ColumnValues summary{std::vector<FormatValue>(5, 0.0), std::vector<double>(3, 0),
+                       std::vector<double>(3, 0)};
+  computeColumns(columns, true, false, &inputs.fields, summary);
+  EXPECT_EQ(std::get<double>(summary.texts[1]), 0);
+  EXPECT_EQ(std::get<std::string>(summary.texts[3]), "12.5 EACH");
+  EXPECT_EQ(summary.reportTotals, (std::vector<double>{0, 17.5, 12.5}));
+}
+
+}  // namespace
+}  // namespace kps
