@@ -18,11 +18,13 @@ const ProgramTable& builtInPrograms() {
   static const ProgramTable table = {
       {"KP0AUTO", "System start-up", ProgramKind::kSuite, &runKp0auto},
       {"KP0FIN1", "Financial periods editor", ProgramKind::kSuite, &runKp0fin1},
+      {"KP0855", "Summary extraction", ProgramKind::kSuite, &runKp0855},
       {"KP0FIN2", "Financial totals definition editor", ProgramKind::kSuite, &runKp0fin2},
       {"KP0FIN3", "Financial totals editor", ProgramKind::kSuite, &runKp0fin3},
       {"KP0FIN4", "P.O.S. to financial transfer job", ProgramKind::kSuite, &runKp0fin4},
       {"KP0DQUE", "Decode queue", ProgramKind::kSuite, &runKp0dque},
       {"KP0DMAN1", "Manual hourly decode", ProgramKind::kSuite, &runKp0dman1},
+      {"KP0BRRPT", "Disk report browser", ProgramKind::kSuite, &runKp0brrpt},
       {"KP0COPY", "Data file copy between stores", ProgramKind::kSuite, &runKp0copy},
       {"KP0BACK", "Data backup to diskettes", ProgramKind::kSuite, &runKp0back},
       {"KP0ED", "Line editor", ProgramKind::kSuite, &runKp0ed},
@@ -36,7 +38,6 @@ const ProgramTable& builtInPrograms() {
       {"KP0SFC1", "Special function 1: posting of the day", ProgramKind::kStandIn, &runKp0sfc1},
       {"KP0RQUE", "Report queue", ProgramKind::kStandIn, &runKp0rque},
       {"KP0PCPC", "PC polling", ProgramKind::kStandIn, &runKp0pcpc},
-      {"KP0855", "Summary extraction: an empty summary", ProgramKind::kStandIn, &runKp0855},
       {"KP0PQUE", "Print queue: ends the night", ProgramKind::kStandIn, &runKp0pque},
   };
   return table;

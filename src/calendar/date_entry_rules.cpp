@@ -65,7 +65,7 @@ std::optional<std::string> checkDateFieldEntry(DateField field, std::string_view
       const std::string year =
           entry.size() != 2 ? std::string(entry)
           : isTwoDigitNumber(entry)
-              ? std::to_string(fullYearOfTwoDigits(std::stoi(std::string(entry))))
+              ? std::to_string(yearOfTwoDigits(std::stoi(std::string(entry))))
               : "19" + std::string(entry);
       const double value = leadingNumber(year);
       // A year that does not fit its four digits (only an exponent can give one) is

@@ -59,10 +59,6 @@ int datePart(std::string_view text) {
 
 }  // namespace
 
-int fullYearOfTwoDigits(int twoDigitYear) {
-  return twoDigitYear >= 80 ? 1900 + twoDigitYear : 2000 + twoDigitYear;
-}
-
 int daySerial(int year, int month, int day) {
   const long long serial = 365LL * year + floorDiv(year - 1LL, 4) + 28LL * (month - 1LL) +
                            monthOffset(month) + day + leapDay(year, month);
@@ -172,6 +168,10 @@ std::string displayDate(std::string_view text, const SharedContext& context) {
 
 bool dayFirstDates(const SharedContext& context) {
   return context.ModeFlags.size() >= 5 && context.ModeFlags[4] == 'I';
+}
+
+int yearOfTwoDigits(int twoDigitYear) {
+  return twoDigitYear >= 80 ? 1900 + twoDigitYear : 2000 + twoDigitYear;
 }
 
 }  // namespace kps

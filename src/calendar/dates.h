@@ -35,10 +35,6 @@ struct DateParts {
   bool operator==(const DateParts&) const = default;
 };
 
-// Two-digit years are read in a window: 80-99 are 1980-1999, 00-79 are 2000-2079. The
-// suite's dates begin in the 1980s, so no two-digit year means one before them.
-int fullYearOfTwoDigits(int twoDigitYear);
-
 // Serial day number of a date with a four-digit year. The day is not checked against
 // the month. A month outside 1-12 adds no month offset.
 int daySerial(int year, int month, int day);
@@ -81,6 +77,10 @@ std::string screenDate(const DateParts& date);
 // number; a part that is no number reads as 0.
 DateParts readScreenDate(std::string_view text);
 DateParts readStoredDate(std::string_view text);
+
+// The year of a two-digit year, read in a window: 80-99 are 1980-1999, 00-79 are
+// 2000-2079 (the suite's dates begin in 1980).
+int yearOfTwoDigits(int twoDigitYear);
 
 // A stored date rearranged character by character as MM/DD/YYYY ("00000000" gives
 // "00/00/0000"); callers decide what a date that is not set is shown as.

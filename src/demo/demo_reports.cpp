@@ -256,6 +256,58 @@ void writePeriodToDateReport(Disk& disk) {
   writeTemplates(disk, "PTDFIN", rpt, pre);
 }
 
+// --- STORESPT -------------------------------------------------------------------------
+
+// The system summary report of the night: every store's period to date from the summary
+// file, with the chain's totals.
+void writeStoresPeriodToDateReport(Disk& disk) {
+  const std::vector<std::string> rpt = {
+      templateLine('A', {{2, "8"}, {4, std::string(kDataPath)}, {26, "N"}}),
+      templateLine('B', {{2, "STORES PERIOD TO DATE"}, {52, "Y"}, {69, "S"}}),
+      templateLine('D', {{2,
+                          "       STORE                                     NET SALES  TRANS"
+                          "      O/S"}}),
+      templateLine('E', {{2,
+                          "       ----------------------------------------  ----------  -----"
+                          "  -------"}}),
+      templateLine('H', {{2, "A"}, {5, " 86"}, {50, "A"}}),
+      templateLine('H', {{2, "N"}, {5, " 01"}, {9, "Y"}, {10, "F1"}, {50, "B"}}),
+      templateLine('H', {{2, "N"}, {5, " 05"}, {9, "Y"}, {10, "F5"}, {50, "C"}}),
+      templateLine('H', {{2, "N"}, {5, " 85"}, {9, "Y"}, {10, "F85"}, {50, "D"}}),
+  };
+  std::vector<std::string> pre = {
+      perField({{1, '1'}, {5, '1'}, {85, '1'}}, '0'),
+      "00",
+      perField({{1, 'a'}, {5, 'b'}, {85, 'c'}}),
+      "3",
+      fieldKinds(kSummaryLayoutNumber),
+      "0",
+      "0",
+      "0",
+      "W",
+      "",
+      "abcd",
+      "4",
+      " abc",
+      "3",
+      "aAbBcCdDe",
+      std::string(1, '\\') + std::string(38, ' ') + '\\',
+      "#######.##",
+      "#####",
+      "####.##",
+      "",
+      "  ",
+      "  ",
+      "  ",
+      "",
+      "68",
+  };
+  appendLetters(pre, {"", "+0100100000", "+0100200000", "+0100300000"});
+  appendLetters(pre, {});
+  pre.insert(pre.end(), {"NONE", "end", "end"});
+  writeTemplates(disk, "STORESPT", rpt, pre);
+}
+
 }  // namespace
 
 void writeDemoReportFiles(Disk& disk, const DemoStoreSettings&) {
@@ -263,6 +315,12 @@ void writeDemoReportFiles(Disk& disk, const DemoStoreSettings&) {
   writeDailyItemReport(disk);
   writePeriodFigures(disk);
   writePeriodToDateReport(disk);
+  // The store's daily reports, which the report queue runs every night.
+  replaceTextFile(disk, std::string(kDataPath) + "KPDDAILY." + std::string(kStore),
+                  {"DAILYITM", "PTDFIN"});
+  // And the system summary report at the end of the night.
+  writeStoresPeriodToDateReport(disk);
+  replaceTextFile(disk, std::string(kDataPath) + "KPDSYSRP", {"STORESPT"});
 }
 
 }  // namespace kps

@@ -1,5 +1,7 @@
 #include "frame/record.h"
 
+#include <cctype>
+
 #include <stdexcept>
 
 #include "frame/located.h"
@@ -70,6 +72,12 @@ std::string trimSpaces(std::string_view text) {
   size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
   return trimRight(text.substr(first));
+}
+
+std::string upperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
 }
 
 }  // namespace kps

@@ -46,5 +46,7 @@ class Record {
 std::string trimRight(std::string_view text);
 // Text without its leading and trailing spaces (a typed name or parameter).
 std::string trimSpaces(std::string_view text);
+// Text with the letters a-z as capitals (names compared as the disk operating system does).
+std::string upperCase(std::string_view text);
 
 }  // namespace kps

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "calendar/financial_file.h"
+#include "calendar/summary_file.h"
 #include "decode/decode_files.h"
 #include "platform/error.h"
 
@@ -31,17 +32,12 @@ constexpr FieldRun kSalesItemRuns[] = {
     {37, 45, 'S', 4}, {46, 46, 'A', 1}, {47, 54, 'I', 2}, {55, 55, 'A', 18},
 };
 
-constexpr FieldRun kSummaryRuns[] = {
-    {86, 86, 'A', 40},
-    {1, 85, 'D', 8},
-};
-
 constexpr Layout kInventoryLayout{"INVENTORY", 380, "KPDINVT", kInventoryRuns};
 constexpr Layout kPayrollLayout{"PAYROLL", 256, "KPDPAY", kPayrollRuns};
 constexpr Layout kSalesItemLayout{"SALES ITEM", 200, "KPDITEM", kSalesItemRuns};
-constexpr Layout kSummaryLayout{"SUMMARY FILE", 720, "KPDSUMM", kSummaryRuns};
 
-// The hourly and financial files are laid out by their owners, the decode and the calendar.
+// The hourly, financial and summary files are laid out by their owners, the decode and the
+// calendar.
 constexpr std::array<const Layout*, kLayoutCount> kLayouts = {
     &kInventoryLayout,      &kPayrollLayout,   &kSalesItemLayout,
     &decode::kHourlyLayout, &kFinancialLayout, &kSummaryLayout,

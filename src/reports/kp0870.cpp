@@ -26,6 +26,7 @@
 #include "platform/error.h"
 #include "platform/keys.h"
 #include "reports/data_sources.h"
+#include "reports/disk_reports.h"
 #include "reports/ordered_reader.h"
 #include "reports/preprocessed_template.h"
 #include "reports/report_formula.h"
@@ -161,8 +162,7 @@ class PrintEngine {
     if (report_.outputStyle != 'S') return {};
     const std::string device = requestDevice(context_.ReportRequest);
     if (device != kDiskDevice && device != kViewDevice) return std::string(kPrinterOutput);
-    const std::string& store = context_.StoreNumber;
-    return directory + templateName_ + ".R" + store.substr(store.size() > 2 ? store.size() - 2 : 0);
+    return diskReportFileName(report_, templateName_, context_.StoreNumber);
   }
 
   void openOutput() {

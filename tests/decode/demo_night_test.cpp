@@ -75,11 +75,14 @@ TEST_F(DemoNightTest, TheNightRunsHeadlessFromStartUpToTheEndAndLeavesEveryFileD
 
   ASSERT_EQ(status, 0) << readHostFile(store.file("err.txt"));
   EXPECT_EQ(linesOf(readHostFile(store.file("trace.txt"))),
-            (std::vector<std::string>{"KP0AUTO built-in", "KP0dQUE built-in", "kp0close stand-in",
-                                      "KP0DMAN1 built-in", "kp0dque built-in", "KP0SFC1 stand-in",
-                                      "KP0FIN4 built-in", "kp0dque built-in", "KP0RQUE stand-in",
-                                      "kp0dque built-in", "kp0rque stand-in", "KP0DQUE built-in",
-                                      "KP0PQUE stand-in"}));
+            (std::vector<std::string>{
+                "KP0AUTO built-in", "KP0dQUE built-in", "kp0close stand-in", "KP0DMAN1 built-in",
+                "kp0dque built-in", "KP0SFC1 stand-in", "KP0FIN4 built-in",  "kp0dque built-in",
+                "KP0RQUE stand-in", "KP0850 built-in",  "kp0860 built-in",   "kp0870 built-in",
+                "kp0rque stand-in", "KP0850 built-in",  "kp0870 built-in",   "kp0rque stand-in",
+                "kp0dque built-in", "kp0rque stand-in", "KP0850 built-in",   "kp0855 built-in",
+                "KP0850 built-in",  "kp0870 built-in",  "kp0rque stand-in",  "KP0DQUE built-in",
+                "KP0PQUE stand-in"}));
   EXPECT_EQ(readHostFile(store.file("KPDELOG")), "");
 
   // The day's hours are folded into Monday's averages; the other days are untouched.
@@ -117,6 +120,19 @@ TEST_F(DemoNightTest, TheNightRunsHeadlessFromStartUpToTheEndAndLeavesEveryFileD
   EXPECT_EQ(read("DATA\\KPDPCT", 128, 2).text(35, 3), "T01");
   EXPECT_EQ(read("DATA\\KPDPCT", 128, 2).text(14, 1), "Y");
 
+  // The daily reports are in the folder of the poll date's weekday, and no longer where
+  // the report writer wrote them.
+  const std::string items = readHostFile(store.file("DATA/MON/DAILYITM.R01"));
+  EXPECT_NE(items.find("* * * DAILY SALES BY ITEM * * *"), std::string::npos);
+  EXPECT_NE(items.find("CHEESEBURGER         2.49    142     353.58"), std::string::npos);
+  const std::string period = readHostFile(store.file("DATA/MON/PTDFIN.R01"));
+  EXPECT_NE(period.find("20261221  MON    5834.00"), std::string::npos);  // the night's posting
+  // The system summary report: the period to date of every store, from the summary file.
+  const std::string stores = readHostFile(store.file("DATA/MON/STORESPT.R01"));
+  EXPECT_NE(stores.find("001 MAIN STREET          12-21-26          118108.25"), std::string::npos);
+  EXPECT_FALSE(disk->exists("DATA\\DAILYITM.R01"));
+  EXPECT_FALSE(disk->exists("DATA\\KPDRQUE"));
+
   // The message for headquarters went to the printer and the file is empty.
   std::string printed = readHostFile(store.file("LPT1.TXT"));
   std::string report = "* * * *   Message to Headquarters Report   * * * *\r\n" + message + "\f";
@@ -137,9 +153,15 @@ TEST_F(DemoNightTest, TheNightRunsHeadlessFromStartUpToTheEndAndLeavesEveryFileD
                           "KP0FIN4   ***END OF JOB KP0FIN4",
                           "KP0DQUE   End of special function code check...",
                           "KP0DQUE   Running daily reports for store 001...",
-                          "KP0RQUE   No daily reports are installed for store 001...",
+                          "KP0RQUE   Running report DAILYITM...",
+                          "KP0RQUE   Report DAILYITM written to DATA\\MON\\DAILYITM.R01",
+                          "KP0RQUE   Running report PTDFIN...",
+                          "KP0RQUE   Report PTDFIN written to DATA\\MON\\PTDFIN.R01",
+                          "KP0RQUE   Daily reports for store 001 are done...",
                           "KP0DQUE   Running system summary reports...",
-                          "KP0RQUE   No system summary reports are installed...",
+                          "KP0RQUE   Running report STORESPT...",
+                          "KP0RQUE   Report STORESPT written to DATA\\MON\\STORESPT.R01",
+                          "KP0RQUE   System summary reports are done...",
                           "KP0DQUE   P.O.S. decode and reporting sequence has ended...",
                       }));
 }

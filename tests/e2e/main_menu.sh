@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The main menu in a real terminal: kps runs under tmux (80 x 25) in a fresh demo store;
-# the arrow keys move the bar, Enter on a program that is not installed shows its notice,
-# any key brings the menu back, and F1 ends the suite with status 0 and the terminal
+# the arrow keys move the bar, Enter starts the program under it (the disk report browser),
+# which hands control back to the menu, and F1 ends the suite with status 0 and the terminal
 # given back.
 #
 # usage: bash main_menu.sh KPS_EXE KPS_DEMO_EXE
@@ -84,18 +84,14 @@ tmux -L "$socket" send-keys -t e2e Down
 waitForColours "Financial definitions" "$bar" "Down did not move the bar"
 waitForColours "Financial periods" "$plain" "the first item kept the bar"
 
-# Four more Downs and Enter: the disk report browser, not installed, gets its notice.
+# Four more Downs and Enter: the disk report browser with its list; Esc leaves it.
 tmux -L "$socket" send-keys -t e2e Down Down Down Down Enter
-waitFor "KP0BRRPT, the disk report browser,"
-waitFor "is not installed on this computer."
-
-# Any key: the menu again with the bar where it was; five Ups, then Up wraps round to the
-# last.
-tmux -L "$socket" send-keys -t e2e Space
-waitGone "is not installed" "the notice stayed after a key"
-waitForColours "Browse disk reports" "$bar" "the menu came back without the bar on the item chosen"
-tmux -L "$socket" send-keys -t e2e Up Up Up Up Up
-waitForColours "Financial periods" "$bar" "Up did not move the bar back to the first item"
+waitFor "BROWSE DISK REPORTS"
+waitFor "ESC-end search"
+tmux -L "$socket" send-keys -t e2e Escape
+waitGone "BROWSE DISK REPORTS" "the browser stayed after Esc"
+waitFor "KPS Back Office - Main Menu"
+waitForColours "Financial periods" "$bar" "the menu came back without the bar on item 1"
 tmux -L "$socket" send-keys -t e2e Up
 waitForColours "Exit to operating system" "$bar" "Up on the first item did not wrap round"
 
