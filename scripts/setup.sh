@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need (skipped when present).
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev
-          libbenchmark-dev clang-format tmux)
+          libbenchmark-dev clang-format tmux strace python3 clang-16 libclang-rt-16-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

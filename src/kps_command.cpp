@@ -9,12 +9,17 @@
 
 #include "frame/context.h"
 #include "frame/program.h"
+#include "frame/record.h"
+#include "frame/record_file.h"
 #include "frame/setup_files.h"
 #include "frame/suite.h"
 #include "platform/error.h"
 #include "platform/host_file.h"
 #include "platform/platform.h"
+#include "platform/process.h"
+#include "platform/store_lock.h"
 #include "platform/terminal.h"
+#include "reports/template_compiler.h"
 
 namespace kps {
 namespace {
@@ -61,7 +66,7 @@ bool writeFile(const std::string& path, const std::string& contents) {
 std::optional<std::string> parseDrive(const std::string& spec,
                                       std::map<char, std::string>& drives) {
   if (spec.size() < 3 || spec[1] != '=' || !std::isalpha(static_cast<unsigned char>(spec[0])))
-    return "a drive is given as X=DIR, not '" + spec + "'";
+    return "a drive is given as X=DIR, not '" + printable(spec) + "'";
   drives[static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])))] = spec.substr(2);
   return std::nullopt;
 }
@@ -104,6 +109,15 @@ const char* startedAsText(StartedAs how) {
   return "?";
 }
 
+// Who holds the store: the process, when it started, and what it runs.
+std::string lockHolderText(const CommandOptions& options) {
+  SystemClock clock;
+  std::string what = options.run.empty() ? options.commandLine : "--run " + options.run;
+  if (what.empty()) what = kDefaultCommandLine;
+  return "process " + std::to_string(currentProcessId()) + " (kps " + printable(what, 60) +
+         ", started " + clock.date() + " " + clock.time() + ")";
+}
+
 // The platform pieces of one run, built from the options.
 struct Machine {
   std::unique_ptr<HostDisk> disk;
@@ -139,7 +153,7 @@ std::optional<std::string> buildMachine(const CommandOptions& options, const std
   if (!options.now.empty()) {
     std::string date, time;
     if (!parseMoment(options.now, date, time))
-      return "--now takes \"MM-DD-YYYY HH:MM:SS\", not '" + options.now + "'";
+      return "--now takes \"MM-DD-YYYY HH:MM:SS\", not '" + printable(options.now) + "'";
     m.clock = std::make_unique<FixedClock>(date, time);
   } else {
     m.clock = std::make_unique<SystemClock>();
@@ -181,7 +195,79 @@ bool writeOutputs(const CommandOptions& options, Machine& m, const SharedContext
   return ok;
 }
 
+// Where `kps compile NAME` finds NAME: a path is taken as it is; a bare name in the store
+// directory, else in the store's data directory (KPD000, as start-up reads it).
+struct TemplatePlace {
+  std::unique_ptr<HostDisk> disk;
+  std::string dosName;
+};
+
+std::optional<std::string> findTemplate(const std::string& name, const std::string& cwd,
+                                        TemplatePlace& place) {
+  const size_t slash = name.rfind('/');
+  if (slash != std::string::npos) {
+    place.disk = std::make_unique<HostDisk>(absolute(name.substr(0, slash + 1), cwd),
+                                            std::map<char, std::string>{});
+    place.dosName = name.substr(slash + 1);
+    return std::nullopt;
+  }
+  place.disk = std::make_unique<HostDisk>(cwd, std::map<char, std::string>{});
+  place.dosName = name;
+  try {
+    if (place.disk->exists(name) || !place.disk->exists(std::string(setup::kDriveSpecFile)))
+      return std::nullopt;
+    RecordFile drives(*place.disk, std::string(setup::kDriveSpecFile),
+                      setup::kDriveSpecRecordLength);
+    if (drives.recordCount() == 0) return std::nullopt;
+    const std::string dataPath = trimSpaces(drives.read(1).text(0, setup::kDriveSpecFieldWidth));
+    if (place.disk->exists(dataPath + name)) place.dosName = dataPath + name;
+  } catch (const Error& error) {
+    return name + ": " + error.what();
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+// kps compile NAME.RPT ...: each template compiled into its NAME.PRE; a template with an
+// error is named on standard error with its line and column, and its .PRE is not touched.
+int runCompileCommand(const std::vector<std::string>& names) {
+  if (names.empty()) {
+    std::cerr << "usage: kps compile NAME.RPT ...\n";
+    return kExitUsage;
+  }
+  const std::string cwd = hostCurrentDirectory();
+  // In a store, a .PRE is not replaced while a run of the suite may be reading it.
+  std::unique_ptr<StoreLock> lock;
+  if (hostFileExists(cwd + "/" + std::string(setup::kDriveSpecFile))) {
+    std::string busy;
+    lock = StoreLock::acquire(cwd, "kps compile", busy);
+    if (!lock) {
+      std::cerr << "kps: " << busy << "; one run at a time on a store\n";
+      return kExitStoreBusy;
+    }
+  }
+  int status = kExitEnded;
+  for (const std::string& name : names) {
+    TemplatePlace place;
+    if (auto bad = findTemplate(name, cwd, place)) {
+      std::cerr << "kps: " << *bad << "\n";
+      status = kExitUsage;
+      continue;
+    }
+    try {
+      const std::string written = compileTemplateFile(*place.disk, place.dosName);
+      std::cout << "kps: " << place.dosName << " compiled into " << written << "\n";
+    } catch (const TemplateCompileError& error) {
+      std::cerr << error.what() << "\n";
+      status = kExitUsage;
+    } catch (const Error& error) {
+      std::cerr << "kps: " << name << ": " << error.what() << "\n";
+      status = kExitUsage;
+    }
+  }
+  return status;
+}
 
 std::optional<std::string> parseCommandOptions(const std::vector<std::string>& args,
                                                CommandOptions& options) {
@@ -214,7 +300,7 @@ std::optional<std::string> parseCommandOptions(const std::vector<std::string>& a
     for (const TextOption& option : kTextOptions)
       if (arg == option.name) target = &(options.*option.target);
     bool isDrive = arg == "--drive";
-    if (target == nullptr && !isDrive) return "unknown option " + arg;
+    if (target == nullptr && !isDrive) return "unknown option " + printable(arg);
     auto given = value(arg);
     if (!given) return arg + " needs a value";
     if (isDrive) {
@@ -248,6 +334,9 @@ std::optional<std::string> applySettingsFile(const std::string& text, CommandOpt
     std::string name = trim(line.substr(0, eq));
     std::string value = trim(line.substr(eq + 1));
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // An empty directory would be the root of the host's file system, as `--drive C=` would.
+    if (value.empty())
+      return "kps.conf line " + std::to_string(number) + ": '" + name + "' needs a value";
     if (name == "printer") {
       if (options.printer.empty()) options.printer = value;
     } else if (name.size() == 7 && name.rfind("drive ", 0) == 0 &&
@@ -255,7 +344,8 @@ std::optional<std::string> applySettingsFile(const std::string& text, CommandOpt
       char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[6])));
       if (!options.drives.count(letter)) options.drives[letter] = value;
     } else {
-      return "kps.conf line " + std::to_string(number) + ": unknown setting '" + name + "'";
+      return "kps.conf line " + std::to_string(number) + ": unknown setting '" + printable(name) +
+             "'";
     }
   }
   return std::nullopt;
@@ -263,6 +353,7 @@ std::optional<std::string> applySettingsFile(const std::string& text, CommandOpt
 
 std::string commandHelp() {
   return "usage: kps [options] [start-up command line]\n"
+         "       kps compile NAME.RPT ...\n"
          "Runs the back-office suite in the current directory (the store directory).\n"
          "\n"
          "  --headless              no terminal: keys only from --keys, screen in memory\n"
@@ -287,11 +378,15 @@ std::string commandHelp() {
          "Options go before the start-up command line; every word after it belongs to it.\n"
          "Without a terminal (cron, systemd) kps runs headless by itself.\n"
          "\n"
-         "Exit status: 0 ended, 1 internal failure, 2 usage error, 3 a headless run needed\n"
-         "a key its script did not have, 4 a headless run in which a job ended with an error.\n";
+         "Exit status: 0 ended, 1 internal failure, 2 usage error or failed start-up, 3 a\n"
+         "headless run needed a key its script did not have, 4 another run has the store\n"
+         "(one run at a time: the lock file KPS.LCK in the store directory), 5 a headless\n"
+         "run in which a job ended with an error.\n";
 }
 
 int runKpsCommand(const std::vector<std::string>& args) {
+  if (!args.empty() && args[0] == "compile")
+    return runCompileCommand(std::vector<std::string>(args.begin() + 1, args.end()));
   CommandOptions options;
   if (auto bad = parseCommandOptions(args, options)) {
     std::cerr << "kps: " << *bad << "\n" << commandHelp();
@@ -311,7 +406,14 @@ int runKpsCommand(const std::vector<std::string>& args) {
   std::string cwd = hostCurrentDirectory();
   // Under cron or systemd there is no terminal: the run is headless by itself.
   if (!options.headless && !hasTerminal()) options.headless = true;
-  if (auto settings = readWholeHostFile(cwd + "/kps.conf")) {
+  const std::string settingsPath = cwd + "/kps.conf";
+  if (hostFileExists(settingsPath)) {
+    std::string whyNot;
+    auto settings = readWholeHostFile(settingsPath, kMaxSettingsBytes, &whyNot);
+    if (!settings) {
+      std::cerr << "kps: cannot read kps.conf: " << whyNot << "\n";
+      return kExitUsage;
+    }
     if (auto bad = applySettingsFile(*settings, options)) {
       std::cerr << "kps: " << *bad << "\n";
       return kExitUsage;
@@ -319,9 +421,10 @@ int runKpsCommand(const std::vector<std::string>& args) {
   }
   SharedContext context;
   if (!options.contextIn.empty()) {
-    auto text = readWholeHostFile(options.contextIn);
+    std::string whyNot;
+    auto text = readWholeHostFile(options.contextIn, kMaxContextTextBytes, &whyNot);
     if (!text) {
-      std::cerr << "kps: cannot read " << options.contextIn << "\n";
+      std::cerr << "kps: cannot read " << printable(options.contextIn) << ": " << whyNot << "\n";
       return kExitUsage;
     }
     try {
@@ -337,7 +440,7 @@ int runKpsCommand(const std::vector<std::string>& args) {
   if (!options.trace.empty()) {
     trace.reset(std::fopen(options.trace.c_str(), "ae"));
     if (!trace) {
-      std::cerr << "kps: cannot write " << options.trace << "\n";
+      std::cerr << "kps: cannot write " << printable(options.trace) << "\n";
       return kExitUsage;
     }
   }
@@ -350,6 +453,15 @@ int runKpsCommand(const std::vector<std::string>& args) {
     machine.terminal.reset();
     std::cerr << noStoreMessage(cwd);
     return kExitUsage;
+  }
+  // Taken before anything of the store is read or written (a directory without a store
+  // gets no lock file either), and held to the end.
+  std::string busy;
+  const auto lock = StoreLock::acquire(cwd, lockHolderText(options), busy);
+  if (!lock) {
+    machine.terminal.reset();
+    std::cerr << "kps: " << busy << "; one run at a time on a store\n";
+    return kExitStoreBusy;
   }
   Suite suite(*machine.platform, builtInPrograms());
   suite.setCommandLine(options.commandLine.empty() && options.run.empty() ? kDefaultCommandLine

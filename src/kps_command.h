@@ -39,6 +39,10 @@ std::optional<std::string> applySettingsFile(const std::string& text, CommandOpt
 
 std::string commandHelp();
 
+// `kps compile NAME.RPT ...`: compiles each report template into its .PRE (in the current
+// directory or the store's data directory, or at a path); returns the exit status.
+int runCompileCommand(const std::vector<std::string>& names);
+
 // Runs the whole command in the current directory; returns the exit status.
 int runKpsCommand(const std::vector<std::string>& args);
 

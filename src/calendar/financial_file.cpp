@@ -188,7 +188,7 @@ void DayRecord::setPeriodMark(char mark) {
 }
 
 FinancialFile::FinancialFile(Disk& disk, std::string dosName, std::source_location where)
-    : file_(disk, std::move(dosName), kDayRecordLength, where) {}
+    : disk_(&disk), file_(disk, std::move(dosName), kDayRecordLength, where) {}
 
 std::string FinancialFile::nameFor(const SharedContext& context) {
   return context.DataPath + std::string(kFinancialFileBase) + "." + context.StoreNumber;
@@ -215,6 +215,21 @@ void FinancialFile::writeTail(uint64_t day, const DayRecord& tail, std::source_l
 void FinancialFile::extendWithBlankRecords(uint64_t days, std::source_location where) {
   const DayRecord blank = DayRecord::blank();
   for (uint64_t day = recordCount() + 1; day <= days; ++day) write(day, blank, where);
+}
+
+std::string FinancialFile::wholeRecordBytes(std::source_location where) {
+  std::string bytes;
+  const uint64_t count = recordCount();
+  bytes.reserve(count * kDayRecordLength);
+  for (uint64_t day = 1; day <= count; ++day) bytes += file_.read(day, where).bytes();
+  return bytes;
+}
+
+void FinancialFile::replaceWith(const std::string& bytes, std::source_location where) {
+  const std::string dosName = name();
+  replaceFile(
+      *disk_, dosName, [&](DiskFile& file) { file.writeAt(0, bytes.data(), bytes.size()); }, where);
+  file_ = RecordFile(*disk_, dosName, kDayRecordLength, where);
 }
 
 void writeBlankFinancialFile(Disk& disk, const std::string& dosName, int count,

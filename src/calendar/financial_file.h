@@ -183,10 +183,19 @@ class FinancialFile {
   void extendWithBlankRecords(uint64_t days,
                               std::source_location where = std::source_location::current());
 
+  // The bytes of every whole record (a torn last record is left out).
+  std::string wholeRecordBytes(std::source_location where = std::source_location::current());
+  // Replaces the whole file with `bytes` in one step (a temporary file beside it, renamed
+  // in), so that a failure or a kill at any point leaves the old file or the new one; the
+  // file is open on the new contents afterwards.
+  void replaceWith(const std::string& bytes,
+                   std::source_location where = std::source_location::current());
+
   // The record file below, for its counters.
   RecordFile& records() { return file_; }
 
  private:
+  Disk* disk_;
   RecordFile file_;
 };
 

@@ -102,6 +102,29 @@ void markBeyondYear(DayRecord& tail) {
   tail.setStatus(kDayBeyondYear);
 }
 
+// The whole financial file in memory while the calendar is saved into it, at least a
+// year of records long (blank records after the last whole one).
+class YearImage {
+ public:
+  explicit YearImage(std::string bytes) : bytes_(std::move(bytes)) {
+    const std::string blank = DayRecord::blank().bytes();
+    while (bytes_.size() < kFiscalYearDays * kDayRecordLength) bytes_ += blank;
+  }
+  DayRecord tail(uint64_t day) const {
+    return DayRecord::tail(bytes_.substr(tailOffset(day), kDayTailLength));
+  }
+  void setTail(uint64_t day, const DayRecord& tail) {
+    bytes_.replace(tailOffset(day), kDayTailLength, tail.bytes());
+  }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  static size_t tailOffset(uint64_t day) {
+    return static_cast<size_t>(day - 1) * kDayRecordLength + kDayTailOffset;
+  }
+  std::string bytes_;
+};
+
 }  // namespace
 
 void PeriodTable::setFirstDay(std::string_view screenDate) {
@@ -177,7 +200,7 @@ void locateCurrentPeriod(PeriodTable& table) {
 
 void savePeriodTable(FinancialFile& file, const PeriodTable& table, int startOfWeek,
                      const SaveProgress& progress) {
-  file.extendWithBlankRecords(kFiscalYearDays);
+  YearImage image(file.wholeRecordBytes());
   const int first = table.firstDaySerial;
   const int last = first + kFiscalYearDays - 1;
   int week = 1;
@@ -188,21 +211,22 @@ void savePeriodTable(FinancialFile& file, const PeriodTable& table, int startOfW
     // the periods were entered leaves them, are written only within those records.
     for (int s = std::max(periodStart, first); s <= std::min(periodEnd, last); ++s) {
       const auto k = static_cast<uint64_t>(table.recordOf(s));
-      DayRecord tail = file.readTail(k);
+      DayRecord tail = image.tail(k);
       if (weekdayCode(s) == startOfWeek) ++week;
       if (progress.savingDay) progress.savingDay(i, s);
       markDay(tail, s, i, week, table);
-      file.writeTail(k, tail);
+      image.setTail(k, tail);
     }
     periodStart = periodEnd + 1;
   }
   for (int s = std::max(periodStart, first); s <= last; ++s) {
     const auto k = static_cast<uint64_t>(table.recordOf(s));
     if (progress.resettingRecord) progress.resettingRecord(static_cast<int>(k));
-    DayRecord tail = file.readTail(k);
+    DayRecord tail = image.tail(k);
     markBeyondYear(tail);
-    file.writeTail(k, tail);
+    image.setTail(k, tail);
   }
+  file.replaceWith(image.bytes());
 }
 
 }  // namespace kps

@@ -86,14 +86,18 @@ struct SaveProgress {
   std::function<void(int record)> resettingRecord;
 };
 
-// Writes the calendar fields of every day record of the year through the tail view (the
-// totals are neither read nor written): for each defined period in order, each of its days
+// Writes the calendar fields of every day record of the year: the whole file is read, the
+// calendar fields changed in memory (every other byte, the totals included, is carried
+// over unchanged, records after the year's too) and the file replaced in one step, so that
+// a failure or a kill leaves the old calendar or the new one, never a mix. For each defined
+// period in order, each of its days
 // gets its stored date, period, week number (counted from 1, one up on every day whose
 // weekday code is `startOfWeekCode`, before it is stored), day name, the current-date mark
 // "C" or, after the current date, the status "F", and the period mark "C" or "P"; the
 // records after the last period up to record 450 get "00000000", period 0, week 0, no day
 // name, no marks and status "Z". Only days within records 1-450 are written. A file
-// shorter than 450 records is first extended with blank records. The caller locates the
+// shorter than 450 records is completed with blank records (a torn last record is
+// dropped). The file is open on the new contents afterwards. The caller locates the
 // current period first (locateCurrentPeriod). Requires the first day to be set.
 void savePeriodTable(FinancialFile& file, const PeriodTable& table, int startOfWeekCode,
                      const SaveProgress& progress = {});

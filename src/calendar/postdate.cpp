@@ -311,10 +311,17 @@ void postDate(Runtime& runtime, std::string_view storeNumber, PostDate& dates, T
     {
       const std::string name = runtime.context().DataPath + std::string(kFinancialFileBase) + "." +
                                std::string(storeNumber);
-      // Only read here: a store without a financial file is refused, not given one.
-      if (runtime.disk().exists(name)) {
-        RecordFile file = RecordFile::openExisting(runtime.disk(), name, kDayRecordLength);
-        refusal = resolvePostingDates(file, todaySerial(runtime), dates);
+      // Only read here: a store without a financial file is refused, not given one. Any
+      // other failure to open it (a data path naming a file, a file that cannot be read)
+      // is the error trap's.
+      std::optional<RecordFile> file;
+      try {
+        file.emplace(RecordFile::openExisting(runtime.disk(), name, kDayRecordLength));
+      } catch (const Error& failed) {
+        if (failed.number() != err::kFileNotFound) throw;
+      }
+      if (file) {
+        refusal = resolvePostingDates(*file, todaySerial(runtime), dates);
       } else {
         clearResults(dates);
       }

@@ -2,7 +2,9 @@
 // The bundled demo store: a small, realistic store directory written with the suite's
 // own record-file code. Each subsystem adds the files it owns.
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,6 +39,13 @@ void writeRegisterFiles(Disk& disk, const DemoStoreSettings& settings);
 void writeDemoCostingFiles(Disk& disk, const DemoStoreSettings& settings);
 // After the costing files (it fills in the sales items) and the calendar.
 void writeDemoReportFiles(Disk& disk, const DemoStoreSettings& settings);
+
+// The bundled report templates (reports/*.RPT in the source tree): name and text.
+struct BundledReport {
+  std::string_view name;
+  std::string_view text;
+};
+std::span<const BundledReport> bundledReports();
 
 // A line of a report template (.RPT): `letter`, spaces to its record length, and the
 // texts at their positions (from 1).

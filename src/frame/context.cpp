@@ -213,6 +213,17 @@ const Slot* findSlot(const std::string& name) {
   return nullptr;
 }
 
+// The tail lists hold entries up to SortCount.
+size_t tailLength(const SharedContext& context) {
+  return context.SortCount > 0 ? static_cast<size_t>(context.SortCount) + 1 : 0;
+}
+
+// A tail list longer than SortCount says how long it is by its last element, written even
+// when empty, so that the list reads back as long as it was.
+bool keepsLength(const SharedContext& context, size_t size, size_t index) {
+  return index + 1 == size && size > tailLength(context);
+}
+
 }  // namespace
 
 std::string writeContextText(const SharedContext& context) {
@@ -237,11 +248,11 @@ std::string writeContextText(const SharedContext& context) {
                          ")=" + escapeText(value[i][j]) + "\n";
           } else if constexpr (std::is_same_v<T, std::vector<int32_t>>) {
             for (size_t i = 0; i < value.size(); ++i)
-              if (value[i] != 0)
+              if (value[i] != 0 || keepsLength(context, value.size(), i))
                 out += name + "(" + std::to_string(i) + ")=" + std::to_string(value[i]) + "\n";
           } else {
             for (size_t i = 0; i < value.size(); ++i)
-              if (!value[i].empty())
+              if (!value[i].empty() || keepsLength(context, value.size(), i))
                 out += name + "(" + std::to_string(i) + ")=" + escapeText(value[i]) + "\n";
           }
         },
@@ -320,8 +331,7 @@ SharedContext parseContextText(std::string_view text) {
         },
         slot->member);
   }
-  // The tail lists hold entries up to SortCount.
-  size_t tail = context.SortCount > 0 ? static_cast<size_t>(context.SortCount) + 1 : 0;
+  const size_t tail = tailLength(context);
   if (context.SortKeys.size() < tail) context.SortKeys.resize(tail);
   if (context.RecordOrder.size() < tail) context.RecordOrder.resize(tail);
   return context;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/error.h"
+
 namespace kps {
 
 struct SharedContext {
@@ -81,7 +83,8 @@ struct SharedContext {
 
 struct ContextFormatError : std::runtime_error {
   ContextFormatError(size_t lineNumber, const std::string& message)
-      : std::runtime_error("context line " + std::to_string(lineNumber) + ": " + message),
+      : std::runtime_error("context line " + std::to_string(lineNumber) + ": " +
+                           printable(message, Error::kMaxDetailBytes)),
         line(lineNumber) {}
   size_t line;
 };

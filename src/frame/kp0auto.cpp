@@ -69,8 +69,15 @@ struct StartUp {
     setModeFlags();
     setDefaultColours();
     refuseTooManyParameters();
-    if (ctx.ExitKey.empty()) coldStart();
-    checkStore();
+    try {
+      if (ctx.ExitKey.empty()) coldStart();
+      checkStore();
+    } catch (const Error& failed) {
+      // A set-up file that cannot be read or names a path that cannot be: there is no
+      // error trap yet, so the start-up stops here as for its other refusals.
+      stop("start-up: " + std::string(failed.what()) + " (error " +
+           std::to_string(failed.number()) + ")");
+    }
     takeParameters();
     handOverToTarget();
   }
@@ -221,7 +228,8 @@ struct StartUp {
   float numericParameter(size_t n) {
     double value = leadingNumber(command.parameter(n));
     if (!(std::fabs(value) <= std::numeric_limits<float>::max()))
-      stop("start-up: parameter " + std::to_string(n) + " is too large: " + command.parameter(n));
+      stop("start-up: parameter " + std::to_string(n) +
+           " is too large: " + printable(command.parameter(n)));
     return static_cast<float>(value);
   }
 
@@ -236,7 +244,7 @@ struct StartUp {
     try {
       runtime.handOver(name);
     } catch (const Error&) {
-      stop("start-up: there is no program " + name + " to start");
+      stop("start-up: there is no program " + printable(name) + " to start");
     }
   }
 

@@ -72,8 +72,11 @@ double decode(const unsigned char* bytes, int mantissaBits, int size) {
   for (int i = size - 3; i >= 0; --i) mantissa = (mantissa << 8) | bytes[i];
   const std::uint64_t significand = (std::uint64_t{1} << mantissaBits) | mantissa;
   // Exact for a single; for a double the 56-bit significand rounds to the nearest double.
-  const double magnitude =
-      std::ldexp(static_cast<double>(significand), exponent - kBias - mantissaBits);
+  double magnitude = std::ldexp(static_cast<double>(significand), exponent - kBias - mantissaBits);
+  // The largest doubles would round up to 2^127, which the stored form cannot hold, so a
+  // value read could not be written back: they keep the double just below it instead.
+  const double beyondRange = std::ldexp(1.0, kMaxExponent - kBias + 1);
+  if (magnitude >= beyondRange) magnitude = std::nextafter(beyondRange, 0.0);
   return (bytes[size - 2] & kSignBit) != 0 ? -magnitude : magnitude;
 }
 

@@ -9,7 +9,9 @@
 // In memory every number is a native double.
 //  - decodeSingle is exact.
 //  - decodeDouble rounds the 56-bit significand to the 53 bits a double holds (nearest,
-//    ties to even): the 3 lowest mantissa bits cannot be kept.
+//    ties to even): the 3 lowest mantissa bits cannot be kept. The largest values, which
+//    would round up to 2^127 where the stored form ends, decode to the double just below
+//    it, so that every value read can be written back.
 //  - encodeSingle/encodeDouble round the mantissa to nearest (ties to even, as the host's
 //    own conversions do), so encodeSingle(x) holds exactly the value of float(x) wherever
 //    both ranges allow. Rounding may carry into the exponent. A value too small for E >= 1

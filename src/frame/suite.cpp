@@ -120,7 +120,7 @@ void Suite::runOutside(const std::string& name, const std::string& executable,
   }
   platform_.display.resume(platform_.screen);
 
-  std::optional<std::string> left = readWholeHostFile(contextFile);
+  std::optional<std::string> left = readWholeHostFile(contextFile, kMaxContextTextBytes);
   std::string text = left.value_or("");
   bool hasHandOver = false;
   std::string next = takeHandOverLine(text, hasHandOver);

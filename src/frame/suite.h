@@ -19,8 +19,10 @@ inline constexpr int kExitEnded = 0;
 inline constexpr int kExitInternal = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNeedsKey = 3;
-// An unattended job of the run ended in the error trap (logged in KPDELOG and the run log).
-inline constexpr int kExitJobFailed = 4;
+// Another run holds the store (the store lock); nothing was done.
+inline constexpr int kExitStoreBusy = 4;
+// A job of a headless run ended in the error trap (logged in KPDELOG and the run log).
+inline constexpr int kExitJobFailed = 5;
 
 enum class StartedAs { kBuiltIn, kOutside, kStandIn };
 

@@ -1,7 +1,11 @@
 #include "frame/text_file.h"
 
+#include <cctype>
+#include <string_view>
+
 #include "frame/located.h"
 #include "platform/error.h"
+#include "platform/process.h"
 
 namespace kps {
 namespace {
@@ -10,6 +14,52 @@ std::string readWhole(DiskFile& file) {
   std::string contents(file.size(), '\0');
   contents.resize(file.readAt(0, contents.data(), contents.size()));
   return contents;
+}
+
+std::string upperCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The process id in a temporary name NAME.<id>.$$$ of `base` (upper case), or 0.
+long temporaryOwner(const std::string& entry, const std::string& base) {
+  static constexpr std::string_view kSuffix = ".$$$";
+  const std::string name = upperCase(entry);
+  if (name.size() <= base.size() + 1 + kSuffix.size() || name.rfind(base + ".", 0) != 0 ||
+      !name.ends_with(kSuffix))
+    return 0;
+  const std::string digits =
+      name.substr(base.size() + 1, name.size() - base.size() - 1 - kSuffix.size());
+  if (digits.empty() || digits.size() > 9 ||
+      digits.find_first_not_of("0123456789") != std::string::npos)
+    return 0;
+  return std::stol(digits);
+}
+
+// Temporary files beside `dosName` that a run which was killed left behind: their process
+// is gone, so nothing will rename them in any more.
+void removeStaleTemporaries(Disk& disk, const std::string& dosName) {
+  const size_t separator = dosName.find_last_of("\\/:");
+  const std::string directory =
+      separator == std::string::npos ? std::string() : dosName.substr(0, separator + 1);
+  const std::string base =
+      upperCase(separator == std::string::npos ? dosName : dosName.substr(separator + 1));
+  std::vector<DirectoryEntry> entries;
+  try {
+    entries = disk.listDirectory(directory);
+  } catch (const Error&) {
+    return;  // the rewrite itself reports what is wrong with the directory
+  }
+  for (const DirectoryEntry& entry : entries) {
+    const long owner = temporaryOwner(entry.name, base);
+    if (!entry.regular || owner == 0 || owner == currentProcessId() || processRunning(owner))
+      continue;
+    try {
+      disk.remove(directory + entry.name);
+    } catch (const Error&) {
+      // Left for the next rewrite; it is not in the way of this one.
+    }
+  }
 }
 
 }  // namespace
@@ -112,11 +162,13 @@ std::vector<std::string> readTextLines(Disk& disk, const std::string& dosName,
 }
 
 std::string temporaryNameFor(const std::string& dosName) {
-  return dosName + ".$$$";
+  // Two runs that rewrite the same file never share a temporary file.
+  return dosName + "." + std::to_string(currentProcessId()) + ".$$$";
 }
 
 void replaceFile(Disk& disk, const std::string& dosName,
                  const std::function<void(DiskFile& file)>& fill, std::source_location where) {
+  removeStaleTemporaries(disk, dosName);
   std::string temporary = temporaryNameFor(dosName);
   atLocation(where, [&] {
     try {
@@ -125,7 +177,7 @@ void replaceFile(Disk& disk, const std::string& dosName,
         fill(*file);
         file->sync();
       }
-      disk.rename(temporary, dosName);
+      disk.replace(temporary, dosName);
     } catch (...) {
       try {
         if (disk.exists(temporary)) disk.remove(temporary);

@@ -70,15 +70,16 @@ std::vector<std::string> readTextLines(
     std::source_location where = std::source_location::current());
 
 // Replaces a whole file in one step: `fill` writes the new contents into a temporary file
-// beside it, which is made durable and then renamed over the old one. When anything fails
-// the temporary file is removed and the old file stays whole.
+// beside it, which is made durable and then renamed over the old one, taking the old
+// one's permissions (a file that could not be written in place is refused, 70 or 75).
+// When anything fails the temporary file is removed and the old file stays whole.
 void replaceFile(Disk& disk, const std::string& dosName,
                  const std::function<void(DiskFile& file)>& fill,
                  std::source_location where = std::source_location::current());
 void replaceTextFile(Disk& disk, const std::string& dosName, const std::vector<std::string>& lines,
                      std::source_location where = std::source_location::current());
 
-// The temporary name replaceFile uses beside `dosName`.
+// The temporary name replaceFile uses beside `dosName`, unique to this process.
 std::string temporaryNameFor(const std::string& dosName);
 
 void deleteFile(Disk& disk, const std::string& dosName,

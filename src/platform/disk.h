@@ -47,6 +47,10 @@ class Disk {
   virtual void remove(const std::string& dosName) = 0;
   // Moves `from` onto `to`, replacing `to` in one step.
   virtual void rename(const std::string& from, const std::string& to) = 0;
+  // Moves a new version `from` onto `to` as a rewrite of `to`: when `to` exists it must be
+  // a file this user could write in place (70 or 75 as opening it for writing would give,
+  // and `from` stays), and `from` takes its permissions before the move.
+  virtual void replace(const std::string& from, const std::string& to) = 0;
   virtual void makeDirectory(const std::string& dosName) = 0;
   // Entries of a directory in the host's directory order, without "." and "..".
   virtual std::vector<DirectoryEntry> listDirectory(const std::string& dosDirectory) = 0;
@@ -71,6 +75,7 @@ class DiskWrapper : public Disk {
   uint64_t fileLength(const std::string& n) override { return target_.fileLength(n); }
   void remove(const std::string& n) override { target_.remove(n); }
   void rename(const std::string& f, const std::string& t) override { target_.rename(f, t); }
+  void replace(const std::string& f, const std::string& t) override { target_.replace(f, t); }
   void makeDirectory(const std::string& n) override { target_.makeDirectory(n); }
   std::vector<DirectoryEntry> listDirectory(const std::string& n) override {
     return target_.listDirectory(n);
@@ -90,7 +95,9 @@ class DiskWrapper : public Disk {
 
 // The real disk. Names without a drive are relative to the current directory (a leading
 // "\" means the current directory's root, which is the current directory itself); a
-// drive letter maps to a configured host directory. ".." never climbs above a root.
+// drive letter maps to a configured host directory. ".." never climbs above a root. A file
+// without any write permission is read-only, for every user: opening it for writing is
+// 75 (path/file access error), as for a read-only file on the old disk.
 class HostDisk : public Disk {
  public:
   HostDisk(std::string currentDirectory, std::map<char, std::string> drives);
@@ -100,10 +107,14 @@ class HostDisk : public Disk {
   uint64_t fileLength(const std::string& dosName) override;
   void remove(const std::string& dosName) override;
   void rename(const std::string& from, const std::string& to) override;
+  void replace(const std::string& from, const std::string& to) override;
   void makeDirectory(const std::string& dosName) override;
   std::vector<DirectoryEntry> listDirectory(const std::string& dosDirectory) override;
   bool isExecutable(const std::string& dosName) override;
   bool sameFile(const std::string& dosName, const std::string& otherDosName) override;
+  // Names are refused with 52 (bad file name) when a component holds a control byte, a
+  // byte from 127 up or a character no DOS name may hold (" * + , ; < = > ? [ ] | and a
+  // ":" after the drive): such names come from damaged data files, never from the suite.
   std::string hostPath(const std::string& dosName) override;
   bool hasDrive(char letter) const;
 

@@ -38,6 +38,26 @@ int errorNumberFromErrno(int errnoValue) {
   }
 }
 
+std::string printable(std::string_view text, size_t maxBytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (out.size() >= maxBytes) {
+      out += "...";
+      break;
+    }
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 32 && byte < 127) {
+      out += static_cast<char>(byte);
+    } else {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    }
+  }
+  return out;
+}
+
 void throwErrno(int errnoValue, const std::string& what) {
   throw Error(errorNumberFromErrno(errnoValue), what + ": " + std::strerror(errnoValue));
 }

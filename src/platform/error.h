@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace kps {
 
@@ -38,10 +39,20 @@ inline bool isPrinterNotReady(int number) {
   return number == err::kDeviceTimeout || number == err::kDeviceFault || number == err::kOutOfPaper;
 }
 
+// Input quoted in a message: bytes below 32 and from 127 up as \xHH, cut after about
+// `maxBytes` characters (then "..."), so that a message neither reaches the terminal as
+// control sequences nor grows with its input.
+inline constexpr size_t kQuotedInputBytes = 120;
+std::string printable(std::string_view text, size_t maxBytes = kQuotedInputBytes);
+
 class Error : public std::runtime_error {
  public:
+  // The detail often quotes a name from a data file; it is kept printable and short.
   Error(int number, const std::string& detail, unsigned location = 0)
-      : std::runtime_error(detail), number_(number), location_(location) {}
+      : std::runtime_error(printable(detail, kMaxDetailBytes)),
+        number_(number),
+        location_(location) {}
+  static constexpr size_t kMaxDetailBytes = 400;
   int number() const { return number_; }
   // Source line of the failing call; 0 until a frame service stamps it.
   unsigned location() const { return location_; }

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 
 #include "platform/disk.h"
 #include "platform/error.h"
@@ -96,6 +97,31 @@ class HostFile : public DiskFile {
   std::string path_;
 };
 
+// A byte no component of a DOS name may hold.
+bool badNameByte(unsigned char byte) {
+  static constexpr std::string_view kNeverInAName = "\"*+,:;<=>?[]|";
+  return byte < 32 || byte >= 127 ||
+         kNeverInAName.find(static_cast<char>(byte)) != std::string::npos;
+}
+
+void checkNameBytes(const std::string& dosName, const std::string& rest) {
+  for (char c : rest)
+    if (badNameByte(static_cast<unsigned char>(c)))
+      throw Error(err::kBadFileName, "bad file name: " + dosName);
+}
+
+bool readOnlyFile(const struct stat& st) {
+  return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// A file that exists and could not be opened for writing in place.
+void checkWritableInPlace(const std::string& path, const std::string& dosName) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return;
+  if (readOnlyFile(st)) throw Error(err::kPathFileAccess, "read-only file: " + dosName);
+  if (::access(path.c_str(), W_OK) != 0) throwErrno(errno, "open " + dosName);
+}
+
 }  // namespace
 
 char driveLetterOf(const std::string& dosName) {
@@ -129,6 +155,7 @@ std::string HostDisk::hostPath(const std::string& dosName) {
     root = it->second;
     rest = dosName.substr(2);
   }
+  checkNameBytes(dosName, rest);
   for (char& c : rest)
     if (c == '\\') c = '/';
   std::vector<std::string> components;
@@ -166,6 +193,7 @@ std::unique_ptr<DiskFile> HostDisk::open(const std::string& dosName, OpenMode mo
       flags |= O_RDWR | O_CREAT | O_TRUNC;
       break;
   }
+  if (mode != OpenMode::kReadOnly) checkWritableInPlace(path, dosName);
   int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) {
     int error = errno;
@@ -203,6 +231,17 @@ void HostDisk::remove(const std::string& dosName) {
 
 void HostDisk::rename(const std::string& from, const std::string& to) {
   if (::rename(hostPath(from).c_str(), hostPath(to).c_str()) != 0)
+    throwErrno(errno, "rename " + from + " to " + to);
+}
+
+void HostDisk::replace(const std::string& from, const std::string& to) {
+  const std::string fromPath = hostPath(from);
+  const std::string toPath = hostPath(to);
+  checkWritableInPlace(toPath, to);
+  struct stat st;
+  if (::stat(toPath.c_str(), &st) == 0 && ::chmod(fromPath.c_str(), st.st_mode & 07777) != 0)
+    throwErrno(errno, "keep the permissions of " + to);
+  if (::rename(fromPath.c_str(), toPath.c_str()) != 0)
     throwErrno(errno, "rename " + from + " to " + to);
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <map>
 
+#include "platform/error.h"
 #include "platform/keys.h"
 
 namespace kps {
@@ -42,6 +43,9 @@ const std::map<std::string, std::string>& namedKeys() {
 }  // namespace
 
 std::deque<std::string> parseKeyScript(const std::string& script) {
+  if (script.size() > kMaxKeyScriptBytes)
+    throw KeyScriptError("key script longer than " + std::to_string(kMaxKeyScriptBytes) +
+                         " characters");
   std::deque<std::string> keys;
   size_t i = 0;
   while (i < script.size()) {
@@ -57,7 +61,7 @@ std::deque<std::string> parseKeyScript(const std::string& script) {
     std::string name = script.substr(i + 1, close - i - 1);
     auto found = namedKeys().find(lower(name));
     if (found == namedKeys().end())
-      throw KeyScriptError("unknown key name {" + name + "} in key script");
+      throw KeyScriptError("unknown key name {" + printable(name) + "} in key script");
     keys.push_back(found->second);
     i = close + 1;
   }

@@ -31,7 +31,9 @@ struct KeyScriptError : std::runtime_error {
 
 // Parses the key script notation: characters type themselves, {Enter} {Esc} {Tab} {Bksp}
 // {Up} {Down} {Left} {Right} {PgUp} {PgDn} {Home} {End} {Ins} {Del} {F1}..{F10} in any
-// letter case, {{} and {}} the braces. Throws KeyScriptError for an unknown name.
+// letter case, {{} and {}} the braces. Throws KeyScriptError for an unknown name and for a
+// script longer than kMaxKeyScriptBytes.
+inline constexpr size_t kMaxKeyScriptBytes = 1024 * 1024;
 std::deque<std::string> parseKeyScript(const std::string& script);
 
 class Keyboard {

@@ -166,4 +166,13 @@ int HostProcessRunner::runWithInput(const std::vector<std::string>& command,
   return status;
 }
 
+long currentProcessId() {
+  return static_cast<long>(::getpid());
+}
+
+bool processRunning(long processId) {
+  if (processId <= 0) return false;
+  return ::kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
+}
+
 }  // namespace kps

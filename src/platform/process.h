@@ -9,6 +9,11 @@
 
 namespace kps {
 
+// This process's id (temporary names are made unique with it).
+long currentProcessId();
+// True while a process of that id exists.
+bool processRunning(long processId);
+
 class ProcessRunner {
  public:
   virtual ~ProcessRunner() = default;

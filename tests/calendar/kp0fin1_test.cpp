@@ -7,6 +7,7 @@
 #include "calendar/financial_file.h"
 #include "calendar/period_table.h"
 #include "frame/runtime.h"
+#include "frame/text_file.h"
 #include "support/headless_suite.h"
 
 namespace kps {
@@ -286,7 +287,7 @@ TEST_F(PeriodsEditorTest, CurrentDateChecks) {
       << run.row(12);
 }
 
-TEST_F(PeriodsEditorTest, SavingWritesOnlyTheTailsOfTheYearsRecords) {
+TEST_F(PeriodsEditorTest, SavingReplacesTheFileChangingOnlyTheTailsOfTheYearsRecords) {
   saveFixtureYear();
   putTotals(1, 450);
   const std::string before = fileBytes();
@@ -294,7 +295,8 @@ TEST_F(PeriodsEditorTest, SavingWritesOnlyTheTailsOfTheYearsRecords) {
   // Current date 04/02/1987 (record 62, period 3).
   const test::SuiteRun run = this->run(item(5) + "04021987" + kSaveAndExit);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(suite.disk.writeSizes("KPDFIN.001"), std::vector<size_t>(450, 43));
+  EXPECT_TRUE(suite.disk.writeSizes("KPDFIN.001").empty());
+  EXPECT_EQ(suite.disk.writeSizes(temporaryNameFor("KPDFIN.001")), std::vector<size_t>{450 * 430});
   const std::string after = fileBytes();
   for (size_t k = 0; k < 450; ++k)
     EXPECT_EQ(after.substr(k * kRecord, 387), before.substr(k * kRecord, 387)) << k + 1;
@@ -458,6 +460,22 @@ TEST_F(PeriodsEditorTest, CalendarViewerOnQuestionMark) {
   EXPECT_NE(run.row(3).find("02/02/1988"), std::string::npos) << run.row(3);
   run = this->run(item(1) + "?2222{Left}");
   EXPECT_NE(run.row(13).find("August, 1987"), std::string::npos) << run.screen;
+}
+
+TEST_F(PeriodsEditorTest, ADiskFullWhileSavingLeavesTheOldFileWholeAndAWholeNumberOfRecords) {
+  // A file of 100 records, which the save completes to a year: the disk is full on the way.
+  saveFixtureYear();
+  test::writeHostFile(suite.path("KPDFIN.001"), fileBytes().substr(0, 100 * kRecord));
+  const std::string before = fileBytes();
+  for (uint64_t room : {uint64_t{0}, uint64_t{1000}, uint64_t{100 * kRecord + 215}}) {
+    SCOPED_TRACE(room);
+    suite.disk.fillAfter("KPDFIN", room);
+    const test::SuiteRun run = this->run(kSaveAndExit + "{Enter}");
+    EXPECT_EQ(run.started.back(), "KP0000");
+    EXPECT_EQ(fileBytes().size(), before.size());
+    EXPECT_TRUE(fileBytes() == before);
+    EXPECT_FALSE(test::hostFileExists(suite.path(temporaryNameFor("KPDFIN.001"))));
+  }
 }
 
 TEST_F(PeriodsEditorTest, AFailingWriteIsAnAbend) {

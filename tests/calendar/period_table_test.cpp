@@ -6,6 +6,7 @@
 
 #include "calendar/dates.h"
 #include "calendar/financial_file.h"
+#include "frame/text_file.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 
@@ -137,11 +138,13 @@ TEST_F(SaveTest, WritesTheCalendarFieldsOfEveryDayAndNothingElse) {
     FinancialFile file(disk, "KPDFIN.001");
     disk.clearLog();
     savePeriodTable(file, table, startOfWeekCode(5));
-    // Through the 43-byte view only: one read and one write a day.
-    EXPECT_EQ(file.records().recordReads(), 450u);
-    EXPECT_EQ(file.records().recordWrites(), 450u);
   }
-  EXPECT_EQ(disk.writeSizes("KPDFIN.001"), std::vector<size_t>(450, 43));
+  // Never in place: the whole new file beside the old one, then renamed over it.
+  const std::string temporary = temporaryNameFor("KPDFIN.001");
+  EXPECT_TRUE(disk.writeSizes("KPDFIN.001").empty());
+  EXPECT_EQ(disk.writeSizes(temporary), std::vector<size_t>{450 * 430});
+  EXPECT_EQ(disk.log().end()[-2], "rename " + temporary + " KPDFIN.001");
+  EXPECT_EQ(disk.log().back(), "open KPDFIN.001");  // open on the new contents
 
   const std::string after = contents();
   ASSERT_EQ(after.size(), before.size());

@@ -124,7 +124,7 @@ TEST_F(DemoNightTest, TheNightRunsHeadlessFromStartUpToTheEndAndLeavesEveryFileD
   // the report writer wrote them.
   const std::string items = readHostFile(store.file("DATA/MON/DAILYITM.R01"));
   EXPECT_NE(items.find("* * * DAILY SALES BY ITEM * * *"), std::string::npos);
-  EXPECT_NE(items.find("CHEESEBURGER         2.49    142     353.58"), std::string::npos);
+  EXPECT_NE(items.find("CHEESEBURGER           2.49    142     353.58"), std::string::npos);
   const std::string period = readHostFile(store.file("DATA/MON/PTDFIN.R01"));
   EXPECT_NE(period.find("20261221  MON    5834.00"), std::string::npos);  // the night's posting
   // The system summary report: the period to date of every store, from the summary file.

@@ -90,7 +90,7 @@ tmux -L "$socket" send-keys -t e2e Enter
 waitFor "<Disk Report Browse>"
 waitFor "<'ESC' to exit>"
 waitFor "* * * DAILY SALES BY ITEM *"
-waitFor "CHEESEBURGER         2.49    142     353.58"
+waitFor "CHEESEBURGER           2.49    142     353.58"
 tmux -L "$socket" send-keys -t e2e Down Down
 for _ in $(seq 100); do
   screen | sed -n 2p | grep -qF "Template: DAILYITM" && break

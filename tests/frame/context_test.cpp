@@ -80,6 +80,13 @@ TEST(ContextText, EverySlotSurvivesARoundTripByteForByte) {
   EXPECT_EQ(writeContextText(parsed), text);
 }
 
+TEST(ContextText, TailListsLongerThanTheSortCountKeepTheirLength) {
+  SharedContext c = parseContextText("SortKeys(2)=\nRecordOrder(3)=0\n");
+  ASSERT_EQ(c.SortKeys.size(), 3u);
+  ASSERT_EQ(c.RecordOrder.size(), 4u);
+  EXPECT_EQ(parseContextText(writeContextText(c)), c);
+}
+
 TEST(ContextText, WritesTheDocumentedForm) {
   SharedContext c;
   c.DataPath = "DATA\\";

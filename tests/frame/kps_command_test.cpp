@@ -9,6 +9,7 @@
 
 #include "frame/context.h"
 #include "kps_command.h"
+#include "platform/store_lock.h"
 #include "support/headless_suite.h"
 #include "support/temp_dir.h"
 
@@ -92,6 +93,73 @@ TEST(KpsOptions, SettingsFileFillsWhatOptionsLeaveOpen) {
   auto bad = applySettingsFile("printer = x\ncolour = blue\n", o);
   ASSERT_TRUE(bad);
   EXPECT_NE(bad->find("line 2"), std::string::npos);
+}
+
+TEST(KpsOptions, SettingsWithAnEmptyValueAreRefusedAsOnTheCommandLine) {
+  // An empty directory would map the drive to the host's root.
+  for (const char* text : {"drive C =\n", "drive c=   \t\n", "printer =\n"}) {
+    CommandOptions o;
+    auto bad = applySettingsFile(text, o);
+    ASSERT_TRUE(bad) << text;
+    EXPECT_NE(bad->find("line 1"), std::string::npos) << *bad;
+    EXPECT_NE(bad->find("needs a value"), std::string::npos) << *bad;
+  }
+  CommandOptions o;
+  EXPECT_TRUE(parseCommandOptions({"--drive", "C="}, o));
+}
+
+TEST(KpsCommand, FilesOfTheCommandThatAreNoFilesOrTooLargeAreRefusedAtOnce) {
+  test::TempDir dir;
+  EXPECT_EQ(runKps(dir, "--headless --run KP0VP --context /dev/zero"), 2);
+  EXPECT_NE(test::readHostFile(dir.file("err.txt")).find("not a regular file"), std::string::npos);
+  ::mkdir(dir.file("kps.conf").c_str(), 0755);
+  EXPECT_EQ(runKps(dir, "--headless --run KP0VP"), 2);
+  EXPECT_NE(test::readHostFile(dir.file("err.txt")).find("cannot read kps.conf"),
+            std::string::npos);
+  ::rmdir(dir.file("kps.conf").c_str());
+  test::writeHostFile(dir.file("kps.conf"), std::string(100'000, '#'));
+  EXPECT_EQ(runKps(dir, "--headless --run KP0VP"), 2);
+  EXPECT_NE(test::readHostFile(dir.file("err.txt")).find("larger than"), std::string::npos);
+}
+
+TEST(KpsCommand, ASecondRunOnAStoreIsRefusedNamingTheRunThatHasIt) {
+  test::TempDir dir;
+  test::writeHostFile(dir.file("in.txt"), writeContextText(test::startedContext()));
+  {
+    std::string refusal;
+    auto held = StoreLock::acquire(dir.path(), "process 4242 (kps /DECODE)", refusal);
+    ASSERT_TRUE(held) << refusal;
+    EXPECT_EQ(runKps(dir, "--headless --run KP0VP --context in.txt --context-out c.txt"), 4);
+    const std::string err = test::readHostFile(dir.file("err.txt"));
+    EXPECT_NE(err.find("the store is in use by process 4242 (kps /DECODE)"), std::string::npos)
+        << err;
+    EXPECT_FALSE(test::hostFileExists(dir.file("c.txt")));
+  }
+  EXPECT_EQ(runKps(dir, "--headless --run KP0VP --context in.txt --context-out c.txt"), 0);
+  EXPECT_FALSE(test::hostFileExists(dir.file(kStoreLockFile)));  // given back at the end
+}
+
+TEST(KpsCommand, AStartUpFailureShowsItsMessageAndEndsWithStatusTwo) {
+  test::TempDir dir;
+  std::string drives = "..\\..\\";
+  drives.resize(128, ' ');
+  test::writeHostFile(dir.file("KPD000"), drives);
+  EXPECT_EQ(runKps(dir, "--headless --screen-out s.txt"), 2);
+  EXPECT_NE(test::readHostFile(dir.file("s.txt")).find("path climbs above its root"),
+            std::string::npos)
+      << test::readHostFile(dir.file("s.txt"));
+  EXPECT_NE(test::readHostFile(dir.file("err.txt")).find("path climbs above its root"),
+            std::string::npos);
+}
+
+TEST(KpsCommand, AStartUpMessageQuotingTheCommandLineShowsControlBytesEscaped) {
+  test::TempDir dir;
+  ASSERT_EQ(std::system(("'" KPS_DEMO_EXECUTABLE "' '" + dir.path() + "' >/dev/null").c_str()), 0);
+  EXPECT_EQ(runKps(dir, "--headless \"$(printf '/P,,,,X\\033[2JY')\""), 2);
+  EXPECT_NE(test::readHostFile(dir.file("err.txt"))
+                .find("kps: start-up: there is no program X\\x1B[2JY to start"),
+            std::string::npos)
+      << test::readHostFile(dir.file("err.txt"));
 }
 
 TEST(KpsCommand, AProgramRefusingToRunEndsAtOnceTouchingNoFile) {
@@ -188,7 +256,12 @@ TEST(KpsCommand, UsageAndContextErrorsSayExactlyWhatIsWrong) {
        {}},
       {"--headless --run 'NO SUCH'", "kps: no program named 'NO SUCH'", {}},
       {"--headless --trace nodir/t.txt", "kps: cannot write nodir/t.txt", {}},
-      {"--headless --run KP0VP --context missing.txt", "kps: cannot read missing.txt", {}},
+      {"--headless --run KP0VP --context missing.txt",
+       "kps: cannot read missing.txt: No such file or directory",
+       {}},
+      {"--headless --run KP0VP",
+       "kps: kps.conf line 3: 'drive c' needs a value",
+       {{"kps.conf", "# settings\ndrive A = /media/a\ndrive C =\n"}}},
       {"--headless --run KP0VP --context bad.txt",
        "kps: bad.txt: context line 2: unknown slot name 'NoSuchSlot'",
        {{"bad.txt", "SuiteMode=2\nNoSuchSlot=1\n"}}},

@@ -209,12 +209,12 @@ TEST_F(NightTest, WithoutATerminalTheNightRunsHeadlessByItselfAndEndsWithZero) {
   EXPECT_TRUE(contains(runLog(), "KP0DQUE   *** job ended normally")) << runLog();
 }
 
-TEST_F(NightTest, ANightThatFailsEndsWithFour) {
+TEST_F(NightTest, ANightThatFailsEndsWithFive) {
   // The financial file the posting needs cannot be opened: the trap, then its key wait.
   ASSERT_EQ(::unlink(dir.file("store/DATA/KPDFIN.001").c_str()), 0);
   ASSERT_EQ(::mkdir(dir.file("store/DATA/KPDFIN.001").c_str(), 0755), 0);
   Ran failed = night();
-  EXPECT_EQ(failed.status, 4) << failed.err;
+  EXPECT_EQ(failed.status, 5) << failed.err;
   EXPECT_TRUE(contains(failed.err, "an unattended job ended with an error")) << failed.err;
   EXPECT_TRUE(contains(runLog(), "KP0DQUE   *** job ended with error 75")) << runLog();
 }

@@ -175,6 +175,15 @@ TEST(MbfDouble, FiftyFiveBitMantissaRoundsToNearestDouble) {
   }
 }
 
+TEST(MbfDouble, TheLargestStoredValuesReadAsNumbersThatCanBeWrittenBack) {
+  // All mantissa bits set at the highest exponent would round to 2^127, beyond the form.
+  const Double largest = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  const double value = decodeDouble(largest.data());
+  EXPECT_EQ(value, -std::nextafter(std::ldexp(1.0, 127), 0.0));
+  const Double back = encodedDouble(value);
+  EXPECT_EQ(decodeDouble(back.data()), value);
+}
+
 // Pseudo-random doubles across the whole range a stored number can hold.
 std::vector<double> sampleValues() {
   std::mt19937_64 random(20240611);

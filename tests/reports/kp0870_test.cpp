@@ -282,7 +282,7 @@ TEST_F(PrintEngineTest, StoreMissingFromStoreControlReturnsSilently) {
   const auto result = run("DISK", "MEN", 2);
   EXPECT_TRUE(sameProgramName(result.started.back(), "KP0000"));
   EXPECT_EQ(hostFile("DATA/ITEMS.R01"), "the report of yesterday\r\n");
-  EXPECT_FALSE(test::hostFileExists(suite.path("DATA/ITEMS.R01.$$$")));
+  EXPECT_FALSE(test::hostFileExists(suite.path("DATA/" + temporaryNameFor("ITEMS.R01"))));
 }
 
 TEST_F(PrintEngineTest, ScriptedF1AbortsBeforeTheFirstLine) {
@@ -314,7 +314,7 @@ class KeyOnceWritten : public KeySource {
 TEST_F(PrintEngineTest, LiveF1AbortsWhileTheReportRuns) {
   writeItems(group(1, 20000));
   writeTemplates(ItemReport{}.rpt(), ItemReport{}.pre());
-  KeyOnceWritten f1(suite.path("DATA/ITEMS.R01.$$$"));
+  KeyOnceWritten f1(suite.path("DATA/" + temporaryNameFor("ITEMS.R01")));
   suite.keyboard.setLiveSource(&f1);
   const auto result = run("DISK", "RUN", 20000);
   EXPECT_TRUE(sameProgramName(result.started.back(), "KP0RQUE"));
@@ -337,7 +337,7 @@ TEST_F(PrintEngineTest, FailureMidwayKeepsThePreviousReport) {
   const auto result = run("DISK", "MEN", 5000);
   EXPECT_TRUE(sameProgramName(result.started.back(), "KP0000"));
   EXPECT_EQ(hostFile("DATA/ITEMS.R01"), "the report of yesterday\r\n");
-  EXPECT_FALSE(test::hostFileExists(suite.path("DATA/ITEMS.R01.$$$")));
+  EXPECT_FALSE(test::hostFileExists(suite.path("DATA/" + temporaryNameFor("ITEMS.R01"))));
   EXPECT_NE(hostFile("KPDELOG").find("ERROR   61"), std::string::npos) << hostFile("KPDELOG");
 }
 

@@ -22,12 +22,16 @@ class FaultFile : public DiskFile {
   FaultFile(FaultDisk& disk, std::string name, std::unique_ptr<DiskFile> inner)
       : disk_(disk), name_(std::move(name)), inner_(std::move(inner)) {}
   size_t readAt(uint64_t offset, char* out, size_t count) override {
-    ++disk_.readCalls;
+    disk_.recordRead(name_);
     return inner_->readAt(offset, out, count);
   }
   void writeAt(uint64_t offset, const char* data, size_t count) override {
     disk_.recordWrite(name_, offset, count);
-    size_t allowed = disk_.allowedBytes(name_, count);
+    // A full disk refuses new blocks only: bytes written over existing ones always fit.
+    const uint64_t size = inner_->size();
+    const size_t inPlace =
+        offset >= size ? 0 : static_cast<size_t>(std::min<uint64_t>(count, size - offset));
+    size_t allowed = inPlace + disk_.allowedBytes(name_, count - inPlace);
     if (allowed > 0) inner_->writeAt(offset, data, allowed);
     if (allowed < count) throw Error(err::kDiskFull, "disk full writing " + name_);
   }
@@ -46,6 +50,18 @@ class FaultFile : public DiskFile {
 void FaultDisk::failWrite(int nth, int errorNumber) {
   failCountdown_ = nth;
   failNumber_ = errorNumber;
+}
+
+void FaultDisk::failRead(int nth, int errorNumber) {
+  readFailCountdown_ = nth;
+  readFailNumber_ = errorNumber;
+}
+
+void FaultDisk::recordRead(const std::string& name) {
+  ++readCalls;
+  ++stats_.reads;
+  if (readFailCountdown_ > 0 && --readFailCountdown_ == 0)
+    throw Error(readFailNumber_, "injected failure reading " + name);
 }
 
 void FaultDisk::fillAfter(const std::string& prefix, uint64_t bytes) {
@@ -92,6 +108,11 @@ void FaultDisk::rename(const std::string& from, const std::string& to) {
   DiskWrapper::rename(from, to);
 }
 
+void FaultDisk::replace(const std::string& from, const std::string& to) {
+  log_.push_back("rename " + from + " " + to);
+  DiskWrapper::replace(from, to);
+}
+
 void FaultDisk::makeDirectory(const std::string& name) {
   log_.push_back("mkdir " + name);
   DiskWrapper::makeDirectory(name);
@@ -99,6 +120,12 @@ void FaultDisk::makeDirectory(const std::string& name) {
 
 void FaultDisk::recordWrite(const std::string& name, uint64_t offset, size_t count) {
   log_.push_back("write " + name + " " + std::to_string(offset) + " " + std::to_string(count));
+  ++stats_.writes;
+  if (written_.insert(name).second) {
+    stats_.firstWrites.insert(stats_.writes);
+    stats_.firstBytes.insert(stats_.bytesWritten + 1);
+  }
+  stats_.bytesWritten += count;
   if (beforeWrite) beforeWrite(name, offset, count);
   if (failCountdown_ > 0 && --failCountdown_ == 0)
     throw Error(failNumber_, "injected failure writing " + name);
