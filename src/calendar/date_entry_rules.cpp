@@ -33,6 +33,14 @@ bool isTwoDigitNumber(std::string_view entry) {
          std::isdigit(static_cast<unsigned char>(entry[1]));
 }
 
+// Two digits name a year of the window 1980-2079 (87 is 1987, 26 is 2026); any other
+// two characters are read after "19", as they always were.
+std::string fourDigitYearText(std::string_view entry) {
+  if (entry.size() != 2) return std::string(entry);
+  if (!isTwoDigitNumber(entry)) return "19" + std::string(entry);
+  return std::to_string(yearOfTwoDigits((entry[0] - '0') * 10 + (entry[1] - '0')));
+}
+
 bool within(double value, double low, double high) {
   return value >= low && value <= high;
 }
@@ -61,12 +69,7 @@ std::optional<std::string> checkDateFieldEntry(DateField field, std::string_view
       return zeroPad(static_cast<long long>(value), 2);
     }
     case DateField::kYear: {
-      // Two digits name a year of the window 1980-2079 (87 is 1987, 26 is 2026).
-      const std::string year =
-          entry.size() != 2 ? std::string(entry)
-          : isTwoDigitNumber(entry)
-              ? std::to_string(yearOfTwoDigits(std::stoi(std::string(entry))))
-              : "19" + std::string(entry);
+      const std::string year = fourDigitYearText(entry);
       const double value = leadingNumber(year);
       // A year that does not fit its four digits (only an exponent can give one) is
       // refused rather than cut.
