@@ -1,12 +1,17 @@
 // KP0COST on generated stores: 10,000 inventory items, 2,000 batch recipes, 3,000 recipes,
 // 300 sub-recipes and 50,000 sales items, and the same at ten times the size. Each store
-// is timed against a baseline measured beside it: reading every record of the same five
-// files once. The job's cost should stay a fixed multiple of that read as the store grows.
+// is timed against its I/O floor measured beside it, outside the suite's code: every
+// byte of the five files read once with read(2) in 256 KiB blocks, and the records the
+// job changes (every sales item, the batch products in the inventory) written back in
+// 256 KiB blocks with pwrite(2). The job's cost should stay a fixed multiple of that
+// floor as the store grows.
 //
-//   kp0cost_bench [scale ...]      (default: 1 10)
+//   kp0cost_bench [RUNS]      (bench/run.sh prints the table)
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_table.h"
 #include "costing/recipe_files.h"
 #include "frame/context.h"
 #include "frame/record_file.h"
@@ -24,7 +30,6 @@
 namespace kps {
 namespace {
 
-constexpr int kRuns = 3;
 constexpr int kLargestCode = 32767;  // codes and record numbers are 16-bit integers
 
 struct StoreSize {
@@ -128,27 +133,38 @@ void generateStore(Disk& disk, const StoreSize& size) {
   }
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// Reads the whole file in 256 KiB blocks; when `rewriteBytes` > 0, writes that many bytes
+// from its start back in blocks of the same size (the bytes it read).
+uint64_t readAndRewrite(const std::string& path, uint64_t rewriteBytes) {
+  static char buffer[256 * 1024];
+  uint64_t checksum = 0;
+  int fd = ::open(path.c_str(), O_RDWR);
+  for (uint64_t at = 0;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    checksum += static_cast<unsigned char>(buffer[n / 2]);
+    uint64_t back =
+        std::min<uint64_t>(static_cast<uint64_t>(n), rewriteBytes - std::min(rewriteBytes, at));
+    if (back > 0 &&
+        ::pwrite(fd, buffer, back, static_cast<off_t>(at)) != static_cast<ssize_t>(back))
+      std::exit(1);
+    at += static_cast<uint64_t>(n);
+  }
+  ::close(fd);
+  return checksum;
 }
 
-// Every record of the job's five files, read once from start to end.
-double readFilesOnce(Disk& disk) {
-  auto start = std::chrono::steady_clock::now();
-  uint64_t checksum = 0;
-  const std::pair<std::string_view, size_t> files[] = {
-      {"KPDINVT", 380}, {"KPDBRECP", 120}, {"KPDRECP", 100}, {"KPDSRECP", 128}, {"KPDITEM", 200}};
-  for (const auto& [stem, length] : files) {
-    RecordFile file(disk, storeFile(stem), length);
-    Record record(length);
-    for (uint64_t n = 1, count = file.recordCount(); n <= count; ++n) {
-      file.read(n, record);
-      checksum += static_cast<unsigned char>(record.bytes()[n % length]);
-    }
-  }
-  double seconds = secondsSince(start);
-  if (checksum == 1) std::puts("");  // keeps the reads from being optimised away
-  return seconds;
+// The job's I/O floor: every file read once, the changed records written back.
+double ioFloorMilliseconds(const std::string& dir, const StoreSize& size) {
+  return bench::millisecondsOf([&] {
+    uint64_t checksum = 0;
+    checksum += readAndRewrite(dir + "/DATA/KPDINVT.001", size.batches * 380);
+    checksum += readAndRewrite(dir + "/DATA/KPDBRECP.001", 0);
+    checksum += readAndRewrite(dir + "/DATA/KPDRECP.001", 0);
+    checksum += readAndRewrite(dir + "/DATA/KPDSRECP.001", 0);
+    checksum += readAndRewrite(dir + "/DATA/KPDITEM.001", size.items * 200);
+    if (checksum == 1) std::puts("");  // keeps the work from being optimised away
+  });
 }
 
 void endSuite(Runtime& runtime) {
@@ -164,24 +180,29 @@ double runJob(Platform& platform) {
   context.StoreNumber = "001";
   context.NormalFg = 7;
   Suite suite(platform, programs);
-  auto start = std::chrono::steady_clock::now();
-  int status = suite.run("KP0COST", context);
-  double seconds = secondsSince(start);
+  int status = 0;
+  double milliseconds = bench::millisecondsOf([&] { status = suite.run("KP0COST", context); });
   if (status != 0) {
     std::fprintf(stderr, "KP0COST ended with status %d: %s\n", status, suite.failure().c_str());
     std::exit(1);
   }
-  return seconds;
+  return milliseconds;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 struct Figures {
-  double readOnce;
+  double floor;
   double job;
 };
 
-Figures measure(uint64_t scale) {
+Figures measure(uint64_t scale, int runs) {
   std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("kp0cost_bench_" + std::to_string(scale));
+      std::filesystem::temp_directory_path() /
+      ("kp0cost_bench_" + std::to_string(::getpid()) + "_" + std::to_string(scale));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   HostDisk disk(dir.string(), {});
@@ -197,40 +218,30 @@ Figures measure(uint64_t scale) {
 
   StoreSize size = sizeAt(scale);
   generateStore(disk, size);
-  Figures best{1e9, 1e9};
   runJob(platform);  // settles the batch costs and warms the page cache
-  for (int run = 0; run < kRuns; ++run) {
-    best.readOnce = std::min(best.readOnce, readFilesOnce(disk));
-    best.job = std::min(best.job, runJob(platform));
+  std::string bench = "KP0COST " + std::to_string(scale) + "x store (" +
+                      std::to_string(size.items) + " sales items)";
+  std::vector<double> floors;
+  std::vector<double> jobs;
+  for (int run = 0; run < runs; ++run) {
+    floors.push_back(ioFloorMilliseconds(dir.string(), size));
+    bench::sample(bench, "floor: read every file once + rewrite changed records", "ms",
+                  floors.back());
+    jobs.push_back(runJob(platform));
+    bench::sample(bench, "KP0COST", "ms", jobs.back());
   }
-  std::printf(
-      "%4llux %10llu %8llu %8llu %12llu %11.1f ms %10.1f ms %8.1f\n",
-      static_cast<unsigned long long>(scale), static_cast<unsigned long long>(size.inventory),
-      static_cast<unsigned long long>(size.batches), static_cast<unsigned long long>(size.recipes),
-      static_cast<unsigned long long>(size.items), best.readOnce * 1e3, best.job * 1e3,
-      best.job / best.readOnce);
-  std::fflush(stdout);
   std::filesystem::remove_all(dir);
-  return best;
+  return {median(floors), median(jobs)};
 }
 
 }  // namespace
 }  // namespace kps
 
 int main(int argc, char** argv) {
-  std::vector<uint64_t> scales;
-  for (int i = 1; i < argc; ++i) scales.push_back(std::strtoull(argv[i], nullptr, 10));
-  if (scales.empty()) scales = {1, 10};
-  std::printf(
-      "store  inventory  batches  recipes  sales items    read once      KP0COST    ratio\n");
-  std::vector<kps::Figures> figures;
-  for (uint64_t scale : scales) figures.push_back(kps::measure(scale));
-  for (size_t i = 1; i < figures.size(); ++i) {
-    double factor = static_cast<double>(scales[i]) / static_cast<double>(scales[0]);
-    std::printf("growth %llux -> %llux (size x%.0f): read once x%.2f, KP0COST x%.2f\n",
-                static_cast<unsigned long long>(scales[0]),
-                static_cast<unsigned long long>(scales[i]), factor,
-                figures[i].readOnce / figures[0].readOnce, figures[i].job / figures[0].job);
-  }
+  int runs = bench::runsWanted(argc, argv);
+  kps::Figures small = kps::measure(1, runs);
+  kps::Figures large = kps::measure(10, runs);
+  std::printf("note\tKP0COST growth 1x -> 10x (size x10, medians): floor x%.2f, KP0COST x%.2f\n",
+              large.floor / small.floor, large.job / small.job);
   return 0;
 }

@@ -1,31 +1,32 @@
-// The night of a store with 32 P.O.S. devices, headless, from the decode queue to the
-// print queue: for every device the close-of-day stand-in, the manual hourly decode, a
-// special function and, once, the store's reports, then the message report and the end
-// of the night. The outside programs are the built-in stand-ins; the special function is
-// one that only hands back (the posting of the day belongs to the transfer job and is
-// measured with it in BM_NightWithPosting, for information).
+// The night of a store with 32 P.O.S. devices as the store runs it: the whole
+// `kps --headless /DECODE` process, from the decode queue to the print queue, with the
+// real transfer job posting each device's totals (special function code 1), the manual
+// hourly decode, the close-of-day stand-in, the store's daily reports, the message report
+// and the end of the night. Measured: the process's CPU time (user + system, from wait4), against
+// the floor of a process that does nothing (/bin/true) started the same way in the same run; and,
+// as a detail, the same night run inside this process.
 //
-//   build/default/bench/night_bench
+//   night_bench KPS_EXE [RUNS]        the samples (bench/run.sh prints the table)
+//   night_bench --prepare DIR         writes the store in DIR and readies its night
 //
-// Figures: "cpu_ms" (process CPU time of one night; target: under 50 ms),
-// "handovers" (programs started in the night), "us_per_handover", and "ratio_to_floor":
-// the night's CPU time divided by that of the least file work a hand-over can cost,
-// measured in the same run (per hand-over, the device file opened, read and closed and
-// one line appended to a log).
+// The night's clock is fixed (--now), so every run does the same work.
 
-#include <benchmark/benchmark.h>
-#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "bench_table.h"
 #include "decode/decode_files.h"
 #include "demo/demo_store.h"
 #include "frame/record.h"
 #include "frame/record_file.h"
-#include "frame/runtime.h"
 #include "frame/suite.h"
 #include "frame/text_file.h"
 #include "platform/keys.h"
@@ -36,56 +37,66 @@ namespace {
 using namespace kps;
 
 constexpr size_t kDevices = 32;
+constexpr const char* kNightDate = "12-22-2026";
+constexpr const char* kNightTime = "02:30:00";
 
-double cpuSeconds() {
+void writeStore(const std::string& dir) {
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  HostDisk disk(dir, {});
+  writeDemoStore(disk, DemoStoreSettings{});
+  // 32 devices like the demo's first register, each with the transfer job.
+  RecordFile devices(disk, "DATA\\KPDPCT", decode::kCommRecordLength);
+  Record device = devices.read(1);
+  device.setText(decode::kCommFields[3].offset, decode::kCommFields[3].width, "1");
+  devices.truncate(0);
+  for (size_t i = 1; i <= kDevices; ++i) devices.write(i, device);
+  devices.flush();
+  // No system summary report: after a last device with the transfer job the report
+  // chain runs it for an empty store number and waits at its refusal.
+  replaceTextFile(disk, "DATA\\KPDSYSRP", {});
+}
+
+// Marks every device for decoding and gives headquarters a message, as every night.
+void prepareNight(const std::string& dir) {
+  HostDisk disk(dir, {});
+  RecordFile devices(disk, "DATA\\KPDPCT", decode::kCommRecordLength);
+  for (uint64_t n = 1; n <= devices.recordCount(); ++n) devices.writePart(n, 14, "Y");
+  devices.flush();
+  replaceTextFile(disk, "msg.txt", {"STORE 001: cooler serviced, invoice to follow."});
+  std::filesystem::remove(dir + "/KPSRUN.LOG");
+}
+
+// CPU time (user + system) of a child process running `argv` in `dir`, in milliseconds.
+double childCpuMilliseconds(const std::string& dir, const std::vector<std::string>& argv) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    std::freopen("/dev/null", "w", stdout);
+    std::vector<char*> args;
+    for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(child, &status, 0, &usage);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s ended with status %d\n", argv[0].c_str(), WEXITSTATUS(status));
+    std::exit(1);
+  }
+  auto ms = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) * 1e-3;
+  };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+double cpuMilliseconds() {
   timespec t{};
   ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
-
-// An outside special function that has nothing to do.
-void handsBack(Runtime& runtime) {
-  runtime.beginProgram("KP0SFC9", runtime.context().Revision);
-  runtime.handOver(runtime.context().ReturnProgram);
-}
-
-struct Store {
-  explicit Store(const std::string& codes) {
-    dir = (std::filesystem::temp_directory_path() /
-           ("kps-night-bench-" + std::to_string(::getpid()) + codes))
-              .string();
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    HostDisk disk(dir, {});
-    writeDemoStore(disk, DemoStoreSettings{});
-    RecordFile devices(disk, "DATA\\KPDPCT", decode::kCommRecordLength);
-    devices.truncate(0);
-    for (size_t i = 1; i <= kDevices; ++i) {
-      Record record(std::string(decode::kCommRecordLength, ' '));
-      auto set = [&record](size_t j, const std::string& value) {
-        record.setText(decode::kCommFields[j].offset, decode::kCommFields[j].width, value);
-      };
-      set(3, codes);
-      set(5, "Y");
-      set(7, "001");
-      set(9, "KP0DMAN1");
-      set(11, "4");
-      devices.write(i, record);
-    }
-  }
-  ~Store() { std::filesystem::remove_all(dir); }
-
-  // Marks every device for decoding and gives headquarters a message, as every night.
-  void prepareNight() {
-    HostDisk disk(dir, {});
-    RecordFile devices(disk, "DATA\\KPDPCT", decode::kCommRecordLength);
-    for (uint64_t n = 1; n <= devices.recordCount(); ++n) devices.writePart(n, 14, "Y");
-    replaceTextFile(disk, "msg.txt", {"STORE 001: cooler serviced, invoice to follow."});
-    std::filesystem::remove(dir + "/KPSRUN.LOG");
-  }
-
-  std::string dir;
-};
 
 SharedContext startedForTheNight() {
   SharedContext c;
@@ -101,89 +112,65 @@ SharedContext startedForTheNight() {
   return c;
 }
 
-struct NightResult {
-  double cpu = 0;
-  size_t handovers = 0;
-  int status = -1;
-};
-
-NightResult runNight(Store& store) {
-  store.prepareNight();
-  HostDisk disk(store.dir, {});
-  FixedClock clock("12-22-2026", "02:30:00");
+// The same night inside this process, from the decode queue on (no start-up).
+double inProcessNightMilliseconds(const std::string& dir) {
+  HostDisk disk(dir, {});
+  FixedClock clock(kNightDate, kNightTime);
   MemoryPrinter printer;
   Speaker speaker;
   Keyboard keyboard;
   Screen screen;
   HeadlessDisplay display;
   HostProcessRunner processes;
-  Platform platform{disk,   clock,   printer,   speaker,   keyboard,
-                    screen, display, processes, store.dir, false};
+  Platform platform{disk,   clock,   printer,   speaker, keyboard,
+                    screen, display, processes, dir,     false};
   ProgramTable programs = builtInPrograms();
-  programs.push_back({"KP0SFC9", "bench", ProgramKind::kStandIn, &handsBack});
   Suite suite(platform, programs);
-  NightResult result;
-  suite.setTrace([&result](const std::string&, StartedAs) { ++result.handovers; });
   SharedContext context = startedForTheNight();
-  double start = cpuSeconds();
-  result.status = suite.run("KP0dQUE", context);
-  result.cpu = cpuSeconds() - start;
-  return result;
-}
-
-// Per hand-over: the device file opened, read whole and closed, and one log line appended.
-double floorSeconds(Store& store, size_t handovers) {
-  std::string devices = store.dir + "/DATA/KPDPCT";
-  std::string log = store.dir + "/FLOOR.LOG";
-  std::string line = "12-22-2026 02:30:00 KP0DQUE   Checking for special function codes...\r\n";
-  char buffer[decode::kCommRecordLength * kDevices];
-  double start = cpuSeconds();
-  for (size_t i = 0; i < handovers; ++i) {
-    int fd = ::open(devices.c_str(), O_RDONLY);
-    benchmark::DoNotOptimize(::read(fd, buffer, sizeof buffer));
-    ::close(fd);
-    int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    benchmark::DoNotOptimize(::write(out, line.data(), line.size()));
-    ::close(out);
+  double start = cpuMilliseconds();
+  int status = suite.run("KP0DQUE", context);
+  double used = cpuMilliseconds() - start;
+  if (status != 0) {
+    std::fprintf(stderr, "the in-process night ended with status %d: %s\n", status,
+                 suite.failure().c_str());
+    std::exit(1);
   }
-  double seconds = cpuSeconds() - start;
-  std::filesystem::remove(log);
-  return seconds;
-}
-
-void reportNight(benchmark::State& state, const std::string& codes) {
-  Store store(codes);
-  double night = 0;
-  double floor = 0;
-  size_t handovers = 0;
-  for (auto _ : state) {
-    NightResult result = runNight(store);
-    if (result.status != 0) {
-      state.SkipWithError("the night did not end by itself");
-      return;
-    }
-    night += result.cpu;
-    handovers = result.handovers;
-    floor += floorSeconds(store, result.handovers);
-    state.SetIterationTime(result.cpu);
-  }
-  auto nights = static_cast<double>(state.iterations());
-  state.counters["cpu_ms"] = night / nights * 1e3;
-  state.counters["handovers"] = static_cast<double>(handovers);
-  state.counters["us_per_handover"] = night / nights / static_cast<double>(handovers) * 1e6;
-  state.counters["ratio_to_floor"] = night / floor;
-}
-
-void BM_Night(benchmark::State& state) {
-  reportNight(state, "9");
-}
-
-void BM_NightWithPosting(benchmark::State& state) {
-  reportNight(state, "1");
+  return used;
 }
 
 }  // namespace
 
-BENCHMARK(BM_Night)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_NightWithPosting)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--prepare") == 0) {
+    writeStore(argv[2]);
+    prepareNight(argv[2]);
+    return 0;
+  }
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: night_bench KPS_EXE [RUNS] | night_bench --prepare DIR\n");
+    return 2;
+  }
+  std::string kps = std::filesystem::absolute(argv[1]).string();
+  int runs = bench::runsWanted(argc - 1, argv + 1);
+  std::string dir =
+      (std::filesystem::temp_directory_path() / ("kps-night-bench-" + std::to_string(::getpid())))
+          .string();
+  writeStore(dir);
+  const std::string bench = "night, 32 devices, real transfer job (CPU user+sys)";
+  const std::vector<std::string> night = {kps, "--headless", "--now",
+                                          std::string(kNightDate) + " " + kNightTime, "/DECODE"};
+  prepareNight(dir);
+  childCpuMilliseconds(dir, night);  // warms the page cache
+  for (int run = 0; run < runs; ++run) {
+    bench::sample(bench, "floor: a process doing nothing (/bin/true)", "ms",
+                  childCpuMilliseconds(dir, {"/bin/true"}));
+    prepareNight(dir);
+    bench::sample(bench, "kps --headless /DECODE, whole process", "ms",
+                  childCpuMilliseconds(dir, night));
+    prepareNight(dir);
+    bench::sample(bench, "detail: the same night in this process", "ms",
+                  inProcessNightMilliseconds(dir));
+  }
+  std::filesystem::remove_all(dir);
+  return 0;
+}

@@ -1,122 +1,113 @@
-// Scans a file of 1,000,000 records of 200 bytes through the record-file API and compares
-// it with reading the same file in one large read, in the same run.
+// A scan of 1,000,000 records of 200 bytes through the record-file API, decoding four
+// fields of every record (a 20-byte name, two MBF singles and a 16-bit integer), against
+// floors outside the suite's code in the same run: a read(2) loop of 256 KiB blocks into
+// one reused buffer, and `cat` of the file to /dev/null. The records hold real values
+// (names, prices and quantities that differ from record to record).
 //
-//   build/default/record_scan_bench
-//
-// The figure to look at is the "ratio_to_raw" counter of BM_RecordFileScan: the record
-// scan's time divided by the raw read's time (target: at most 1.5); "ratio_to_streamed"
-// compares it with reading the file in 256 KiB blocks, which costs no page faults.
+//   record_scan_bench [RUNS]      (bench/run.sh prints the table)
 
-#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "bench_table.h"
 #include "frame/record_file.h"
 #include "platform/disk.h"
 
 namespace {
 
-constexpr size_t kRecords = 1'000'000;
+constexpr uint64_t kRecords = 1'000'000;
 constexpr size_t kLength = 200;
+constexpr size_t kNameOffset = 0;
+constexpr size_t kNameWidth = 20;
+constexpr size_t kPriceOffset = 20;
+constexpr size_t kCostOffset = 24;
+constexpr size_t kQuantityOffset = 28;
 
-struct Fixture {
-  std::string dir;
-  Fixture() {
-    dir = (std::filesystem::temp_directory_path() / "kps-record-scan-bench").string();
-    std::filesystem::create_directories(dir);
-    std::ofstream out(dir + "/SCAN.DAT", std::ios::binary | std::ios::trunc);
-    std::string record(kLength, ' ');
-    for (size_t n = 0; n < kRecords; ++n) {
-      record[0] = static_cast<char>('A' + n % 26);
-      out.write(record.data(), static_cast<std::streamsize>(record.size()));
-    }
+// Writes the file through the suite's own record code, so its values are what the
+// programs store.
+void writeScanFile(const std::string& dir) {
+  kps::HostDisk disk(dir, {});
+  kps::RecordFile file(disk, "SCAN.DAT", kLength);
+  file.deferWrites();
+  kps::Record record(std::string(kLength, ' '));
+  uint64_t state = 12345;
+  for (uint64_t n = 1; n <= kRecords; ++n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    auto r = static_cast<uint32_t>(state >> 33);
+    record.setText(kNameOffset, kNameWidth, "ITEM " + std::to_string(r % 100000));
+    record.setSingle(kPriceOffset, (r % 10000) / 100.0);
+    record.setSingle(kCostOffset, (r % 7919) / 1000.0);
+    record.setInteger(kQuantityOffset, static_cast<int16_t>(r % 30000));
+    file.write(n, record);
   }
-  ~Fixture() { std::filesystem::remove_all(dir); }
-};
-
-Fixture& fixture() {
-  static Fixture f;
-  return f;
+  file.flush();
 }
 
-double rawReadSeconds() {
-  std::string path = fixture().dir + "/SCAN.DAT";
-  auto start = std::chrono::steady_clock::now();
-  int fd = ::open(path.c_str(), O_RDONLY);
-  std::string buffer(kRecords * kLength, '\0');
-  size_t done = 0;
-  while (done < buffer.size()) {
-    ssize_t n = ::read(fd, buffer.data() + done, buffer.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
+// The floor: the same bytes in 256 KiB blocks into one reused buffer, one byte looked
+// at per record.
+double readLoop(const std::string& path) {
+  static char buffer[256 * 1024];
   long sum = 0;
-  for (size_t n = 0; n < kRecords; ++n) sum += buffer[n * kLength];
-  benchmark::DoNotOptimize(sum);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// A stricter baseline: the same bytes read in 256 KiB blocks into one reused buffer.
-double rawStreamedSeconds() {
-  std::string path = fixture().dir + "/SCAN.DAT";
-  auto start = std::chrono::steady_clock::now();
   int fd = ::open(path.c_str(), O_RDONLY);
-  std::string buffer(256 * 1024, '\0');
-  long sum = 0;
   for (;;) {
-    ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n <= 0) break;
     for (ssize_t i = 0; i < n; i += static_cast<ssize_t>(kLength))
       sum += buffer[static_cast<size_t>(i)];
   }
   ::close(fd);
-  benchmark::DoNotOptimize(sum);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return static_cast<double>(sum);
 }
 
-double recordScanSeconds() {
-  kps::HostDisk disk(fixture().dir, {});
-  auto start = std::chrono::steady_clock::now();
+struct Totals {
+  double price = 0;
+  double cost = 0;
+  long quantity = 0;
+  size_t nameBytes = 0;
+};
+
+Totals recordScan(const std::string& dir) {
+  kps::HostDisk disk(dir, {});
   kps::RecordFile file(disk, "SCAN.DAT", kLength);
-  kps::Record record(kLength);
-  long sum = 0;
-  uint64_t count = file.recordCount();
-  for (uint64_t n = 1; n <= count; ++n) {
-    file.read(n, record);
-    sum += record.bytes()[0];
+  Totals totals;
+  for (uint64_t n = 1, count = file.recordCount(); n <= count; ++n) {
+    kps::RecordView record = file.view(n);
+    std::string_view name = record.text(kNameOffset, kNameWidth);
+    totals.nameBytes += static_cast<unsigned char>(name.back());
+    totals.price += record.single(kPriceOffset);
+    totals.cost += record.single(kCostOffset);
+    totals.quantity += record.integer(kQuantityOffset);
   }
-  benchmark::DoNotOptimize(sum);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void BM_RawRead(benchmark::State& state) {
-  for (auto _ : state) state.SetIterationTime(rawReadSeconds());
-}
-
-void BM_RecordFileScan(benchmark::State& state) {
-  double raw = 0;
-  double streamed = 0;
-  double scan = 0;
-  for (auto _ : state) {
-    raw += rawReadSeconds();
-    streamed += rawStreamedSeconds();
-    double s = recordScanSeconds();
-    scan += s;
-    state.SetIterationTime(s);
-  }
-  state.counters["ratio_to_raw"] = scan / raw;
-  state.counters["ratio_to_streamed"] = scan / streamed;
+  return totals;
 }
 
 }  // namespace
 
-BENCHMARK(BM_RawRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_RecordFileScan)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  int runs = bench::runsWanted(argc, argv);
+  std::string dir =
+      (std::filesystem::temp_directory_path() / ("kps-scan-bench-" + std::to_string(::getpid())))
+          .string();
+  std::filesystem::create_directories(dir);
+  writeScanFile(dir);
+  std::string path = dir + "/SCAN.DAT";
+  const std::string bench = "scan 1,000,000 x 200 B";
+  volatile double keep = 0;
+  readLoop(path);  // the file in the page cache for every contender
+  for (int run = 0; run < runs; ++run) {
+    bench::sample(bench, "floor: read(2) 256 KiB blocks", "ms",
+                  bench::millisecondsOf([&] { keep = keep + readLoop(path); }));
+    bench::sample(bench, "cat > /dev/null", "ms", bench::commandMilliseconds({"cat", path}));
+    bench::sample(bench, "record scan, 4 fields decoded", "ms", bench::millisecondsOf([&] {
+                    Totals totals = recordScan(dir);
+                    keep = keep + totals.price + totals.cost +
+                           static_cast<double>(totals.quantity + totals.nameBytes);
+                  }));
+  }
+  std::filesystem::remove_all(dir);
+  return 0;
+}

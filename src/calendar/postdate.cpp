@@ -321,6 +321,7 @@ void postDate(Runtime& runtime, std::string_view storeNumber, PostDate& dates, T
         if (failed.number() != err::kFileNotFound) throw;
       }
       if (file) {
+        file->loadWhole();  // the resolution bisects the calendar many times
         refusal = resolvePostingDates(*file, todaySerial(runtime), dates);
       } else {
         clearResults(dates);

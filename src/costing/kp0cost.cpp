@@ -154,6 +154,12 @@ std::vector<RecipeLines> loadRecipes(DataFile& file, uint64_t lastNamed) {
   return recipes;
 }
 
+struct Batch {
+  int64_t product = 0;  // inventory record number of the product
+  double yield = 0;
+  RecipeLines lines;
+};
+
 class RecipeCostRecalculation {
  public:
   explicit RecipeCostRecalculation(Runtime& r) : runtime(r) {}
@@ -169,11 +175,15 @@ class RecipeCostRecalculation {
   std::optional<DataFile> batchRecipes;
   std::optional<DataFile> inventory;
 
-  uint64_t inventoryCount = 0;           // records in the inventory file
-  std::vector<StockItem> stock;          // inventory items 1.. as batches can name them
-  std::vector<float> ingredientCost;     // per recipe unit, by inventory record number
-  std::vector<RecipeLines> menuRecipes;  // recipe r at r - 1
+  uint64_t inventoryCount = 0;              // records in the inventory file
+  std::vector<StockItem> stock;             // inventory items 1.. as batches can name them
+  std::vector<double> batchIngredientCost;  // batchUnitCost() of each, kept as costs change
+  std::vector<Batch> batches;               // batch recipe b at b - 1
+  std::vector<float> ingredientCost;        // per recipe unit, by inventory record number
+  std::vector<RecipeLines> menuRecipes;     // recipe r at r - 1
   std::vector<RecipeLines> subRecipeLines;
+  std::vector<double> menuRecipeCost;  // recipe r at r - 1: many menu items share one
+  std::string listedLine;              // the line being listed
   uint64_t menuRecipeCount = 0;
   uint64_t subRecipeCount = 0;
 
@@ -204,10 +214,17 @@ class RecipeCostRecalculation {
     batchRecipes.emplace(openStoreFile(kBatchRecipeLayout));
     inventory.emplace(openDataSource(runtime.disk(), context, kInventoryLayoutNumber, kCounting));
     inventoryCount = inventory->recordCount();
+    // The job rewrites every menu item and batch product: block by block, not record by
+    // record.
+    items->deferWrites();
+    inventory->deferWrites();
   }
 
-  void printLine(const std::string& line) {
-    runtime.screen().printLine(line);
+  // One listed line through its template, formatted into a buffer kept for all lines.
+  void printLine(std::string_view templ, std::initializer_list<FormatValue> values) {
+    listedLine.clear();
+    appendUsing(listedLine, templ, values);
+    runtime.screen().printLine(listedLine);
     runtime.presentIfDue();
   }
 
@@ -220,37 +237,50 @@ class RecipeCostRecalculation {
   void loadStock() {
     uint64_t count = std::min(inventoryCount, kLastNamedItem);
     stock.assign(count + 1, StockItem{});
+    batchIngredientCost.assign(count + 1, 0.0);
     for (uint64_t i = 1; i <= count; ++i) {
       inventory->read(i);
       stock[i] = stockItemOf(*inventory);
+      batchIngredientCost[i] = batchUnitCost(stock[i]);
+    }
+  }
+
+  // The batch recipes do not change while the passes run: read them once.
+  void loadBatches() {
+    uint64_t count = batchRecipes->recordCount();
+    batches.reserve(count);
+    for (uint64_t b = 1; b <= count; ++b) {
+      batchRecipes->read(b);
+      batches.push_back({static_cast<int64_t>(batchRecipes->number(kBatchProductField)),
+                         batchRecipes->number(kBatchYieldField), recipeLinesOf(*batchRecipes)});
     }
   }
 
   void costBatchRecipes() {
     printProgress(runtime, kBatchHeading);
     loadStock();
+    loadBatches();
     for (int pass = 1; pass <= kBatchPasses; ++pass)
-      for (uint64_t b = 1; b <= batchRecipes->recordCount(); ++b) costBatch(b);
+      for (uint64_t b = 1; b <= batches.size(); ++b) costBatch(b);
   }
 
   // Each pass reads the average costs written before it, so a batch made from another
   // batch product takes that product's new cost.
   void costBatch(uint64_t b) {
-    batchRecipes->read(b);
-    auto product = static_cast<int64_t>(batchRecipes->number(kBatchProductField));
-    if (!isInventoryItem(product)) return;
+    const Batch& batch = batches[b - 1];
+    if (!isInventoryItem(batch.product)) return;
     double total = 0;
-    for (const RecipeLine& line : recipeLinesOf(*batchRecipes)) {
+    for (const RecipeLine& line : batch.lines) {
       if (!isInventoryItem(line.code) || line.quantity < 1) continue;
-      total += line.quantity / kThousandths * batchUnitCost(stock[static_cast<size_t>(line.code)]);
+      total += line.quantity / kThousandths * batchIngredientCost[static_cast<size_t>(line.code)];
     }
-    double yield = batchRecipes->number(kBatchYieldField);
-    double cost = yield < kSmallestYield ? 0 : total / yield;
-    StockItem& item = stock[static_cast<size_t>(product)];
-    printLine(formatUsing(kBatchLine, {static_cast<double>(b), item.name, total}));
+    double cost = batch.yield < kSmallestYield ? 0 : total / batch.yield;
+    auto product = static_cast<size_t>(batch.product);
+    StockItem& item = stock[product];
+    printLine(kBatchLine, {static_cast<double>(b), item.name, total});
     skippingOverflow([&] {
-      item.averageCost = inventory->writeNumber(static_cast<uint64_t>(product),
-                                                inventory_field::kAverageCost, cost);
+      item.averageCost = inventory->writeNumber(product, inventory_field::kAverageCost, cost);
+      batchIngredientCost[product] = batchUnitCost(item);
     });
   }
 
@@ -260,9 +290,15 @@ class RecipeCostRecalculation {
   void loadIngredientCostTable() {
     printProgress(runtime, kTableHeading);
     ingredientCost.assign(inventoryCount + 1, 0.0f);
+    // The items the batches can name are in memory as the file now holds them (the
+    // batches' new costs included); only those beyond are read.
     for (uint64_t i = 1; i <= inventoryCount; ++i) {
-      inventory->read(i);
-      StockItem item = stockItemOf(*inventory);
+      StockItem read;
+      if (i >= stock.size()) {
+        inventory->read(i);
+        read = stockItemOf(*inventory);
+      }
+      const StockItem& item = i < stock.size() ? stock[i] : read;
       skippingOverflow([&] { ingredientCost[i] = single(recipeUnitCost(item)); });
     }
   }
@@ -275,21 +311,24 @@ class RecipeCostRecalculation {
     subRecipeCount = subRecipes->recordCount();
     menuRecipes = loadRecipes(*recipes, kLastNamedRecipe);
     subRecipeLines = loadRecipes(*subRecipes, kLastNamedSubRecipe);
+    menuRecipeCost.resize(menuRecipes.size());
+    for (size_t r = 0; r < menuRecipes.size(); ++r)
+      menuRecipeCost[r] = recipeCost(static_cast<int64_t>(r + 1));
     for (uint64_t i = 1; i <= items->recordCount(); ++i) costMenuItem(i);
   }
 
   void costMenuItem(uint64_t i) {
     items->read(i);
     auto recipe = static_cast<int64_t>(items->number(sales_item_field::kRecipeNumber));
-    double cost = recipeCost(recipe);
+    double cost = 0;  // a recipe that does not exist costs nothing
+    if (recipe >= 1 && static_cast<uint64_t>(recipe) <= menuRecipeCost.size())
+      cost = menuRecipeCost[static_cast<size_t>(recipe - 1)];
     skippingOverflow([&] { items->setNumber(sales_item_field::kItemCost, cost); });
-    printLine(
-        formatUsing(kMenuItemLine, {static_cast<double>(i), items->text(sales_item_field::kName),
-                                    items->number(sales_item_field::kItemCost)}));
+    printLine(kMenuItemLine, {static_cast<double>(i), items->text(sales_item_field::kName),
+                              items->number(sales_item_field::kItemCost)});
     items->write(i);
   }
 
-  // A recipe that does not exist costs nothing.
   double recipeCost(int64_t recipe) const {
     if (recipe < 1 || static_cast<uint64_t>(recipe) > menuRecipeCount) return 0;
     double cost = 0;
@@ -316,7 +355,11 @@ class RecipeCostRecalculation {
 
   // --- End ---------------------------------------------------------------------------
 
+  // The end line stands only once every cost is on the disk: a failure to write them is
+  // this job's error.
   [[noreturn]] void end() {
+    items->flush();
+    inventory->flush();
     printProgress(runtime, kEndLine);
     items.reset();
     recipes.reset();

@@ -86,6 +86,8 @@ class TransferJob {
     printProgress(runtime, "Opening field definition file...");
     definitions.emplace(
         openFieldDefinitions(runtime.disk(), runtime.storeFile(kFieldDefinitionFile)));
+    // Percentages repaired on the way are written together, not one call per field.
+    definitions->deferWrites();
     printProgress(runtime, "Opening field instructions file...");
     instructions.emplace(
         openFieldInstructions(runtime.disk(), runtime.storeFile(kFieldInstructionFile)));
@@ -165,7 +167,9 @@ class TransferJob {
     return 100;
   }
 
+  // The end line stands only once the repairs are on the disk.
   void finish() {
+    definitions->flush();
     printProgress(runtime, "***END OF JOB KP0FIN4");
     definitions.reset();
     instructions.reset();

@@ -80,7 +80,7 @@ void runGeneralTrap(Runtime& runtime, const Error& error) {
   }
   for (const std::string& line : lines) {
     screen.printLine(line);
-    appendRunLog(runtime, line);
+    appendRunLog(runtime, line, RunLogLine::kError);
   }
   screen.printLine("");
   screen.printLine("PRESS <ENTER> TO CONTINUE...");

@@ -1,9 +1,11 @@
 #include "frame/output_format.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -17,10 +19,33 @@ constexpr int kScreenDigits = 7;         // significant digits of the plain numb
 constexpr int kDoubleDigits = 15;        // digits a double holds reliably
 constexpr int kExactSingleDigits = 120;  // enough for every single's exact expansion
 
+// Decimal digits in place (no allocation: lines are formatted by the hundred thousand).
+class Digits {
+ public:
+  static constexpr std::size_t kCapacity = kExactSingleDigits + 16;
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  char& operator[](std::size_t i) { return text_[i]; }
+  char operator[](std::size_t i) const { return text_[i]; }
+  char back() const { return text_[size_ - 1]; }
+  void pop_back() { --size_; }
+  void push_back(char c) { text_[size_++] = c; }
+  void resize(std::size_t size) { size_ = size; }
+  void prependOne() {
+    std::memmove(text_.data() + 1, text_.data(), size_++);
+    text_[0] = '1';
+  }
+  std::string_view view(std::size_t from) const { return {text_.data() + from, size_ - from}; }
+
+ private:
+  std::array<char, kCapacity> text_;  // only the first size_ are ever read
+  std::size_t size_ = 0;
+};
+
 // A non-negative decimal number: 0.digits x 10^pointPosition, no trailing zeros in
 // `digits`; no digits at all is the value 0.
 struct Decimal {
-  std::string digits;
+  Digits digits;
   int pointPosition = 0;
 };
 
@@ -34,9 +59,13 @@ Decimal fromScientific(std::string_view text) {
   Decimal number;
   const std::size_t e = text.find('e');
   for (char c : text.substr(0, e)) {
-    if (c != '.') number.digits += c;
+    if (c != '.') number.digits.push_back(c);
   }
-  number.pointPosition = std::atoi(std::string(text.substr(e + 1)).c_str()) + 1;
+  int exponent = 0;
+  std::string_view written = text.substr(e + 1);
+  if (!written.empty() && written[0] == '+') written.remove_prefix(1);
+  std::from_chars(written.data(), written.data() + written.size(), exponent);
+  number.pointPosition = exponent + 1;
   dropTrailingZeros(number);
   return number;
 }
@@ -45,9 +74,12 @@ Decimal fromScientific(std::string_view text) {
 Decimal decimalDigits(double magnitude, int significant) {
   if (magnitude == 0) return {};
   char text[kExactSingleDigits + 16];
-  std::snprintf(text, sizeof text, "%.*e", significant - 1, magnitude);
-  return fromScientific(text);
+  const auto result = std::to_chars(text, text + sizeof text, magnitude,
+                                    std::chars_format::scientific, significant - 1);
+  return fromScientific(std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
 }
+
+void roundToDigits(Decimal& number, int keep);
 
 bool holdsSingleExactly(double magnitude) {
   return magnitude <= std::numeric_limits<float>::max() &&
@@ -57,12 +89,42 @@ bool holdsSingleExactly(double magnitude) {
 // The decimal a numeric field starts from: a fractional value a single holds exactly is
 // the shortest decimal of that single; anything else is cut to the digits a double holds,
 // which drops the noise of binary fractions (1.005 is held as 1.00499999999999989...).
+//
+// Short cuts give the same digits faster: a whole number below 10^15 is its own digits,
+// and when the shortest decimal that reads back as the same double has at most 15 digits
+// it is the 15-digit rounding too (it lies within half a unit of the double's last bit,
+// far inside half a unit of the 15th digit); longer ones round to it (see below).
 Decimal fieldDecimal(double magnitude) {
-  if (magnitude != std::floor(magnitude) && holdsSingleExactly(magnitude)) {
-    char text[48];
+  constexpr double kWholeDigitsLimit = 1e15;
+  const bool whole = magnitude == std::floor(magnitude);
+  char text[48];
+  if (whole && magnitude < kWholeDigitsLimit) {
+    const auto result =
+        std::to_chars(text, text + sizeof text, static_cast<std::uint64_t>(magnitude));
+    Decimal number;
+    for (const char* c = text; c != result.ptr; ++c) number.digits.push_back(*c);
+    number.pointPosition = static_cast<int>(result.ptr - text);
+    dropTrailingZeros(number);
+    return number;
+  }
+  if (!whole && holdsSingleExactly(magnitude)) {
     const auto result = std::to_chars(text, text + sizeof text, static_cast<float>(magnitude),
                                       std::chars_format::scientific);
     return fromScientific(std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
+  }
+  const auto result =
+      std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
+  Decimal shortest =
+      fromScientific(std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
+  const auto length = static_cast<int>(shortest.digits.size());
+  if (length <= kDoubleDigits) return shortest;
+  // With 16 or 17 digits no 15-digit rounding boundary lies between the double and its
+  // shortest decimal (a boundary has 16 digits and would itself be a shorter or nearer
+  // decimal of the double), so rounding the shortest gives the same digits, unless the
+  // shortest is that boundary (16 digits ending in 5): then the double decides.
+  if (!(length == kDoubleDigits + 1 && shortest.digits.back() == '5')) {
+    roundToDigits(shortest, kDoubleDigits);
+    return shortest;
   }
   return decimalDigits(magnitude, kDoubleDigits);
 }
@@ -84,7 +146,7 @@ void roundToDigits(Decimal& number, int keep) {
     if (i >= 0) {
       ++number.digits[static_cast<std::size_t>(i)];
     } else {
-      number.digits.insert(0, "1");
+      number.digits.prependOne();
       ++number.pointPosition;
     }
   }
@@ -127,11 +189,16 @@ std::string plainDigits(const Decimal& number) {
     return text;
   }
   std::string text(1, number.digits[0]);
-  if (length > 1) text += '.' + number.digits.substr(1);
-  char exponentText[16];
-  std::snprintf(exponentText, sizeof exponentText, "E%c%02d", exponent < 0 ? '-' : '+',
-                std::abs(exponent));
-  return text + exponentText;
+  if (length > 1) {
+    text += '.';
+    text += number.digits.view(1);
+  }
+  text += 'E';
+  text += exponent < 0 ? '-' : '+';
+  const int size = std::abs(exponent);
+  if (size < 10) text += '0';
+  text += std::to_string(size);
+  return text;
 }
 
 struct Field {
@@ -189,36 +256,105 @@ std::optional<Field> fieldAt(std::string_view templ, std::size_t at) {
   }
 }
 
-std::string textOf(const FormatValue& value) {
-  if (const auto* text = std::get_if<std::string>(&value)) return *text;
-  return numberToText(std::get<double>(value));
+// A whole number below 10^15 (counts, record numbers) needs no decimal conversion: its
+// digits are the integer's and every decimal is 0. False for any other value.
+bool appendWholeNumberField(std::string& out, double value, int width, int decimals,
+                            bool hasDigitBeforePoint) {
+  constexpr double kWholeDigitsLimit = 1e15;
+  const double magnitude = std::fabs(value);
+  if (!(magnitude < kWholeDigitsLimit) || magnitude != std::floor(magnitude)) return false;
+  char digits[24];
+  std::size_t count = 0;
+  if (magnitude != 0) {
+    const auto result =
+        std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(magnitude));
+    count = static_cast<std::size_t>(result.ptr - digits);
+  }
+  const bool negative = value < 0 && count > 0;
+  const bool zeroBeforePoint = count == 0 && (hasDigitBeforePoint || decimals == 0);
+  const int length = (negative ? 1 : 0) + static_cast<int>(count) + (zeroBeforePoint ? 1 : 0) +
+                     (decimals > 0 ? 1 + decimals : 0);
+  if (length > width)
+    out += '%';
+  else
+    out.append(static_cast<std::size_t>(width - length), ' ');
+  if (negative) out += '-';
+  out.append(digits, count);
+  if (zeroBeforePoint) out += '0';
+  if (decimals > 0) {
+    out += '.';
+    out.append(static_cast<std::size_t>(decimals), '0');
+  }
+  return true;
 }
 
-std::string formatField(const Field& field, const FormatValue& value, std::string_view templ) {
+// Appends one numeric field (see formatNumberField) to `out`.
+void appendNumberField(std::string& out, double value, int width, int decimals,
+                       bool hasDigitBeforePoint) {
+  if (!std::isfinite(value)) {
+    out += "%" + nonFiniteText(value);
+    return;
+  }
+  decimals = std::max(decimals, 0);
+  if (appendWholeNumberField(out, value, width, decimals, hasDigitBeforePoint)) return;
+  Decimal number = fieldDecimal(std::fabs(value));
+  roundToDigits(number, number.pointPosition + decimals);
+  const bool negative = value < 0 && !number.digits.empty();
+  const int whole = std::max(number.pointPosition, 0);
+  const bool zeroBeforePoint = whole == 0 && (hasDigitBeforePoint || decimals == 0);
+  const int length =
+      (negative ? 1 : 0) + whole + (zeroBeforePoint ? 1 : 0) + (decimals > 0 ? 1 + decimals : 0);
+  if (length > width)
+    out += '%';
+  else
+    out.append(static_cast<std::size_t>(width - length), ' ');
+  if (negative) out += '-';
+  for (int i = 0; i < whole; ++i) out += digitAt(number, i);
+  if (zeroBeforePoint) out += '0';
+  if (decimals > 0) {
+    out += '.';
+    for (int i = number.pointPosition; i < number.pointPosition + decimals; ++i)
+      out += digitAt(number, i);
+  }
+}
+
+// Appends a text field of `width` characters: cut or padded with spaces.
+void appendText(std::string& out, std::string_view text, std::size_t width) {
+  out.append(text.substr(0, width));
+  if (text.size() < width) out.append(width - text.size(), ' ');
+}
+
+void appendField(std::string& out, const Field& field, const FormatValue& value,
+                 std::string_view templ) {
+  const auto* text = std::get_if<std::string>(&value);
   switch (field.kind) {
     case Field::Kind::kNumeric:
-      if (!std::holds_alternative<double>(value)) {
+      if (text != nullptr) {
         throw Error(err::kTypeMismatch,
                     "text given for a numeric field of template \"" + std::string(templ) + "\"");
       }
-      return formatNumberField(std::get<double>(value), field.length, field.decimals,
-                               field.hasDigitBeforePoint);
+      appendNumberField(out, std::get<double>(value), field.length, field.decimals,
+                        field.hasDigitBeforePoint);
+      return;
     case Field::Kind::kFirstCharacter: {
-      const std::string text = textOf(value);
-      return text.empty() ? " " : text.substr(0, 1);
+      const std::string shown = text != nullptr ? *text : numberToText(std::get<double>(value));
+      out += shown.empty() ? ' ' : shown[0];
+      return;
     }
     case Field::Kind::kText:
       break;
   }
-  std::string text = textOf(value);
-  text.resize(static_cast<std::size_t>(field.length), ' ');
-  return text;
+  const auto width = static_cast<std::size_t>(field.length);
+  if (text != nullptr)
+    appendText(out, *text, width);
+  else
+    appendText(out, numberToText(std::get<double>(value)), width);
 }
 
 }  // namespace
 
-std::string formatUsing(std::string_view templ, const std::vector<FormatValue>& values) {
-  std::string out;
+void appendUsing(std::string& out, std::string_view templ, std::span<const FormatValue> values) {
+  auto mayStartField = [](char c) { return c == '#' || c == '.' || c == '!' || c == '\\'; };
   std::size_t next = 0;
   bool hasField = false;
   std::size_t at = 0;
@@ -227,6 +363,14 @@ std::string formatUsing(std::string_view templ, const std::vector<FormatValue>& 
       if (!hasField || next == values.size()) break;
       at = 0;  // more values: the template starts again
     }
+    // Characters that cannot start a field are copied as one run.
+    std::size_t special = at;
+    while (special < templ.size() && !mayStartField(templ[special])) ++special;
+    if (special > at) {
+      out.append(templ.substr(at, special - at));
+      at = special;
+      continue;
+    }
     const std::optional<Field> field = fieldAt(templ, at);
     if (!field) {
       out += templ[at++];
@@ -234,28 +378,38 @@ std::string formatUsing(std::string_view templ, const std::vector<FormatValue>& 
     }
     hasField = true;
     if (next == values.size()) break;
-    out += formatField(*field, values[next++], templ);
+    appendField(out, *field, values[next++], templ);
     at += static_cast<std::size_t>(field->length);
   }
   if (!hasField && !values.empty()) {
     throw Error(err::kIllegalFunctionCall, "template \"" + std::string(templ) + "\" has no field");
   }
+}
+
+void appendUsing(std::string& out, std::string_view templ,
+                 std::initializer_list<FormatValue> values) {
+  appendUsing(out, templ, std::span<const FormatValue>(values.begin(), values.size()));
+}
+
+std::string formatUsing(std::string_view templ, std::span<const FormatValue> values) {
+  std::string out;
+  out.reserve(templ.size() + 16);
+  appendUsing(out, templ, values);
   return out;
 }
 
+std::string formatUsing(std::string_view templ, const std::vector<FormatValue>& values) {
+  return formatUsing(templ, std::span<const FormatValue>(values));
+}
+
+std::string formatUsing(std::string_view templ, std::initializer_list<FormatValue> values) {
+  return formatUsing(templ, std::span<const FormatValue>(values.begin(), values.size()));
+}
+
 std::string formatNumberField(double value, int width, int decimals, bool hasDigitBeforePoint) {
-  if (!std::isfinite(value)) return "%" + nonFiniteText(value);
-  decimals = std::max(decimals, 0);
-  Decimal number = fieldDecimal(std::fabs(value));
-  roundToDigits(number, number.pointPosition + decimals);
-  std::string text = wholeDigits(number);
-  if (text.empty() && (hasDigitBeforePoint || decimals == 0)) text = "0";
-  if (decimals > 0) {
-    text += '.' + digitsFrom(number, number.pointPosition, number.pointPosition + decimals);
-  }
-  if (value < 0 && !number.digits.empty()) text.insert(0, "-");
-  if (static_cast<int>(text.size()) > width) return "%" + text;
-  return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
+  std::string out;
+  appendNumberField(out, value, width, decimals, hasDigitBeforePoint);
+  return out;
 }
 
 std::string numberToText(double value) {

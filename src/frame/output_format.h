@@ -29,6 +29,8 @@
 // a numeric field throws Error(13, type mismatch). Values for a template without any field
 // throw Error(5, illegal function call), as no value could ever be printed.
 
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -38,7 +40,14 @@ namespace kps {
 
 using FormatValue = std::variant<double, std::string>;
 
+std::string formatUsing(std::string_view templ, std::span<const FormatValue> values);
 std::string formatUsing(std::string_view templ, const std::vector<FormatValue>& values);
+// The values of one line, without copying them into a vector.
+std::string formatUsing(std::string_view templ, std::initializer_list<FormatValue> values);
+// formatUsing() appending to `out`: a batch job reuses one buffer for all its lines.
+void appendUsing(std::string& out, std::string_view templ, std::span<const FormatValue> values);
+void appendUsing(std::string& out, std::string_view templ,
+                 std::initializer_list<FormatValue> values);
 
 // One numeric field: `width` positions including the point, `decimals` digits after it
 // (0: no point is printed), `hasDigitBeforePoint` when the field has # before the point.

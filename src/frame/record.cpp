@@ -9,55 +9,48 @@
 
 namespace kps {
 
-void Record::check(size_t offset, size_t width) const {
-  if (offset + width > bytes_.size())
-    throw std::out_of_range("field at " + std::to_string(offset) + "+" + std::to_string(width) +
-                            " lies outside a record of " + std::to_string(bytes_.size()));
+void throwFieldOutside(size_t recordSize, size_t offset, size_t width) {
+  throw std::out_of_range("field at " + std::to_string(offset) + "+" + std::to_string(width) +
+                          " lies outside a record of " + std::to_string(recordSize));
 }
 
 std::string Record::text(size_t offset, size_t width) const {
-  check(offset, width);
-  return bytes_.substr(offset, width);
+  return std::string(view().text(offset, width));
 }
 
 void Record::setText(size_t offset, size_t width, std::string_view value) {
-  check(offset, width);
+  checkField(bytes_.size(), offset, width);
   for (size_t i = 0; i < width; ++i) bytes_[offset + i] = i < value.size() ? value[i] : ' ';
 }
 
 int16_t Record::integer(size_t offset) const {
-  check(offset, 2);
-  auto low = static_cast<uint16_t>(static_cast<unsigned char>(bytes_[offset]));
-  auto high = static_cast<uint16_t>(static_cast<unsigned char>(bytes_[offset + 1]));
-  return static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8)));
+  return view().integer(offset);
 }
 
 void Record::setInteger(size_t offset, int16_t value) {
-  check(offset, 2);
+  checkField(bytes_.size(), offset, 2);
   auto bits = static_cast<uint16_t>(value);
   bytes_[offset] = static_cast<char>(bits & 0xFF);
   bytes_[offset + 1] = static_cast<char>(bits >> 8);
 }
 
 double Record::single(size_t offset) const {
-  check(offset, 4);
-  return mbf::decodeSingle(reinterpret_cast<const unsigned char*>(bytes_.data() + offset));
+  return view().single(offset);
 }
 
 void Record::setSingle(size_t offset, double value, std::source_location where) {
-  check(offset, 4);
+  checkField(bytes_.size(), offset, 4);
   atLocation(where, [&] {
     mbf::encodeSingle(value, reinterpret_cast<unsigned char*>(bytes_.data() + offset));
   });
 }
 
 double Record::dbl(size_t offset) const {
-  check(offset, 8);
-  return mbf::decodeDouble(reinterpret_cast<const unsigned char*>(bytes_.data() + offset));
+  return view().dbl(offset);
 }
 
 void Record::setDouble(size_t offset, double value, std::source_location where) {
-  check(offset, 8);
+  checkField(bytes_.size(), offset, 8);
   atLocation(where, [&] {
     mbf::encodeDouble(value, reinterpret_cast<unsigned char*>(bytes_.data() + offset));
   });

@@ -8,7 +8,53 @@
 #include <string>
 #include <string_view>
 
+#include "frame/mbf.h"
+
 namespace kps {
+
+// A field that reaches past the end of the record is an internal fault of the layout.
+[[noreturn]] void throwFieldOutside(size_t recordSize, size_t offset, size_t width);
+inline void checkField(size_t recordSize, size_t offset, size_t width) {
+  if (offset + width > recordSize) throwFieldOutside(recordSize, offset, width);
+}
+
+// Read-only field views over record bytes held elsewhere (a record file's block buffer,
+// or a Record); the bytes must outlive the view.
+class RecordView {
+ public:
+  RecordView() = default;
+  explicit RecordView(std::string_view bytes) : bytes_(bytes) {}
+
+  size_t size() const { return bytes_.size(); }
+  std::string_view bytes() const { return bytes_; }
+
+  // As the views of Record below; text() points into the record's bytes. Inline: a scan
+  // decodes millions of fields.
+  std::string_view text(size_t offset, size_t width) const {
+    checkField(bytes_.size(), offset, width);
+    return bytes_.substr(offset, width);
+  }
+  int16_t integer(size_t offset) const {
+    checkField(bytes_.size(), offset, 2);
+    auto low = static_cast<uint16_t>(static_cast<unsigned char>(bytes_[offset]));
+    auto high = static_cast<uint16_t>(static_cast<unsigned char>(bytes_[offset + 1]));
+    return static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8)));
+  }
+  double single(size_t offset) const {
+    checkField(bytes_.size(), offset, mbf::kSingleSize);
+    return mbf::decodeSingle(unsignedBytes() + offset);
+  }
+  double dbl(size_t offset) const {
+    checkField(bytes_.size(), offset, mbf::kDoubleSize);
+    return mbf::decodeDouble(unsignedBytes() + offset);
+  }
+
+ private:
+  const unsigned char* unsignedBytes() const {
+    return reinterpret_cast<const unsigned char*>(bytes_.data());
+  }
+  std::string_view bytes_;
+};
 
 class Record {
  public:
@@ -19,6 +65,7 @@ class Record {
   size_t size() const { return bytes_.size(); }
   const std::string& bytes() const { return bytes_; }
   std::string& bytes() { return bytes_; }
+  RecordView view() const { return RecordView(bytes_); }
 
   // Field views. A field that reaches past the end of the record is an internal fault
   // of the layout and throws std::out_of_range.
@@ -38,7 +85,6 @@ class Record {
   bool operator==(const Record&) const = default;
 
  private:
-  void check(size_t offset, size_t width) const;
   std::string bytes_;
 };
 

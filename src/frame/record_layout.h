@@ -217,6 +217,10 @@ class DataFile {
 
   // Writes the current record as record n.
   void write(uint64_t n, std::source_location where = std::source_location::current());
+  // Writes kept in the block buffer and written together (RecordFile::deferWrites()); a
+  // program that defers them calls flush() before it reports its work done.
+  void deferWrites() { file_.deferWrites(); }
+  void flush(std::source_location where = std::source_location::current()) { file_.flush(where); }
   // Writes field k of record n alone, leaving every other byte of the file as it is; the
   // current record is not touched. The rules of setNumber()/setText() apply, and on a
   // failure nothing is written. writeNumber() returns the value as the field now holds it.

@@ -2,36 +2,95 @@
 
 #include <algorithm>
 
-#include "frame/text_file.h"
 #include "platform/error.h"
 
 namespace kps {
-
 namespace {
 
+constexpr size_t kProgramColumnEnd = 29;               // the program name is padded to here
+constexpr size_t kTextColumn = kProgramColumnEnd + 1;  // where a line's text starts
+constexpr size_t kStampLength = 19;                    // "MM-DD-YYYY HH:MM:SS"
 constexpr std::string_view kJobMark = "*** job ";
-// "MM-DD-YYYY HH:MM:SS " then the program name, padded so that the text starts here.
-constexpr size_t kTextColumn = 30;
-constexpr size_t kStampLength = 19;
-
-void appendLine(Disk& disk, Clock& clock, std::string_view program, std::string_view line) {
-  std::string entry = clock.date() + " " + clock.time() + " " + std::string(program);
-  entry.resize(std::max<size_t>(entry.size(), kTextColumn - 1), ' ');
-  entry += " ";
-  entry += line;
-  try {
-    TextFileWriter log(disk, std::string(kRunLogName), TextMode::kAppend);
-    log.writeLine(entry);
-    log.close();
-  } catch (const Error&) {
-    // The screen still shows the line; the night goes on without its log.
-  }
-}
 
 }  // namespace
 
-void appendRunLog(Runtime& runtime, std::string_view line) {
-  appendLine(runtime.disk(), runtime.clock(), runtime.programName(), line);
+RunLog::RunLog(Disk& disk, uint64_t bytesPerRun) : disk_(disk), bytesPerRun_(bytesPerRun) {}
+
+RunLog::~RunLog() {
+  finish();
+}
+
+void RunLog::append(std::string_view date, std::string_view time, std::string_view program,
+                    std::string_view text, RunLogLine kind) {
+  stamp_.assign(date).append(" ").append(time);
+  std::string line = std::string(program).append(1, '\0').append(text);
+  if (line == lastLine_ && kind == RunLogLine::kProgress) {
+    ++repeats_;
+    return;
+  }
+  writeRepeats();
+  lastLine_ = std::move(line);
+  lastProgram_ = program;
+  writeEntry(program, text, kind);
+}
+
+void RunLog::finish() {
+  writeRepeats();
+  lastLine_.clear();
+  file_.reset();
+  cannotOpen_ = false;
+  written_ = 0;
+  full_ = false;
+}
+
+// A line that came once more is simply written again; more repeats are counted.
+void RunLog::writeRepeats() {
+  if (repeats_ == 0) return;
+  std::string note = "... repeated " + std::to_string(repeats_) + " times";
+  if (repeats_ == 1) note = lastLine_.substr(lastLine_.find('\0') + 1);
+  repeats_ = 0;
+  writeEntry(lastProgram_, note, RunLogLine::kProgress);
+}
+
+void RunLog::writeEntry(std::string_view program, std::string_view text, RunLogLine kind) {
+  std::string entry = stamp_ + " ";
+  entry += program;
+  entry.resize(std::max(entry.size(), kProgramColumnEnd), ' ');
+  entry += " ";
+  entry += text;
+  entry += "\r\n";
+  if (kind == RunLogLine::kProgress && written_ + entry.size() > bytesPerRun_) {
+    if (full_) return;
+    full_ = true;
+    std::string note = stamp_ + " " + std::string(program);
+    note.resize(std::max(note.size(), kProgramColumnEnd), ' ');
+    note += " ... run log full: the rest of this run's lines are not kept\r\n";
+    writeWhole(note);
+    return;
+  }
+  writeWhole(entry);
+}
+
+bool RunLog::writeWhole(const std::string& entry) {
+  try {
+    if (!file_) {
+      if (cannotOpen_) return false;
+      cannotOpen_ = true;
+      file_ = disk_.open(std::string(kRunLogName), OpenMode::kAppend);
+      cannotOpen_ = false;
+    }
+    file_->append(entry.data(), entry.size());
+    written_ += entry.size();
+    return true;
+  } catch (const Error&) {
+    // The line is dropped whole; the screen still shows it and the work goes on.
+    return false;
+  }
+}
+
+void appendRunLog(Runtime& runtime, std::string_view line, RunLogLine kind) {
+  runtime.runLog().append(runtime.clock().date(), runtime.clock().time(), runtime.programName(),
+                          line, kind);
   if (JobJournal* journal = runtime.journal()) journal->noteLine(runtime.programName());
 }
 
@@ -43,7 +102,7 @@ void JobJournal::noteError(int number) {
   if (error_ == 0) error_ = number;
 }
 
-void JobJournal::close(Disk& disk, Clock& clock, JobEnd how) {
+void JobJournal::close(RunLog& log, Clock& clock, JobEnd how) {
   if (!isOpen()) return;
   std::string text = std::string(kJobMark);
   if (error_ != 0) {
@@ -54,7 +113,9 @@ void JobJournal::close(Disk& disk, Clock& clock, JobEnd how) {
   } else {
     text += "ended normally";
   }
-  appendLine(disk, clock, name_, text);
+  // Kept past the run's limit, as the error trap's lines are: the outcome is what the
+  // morning shift looks for first.
+  log.append(clock.date(), clock.time(), name_, text, RunLogLine::kError);
   name_.clear();
   error_ = 0;
 }

@@ -1,7 +1,9 @@
 #include "frame/runtime.h"
 
 #include <cctype>
+#include <ctime>
 
+#include "frame/run_log.h"
 #include "platform/error.h"
 
 namespace kps {
@@ -76,10 +78,24 @@ std::string Runtime::storeFile(std::string_view base) const {
   return context_.DataPath + std::string(base) + "." + context_.StoreNumber;
 }
 
+Runtime::~Runtime() = default;
+
+RunLog& Runtime::runLog() {
+  if (runLog_ == nullptr) {
+    ownRunLog_ = std::make_unique<RunLog>(disk());
+    runLog_ = ownRunLog_.get();
+  }
+  return *runLog_;
+}
+
+// Called for every line of a batch job: the coarse clock costs a few nanoseconds and is
+// exact enough for a quarter of a second.
 void Runtime::presentIfDue() {
-  auto now = std::chrono::steady_clock::now();
-  if (now - lastPresent_ < std::chrono::milliseconds(250)) return;
-  lastPresent_ = now;
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  int64_t nowMs = static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+  if (nowMs - lastPresentMs_ < 250) return;
+  lastPresentMs_ = nowMs;
   platform_.display.present(platform_.screen);
 }
 

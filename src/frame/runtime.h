@@ -3,8 +3,9 @@
 // error log, its window stack, and the hand-over. One Runtime is made for each program
 // started; nothing of it crosses a hand-over except the context.
 
-#include <chrono>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@ class ProgramResolver {
   virtual bool canStart(std::string_view name, bool afresh) = 0;
 };
 
+class RunLog;
+
 // How the installed error trap words a failure on the screen and in KPDELOG: "ERROR",
 // or "ABEND" as the financial periods editor's trap has it.
 enum class TrapWording { kError, kAbend };
@@ -33,6 +36,7 @@ class Runtime {
  public:
   Runtime(Platform& platform, SharedContext& context, ProgramResolver& resolver,
           std::string commandLine = {});
+  ~Runtime();
 
   Platform& platform() { return platform_; }
   SharedContext& context() { return context_; }
@@ -43,6 +47,10 @@ class Runtime {
   Speaker& speaker() { return platform_.speaker; }
   Clock& clock() { return platform_.clock; }
   WindowStack& windows() { return windows_; }
+  // The run's log (frame/run_log.h): the dispatcher's for the whole run, or one of this
+  // program's own when it runs alone.
+  RunLog& runLog();
+  void useRunLog(RunLog& log) { runLog_ = &log; }
   // The start-up program's command line (the arguments after the options).
   const std::string& commandLine() const { return commandLine_; }
 
@@ -94,7 +102,9 @@ class Runtime {
   bool trapInstalled_ = false;
   TrapWording trapWording_ = TrapWording::kError;
   std::string operationText_;
-  std::chrono::steady_clock::time_point lastPresent_{};
+  int64_t lastPresentMs_ = 0;  // on the coarse monotonic clock
+  RunLog* runLog_ = nullptr;
+  std::unique_ptr<RunLog> ownRunLog_;
   JobJournal* journal_ = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "frame/error_trap.h"
+#include "frame/run_log.h"
 #include "platform/error.h"
 #include "platform/host_file.h"
 
@@ -36,7 +37,7 @@ std::string takeHandOverLine(std::string& text, bool& found) {
 }  // namespace
 
 Suite::Suite(Platform& platform, const ProgramTable& programs)
-    : platform_(platform), programs_(programs) {}
+    : platform_(platform), programs_(programs), runLog_(platform.disk) {}
 
 std::string Suite::outsideExecutable(std::string_view name, const std::string& directoryPrefix) {
   try {
@@ -78,6 +79,7 @@ bool Suite::canStart(std::string_view name, bool afresh) {
 
 void Suite::runBuiltIn(const ProgramEntry& entry, SharedContext& context) {
   Runtime runtime(platform_, context, *this, commandLine_);
+  runtime.useRunLog(runLog_);
   runtime.setJournal(&journal_);
   // Every program starts with the usual cursor, whatever the one before left.
   platform_.screen.resetCursor();
@@ -107,6 +109,7 @@ void Suite::runOutside(const std::string& name, const std::string& executable,
   // The redirect has already been taken on the way here: the trap only needs the name
   // to log the outside program's failures under.
   Runtime runtime(platform_, context, *this, commandLine_);
+  runtime.useRunLog(runLog_);
   runtime.setJournal(&journal_);
   runtime.recordName(name);
   int status = 0;
@@ -140,6 +143,10 @@ void Suite::runOutside(const std::string& name, const std::string& executable,
 }
 
 int Suite::run(const std::string& firstProgram, SharedContext& context) {
+  struct EndOfRun {
+    RunLog& log;
+    ~EndOfRun() { log.finish(); }
+  } endOfRun{runLog_};
   std::string name = firstProgram;
   // A program started afresh is looked for under the DataPath of the context it left.
   std::optional<std::string> afreshPrefix;

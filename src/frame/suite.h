@@ -56,7 +56,7 @@ class Suite : public ProgramResolver {
   std::string outsideExecutable(std::string_view name, const std::string& directoryPrefix);
   void runBuiltIn(const ProgramEntry& entry, SharedContext& context);
   void runOutside(const std::string& name, const std::string& executable, SharedContext& context);
-  void closeJob(JobEnd how) { journal_.close(platform_.disk, platform_.clock, how); }
+  void closeJob(JobEnd how) { journal_.close(runLog_, platform_.clock, how); }
 
   Platform& platform_;
   const ProgramTable& programs_;
@@ -65,6 +65,7 @@ class Suite : public ProgramResolver {
   std::string failure_;
   JobJournal journal_;
   const SharedContext* current_ = nullptr;
+  RunLog runLog_;  // one for the whole run: opened once, at its first line
 };
 
 }  // namespace kps

@@ -16,6 +16,7 @@ enum class OpenMode {
   kReadWrite,  // read and write; the file is created empty when missing
   kReadOnly,   // the file must exist (53 otherwise)
   kTruncate,   // write; the file is created or emptied
+  kAppend,     // write at the end only (append()); the file is created when missing
 };
 
 // One open file with positioned access. Reads past the end return fewer bytes.
@@ -26,6 +27,19 @@ class DiskFile {
   virtual void writeAt(uint64_t offset, const char* data, size_t count) = 0;
   virtual uint64_t size() = 0;
   virtual void truncate(uint64_t length) = 0;
+  // Adds the bytes at the end of the file whole or not at all: a write that fails midway
+  // (a full disk) is cut back off before the error leaves. On the host a file opened with
+  // OpenMode::kAppend takes them in one write, so writers sharing the file never
+  // interleave within one call.
+  virtual void append(const char* data, size_t count) {
+    uint64_t end = size();
+    try {
+      writeAt(end, data, count);
+    } catch (...) {
+      truncate(end);
+      throw;
+    }
+  }
   // Makes what was written durable (used before a rename that replaces a file).
   virtual void sync() = 0;
 };
@@ -119,6 +133,13 @@ class HostDisk : public Disk {
   bool hasDrive(char letter) const;
 
  private:
+  // The root directory of a DOS name and its components ("." and ".." resolved).
+  struct HostPathParts {
+    std::string root;
+    std::vector<std::string> components;
+  };
+  HostPathParts splitDosName(const std::string& dosName) const;
+
   std::string currentDirectory_;
   std::map<char, std::string> drives_;
 };

@@ -49,7 +49,8 @@ std::string matchComponent(const std::string& directory, const std::string& comp
 
 class HostFile : public DiskFile {
  public:
-  HostFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  HostFile(int fd, std::string path, bool regular)
+      : fd_(fd), path_(std::move(path)), regular_(regular) {}
   ~HostFile() override { ::close(fd_); }
 
   size_t readAt(uint64_t offset, char* out, size_t count) override {
@@ -62,6 +63,8 @@ class HostFile : public DiskFile {
       }
       if (n == 0) break;
       done += static_cast<size_t>(n);
+      // A regular file reads short only at its end: no second call to find it.
+      if (regular_ && done < count) break;
     }
     return done;
   }
@@ -76,6 +79,19 @@ class HostFile : public DiskFile {
       }
       done += static_cast<size_t>(n);
     }
+  }
+
+  void append(const char* data, size_t count) override {
+    ssize_t n = 0;
+    do {
+      n = ::write(fd_, data, count);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) throwErrno(errno, "write " + path_);
+    if (static_cast<size_t>(n) == count) return;
+    // The disk filled up within the write: the part that went in is taken back out.
+    off_t after = ::lseek(fd_, 0, SEEK_CUR);
+    if (after >= n) (void)::ftruncate(fd_, after - n);
+    throw Error(err::kDiskFull, "disk full writing " + path_);
   }
 
   uint64_t size() override {
@@ -95,6 +111,7 @@ class HostFile : public DiskFile {
  private:
   int fd_;
   std::string path_;
+  bool regular_;
 };
 
 // A byte no component of a DOS name may hold.
@@ -142,6 +159,13 @@ bool HostDisk::hasDrive(char letter) const {
 }
 
 std::string HostDisk::hostPath(const std::string& dosName) {
+  HostPathParts parts = splitDosName(dosName);
+  std::string path = parts.root;
+  for (const std::string& part : parts.components) path += "/" + matchComponent(path, part);
+  return path;
+}
+
+HostDisk::HostPathParts HostDisk::splitDosName(const std::string& dosName) const {
   // A zero byte (a name field read from a short or blank record) would cut the host name
   // short and reach another file.
   if (dosName.find('\0') != std::string::npos)
@@ -174,13 +198,10 @@ std::string HostDisk::hostPath(const std::string& dosName) {
     }
     components.push_back(part);
   }
-  std::string path = root;
-  for (const std::string& part : components) path += "/" + matchComponent(path, part);
-  return path;
+  return {root, components};
 }
 
 std::unique_ptr<DiskFile> HostDisk::open(const std::string& dosName, OpenMode mode) {
-  std::string path = hostPath(dosName);
   int flags = O_CLOEXEC;
   switch (mode) {
     case OpenMode::kReadWrite:
@@ -192,9 +213,24 @@ std::unique_ptr<DiskFile> HostDisk::open(const std::string& dosName, OpenMode mo
     case OpenMode::kTruncate:
       flags |= O_RDWR | O_CREAT | O_TRUNC;
       break;
+    case OpenMode::kAppend:
+      flags |= O_WRONLY | O_CREAT | O_APPEND;
+      break;
   }
-  if (mode != OpenMode::kReadOnly) checkWritableInPlace(path, dosName);
-  int fd = ::open(path.c_str(), flags, 0666);
+  // A name written as the files are named opens at once; it names the file the letter
+  // case matching would find, as that prefers the name as written. Only when it is
+  // missing do the directories get searched (and a new file created).
+  HostPathParts parts = splitDosName(dosName);
+  std::string path = parts.root;
+  for (const std::string& part : parts.components) path += "/" + part;
+  const bool writing = mode != OpenMode::kReadOnly;
+  if (writing) checkWritableInPlace(path, dosName);
+  int fd = ::open(path.c_str(), flags & ~O_CREAT);
+  if (fd < 0) {
+    path = hostPath(dosName);
+    if (writing) checkWritableInPlace(path, dosName);
+    fd = ::open(path.c_str(), flags, 0666);
+  }
   if (fd < 0) {
     int error = errno;
     std::string parent = path.substr(0, path.rfind('/'));
@@ -203,11 +239,12 @@ std::unique_ptr<DiskFile> HostDisk::open(const std::string& dosName, OpenMode mo
     throwErrno(error, "open " + dosName);
   }
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  bool known = ::fstat(fd, &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
     ::close(fd);
     throw Error(err::kPathFileAccess, "is a directory: " + dosName);
   }
-  return std::make_unique<HostFile>(fd, path);
+  return std::make_unique<HostFile>(fd, path, known && S_ISREG(st.st_mode));
 }
 
 bool HostDisk::exists(const std::string& dosName) {

@@ -17,15 +17,20 @@ Screen::Screen() {
   cells_.fill(Cell{});
 }
 
+size_t Screen::indexOf(int row, int column) const {
+  int stored = (topRow_ + row - 1) % kRows;
+  return static_cast<size_t>(stored * kColumns + (column - 1));
+}
+
 const Cell& Screen::at(int row, int column) const {
   static const Cell outside{};
   if (row < 1 || row > kRows || column < 1 || column > kColumns) return outside;
-  return cells_[static_cast<size_t>((row - 1) * kColumns + (column - 1))];
+  return cells_[indexOf(row, column)];
 }
 
 void Screen::setCell(int row, int column, Cell cell) {
   if (row < 1 || row > kRows || column < 1 || column > kColumns) return;
-  cells_[static_cast<size_t>((row - 1) * kColumns + (column - 1))] = cell;
+  cells_[indexOf(row, column)] = cell;
 }
 
 void Screen::setChar(int row, int column, uint8_t ch) {
@@ -46,6 +51,14 @@ void Screen::locate(int row, int column) {
 }
 
 void Screen::print(std::string_view bytes) {
+  // The part that fits on the cursor's row goes in at once.
+  if (row_ >= 1 && row_ <= kRows && column_ >= 1 && column_ <= kColumns) {
+    size_t fits = std::min<size_t>(bytes.size(), static_cast<size_t>(kColumns - column_ + 1));
+    Cell* cell = &cells_[indexOf(row_, column_)];
+    for (size_t i = 0; i < fits; ++i) cell[i] = Cell{static_cast<uint8_t>(bytes[i]), attr_};
+    column_ += static_cast<int>(fits);
+    bytes.remove_prefix(fits);
+  }
   for (char c : bytes) {
     if (column_ > kColumns) newLine();
     setCell(row_, column_, Cell{static_cast<uint8_t>(c), attr_});
@@ -67,14 +80,16 @@ void Screen::newLine() {
     ++row_;
 }
 
+// The top row's storage becomes the new, blank bottom row: no row is moved.
 void Screen::scrollUp() {
-  for (int r = 1; r < kRows; ++r)
-    for (int c = 1; c <= kColumns; ++c) setCell(r, c, at(r + 1, c));
-  for (int c = 1; c <= kColumns; ++c) setCell(kRows, c, Cell{' ', attr_});
+  topRow_ = (topRow_ + 1) % kRows;
+  Cell* bottom = &cells_[indexOf(kRows, 1)];
+  std::fill(bottom, bottom + kColumns, Cell{' ', attr_});
 }
 
 void Screen::clear() {
   cells_.fill(Cell{' ', attr_});
+  topRow_ = 0;
   row_ = 1;
   column_ = 1;
 }

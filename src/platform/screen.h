@@ -60,8 +60,11 @@ class Screen {
 
  private:
   void scrollUp();
+  size_t indexOf(int row, int column) const;
 
+  // Rows are stored as a ring: row 1 is stored at topRow_, so scrolling moves no cells.
   std::array<Cell, kRows * kColumns> cells_;
+  int topRow_ = 0;
   int row_ = 1;
   int column_ = 1;
   uint8_t attr_ = 0x07;

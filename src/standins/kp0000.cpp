@@ -17,6 +17,7 @@
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
 #include "frame/setup_files.h"
+#include "frame/store_control.h"
 #include "frame/window.h"
 #include "platform/error.h"
 #include "standins/standins_programs.h"
@@ -143,17 +144,7 @@ class MainMenu {
   // Programs of a per-store job clear StoreNumber when they hand control back; the
   // interactive programs need it, so it is taken again from the store's control record.
   void restoreStoreNumber() {
-    if (!ctx.StoreNumber.empty() || ctx.StoreRecord < 1) return;
-    try {
-      RecordFile stores(runtime.disk(), runtime.dataFile(setup::kStoreControlFile),
-                        setup::kStoreControlRecordLength);
-      auto record = static_cast<uint64_t>(ctx.StoreRecord);
-      if (record <= stores.recordCount())
-        ctx.StoreNumber = stores.readPart(record, setup::kStoreControlNumber.offset,
-                                          setup::kStoreControlNumber.width);
-    } catch (const Error&) {
-      // The menu works without a store; the programs that need one say so.
-    }
+    if (ctx.StoreNumber.empty()) ctx.StoreNumber = storeNumberOfRecord(runtime, ctx.StoreRecord);
   }
 
   void showScreen() {

@@ -20,6 +20,7 @@
 #include "frame/numeric_value.h"
 #include "frame/record.h"
 #include "frame/run_log.h"
+#include "frame/store_control.h"
 #include "frame/text_file.h"
 #include "reports/disk_reports.h"
 #include "reports/report_request.h"
@@ -104,6 +105,10 @@ class ReportQueue {
     state.phase = static_cast<int>(context_.Phase);
     state.caller = callerOf(context_);
     state.store = context_.StoreNumber;
+    // A transfer job of the night's last device clears StoreNumber; the system summary
+    // reports cover every store and are headed with the first of the store control file.
+    if (state.phase == kSummaryReportsPhase && state.store.empty())
+      state.store = storeNumberOfRecord(runtime_, 1);
     state.request = context_.ReportRequest;
     return state;
   }

@@ -252,6 +252,20 @@ TEST_F(CostRecalculationTest, OtherErrorsTakeTheErrorTrap) {
   EXPECT_EQ(run.started, (std::vector<std::string>{"KP0COST", "KP0000"}));
   EXPECT_NE(readHostFile(suite.path("KPDELOG")).find("PROG KP0COST   ERROR   61"),
             std::string::npos);
+  // The costs are written together at the end: the job never reported itself done.
+  EXPECT_EQ(readHostFile(suite.path("KPSRUN.LOG")).find("END OF JOB"), std::string::npos);
+}
+
+TEST_F(CostRecalculationTest, RewritesEachFileInBlocksNotRecordByRecord) {
+  std::vector<SalesItemEntry> items(3000, SalesItemEntry{"ITEM", 0, 1.00});
+  writeSmallStore(store);
+  store.items(items);
+  suite.disk.clearLog();
+  auto run = suite.run("KP0COST");
+  ASSERT_EQ(run.status, 0) << run.failure;
+  EXPECT_EQ(store.itemCost(3000), 0);
+  EXPECT_LE(suite.disk.writeSizes(CostingStore::fileName("KPDITEM")).size(), 3u);  // 600 KB
+  EXPECT_EQ(suite.disk.writeSizes(CostingStore::fileName("KPDINVT")).size(), 1u);
 }
 
 TEST_F(CostRecalculationTest, TheIngredientCostTableHoldsEveryInventoryItem) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -239,6 +241,45 @@ TEST(TransferJobPosting, PostsAsTheInstructionsSay) {
   }
 }
 
+// Repaired percentages are written together before the end line; when that write fails,
+// the job ends in the error trap with the disk's error, never with its end line.
+TEST(TransferJobPosting, RepairsAreWrittenInOneCallAndAFailureThereIsTheJobsError) {
+  for (bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "the write fails" : "the write succeeds");
+    TransferJob job;
+    job.writeCalendarFile();
+    job.writeDefinitions(
+        [](int, FieldDefinition& definition) { definition.setTransferPercent(0); });
+    job.addInstruction(1, "+", 1, "A");
+    job.addPosTotal("SALES", 0, 80);
+    job.suite.context.Phase = 99;
+    job.suite.disk.clearLog();
+    if (fails) {
+      job.suite.disk.beforeWrite = [](const std::string& name, uint64_t, size_t) {
+        if (name.find("KPDDFINA") != std::string::npos)
+          throw Error(err::kDiskFull, "disk full (test)");
+      };
+      job.suite.keys("{Enter}");
+    }
+    auto run = job.run();
+    std::vector<std::string> lines = job.loggedLines();
+    if (!fails) {
+      EXPECT_EQ(job.suite.disk.writeSizes(job.name("KPDDFINA")).size(), 1u);
+      EXPECT_EQ(job.definition(84).transferPercent(), 100);
+      ASSERT_GE(lines.size(), 2u);
+      EXPECT_EQ(lines[lines.size() - 2], "***END OF JOB KP0FIN4");
+      EXPECT_EQ(lines.back(), "*** job ended normally");
+      continue;
+    }
+    EXPECT_EQ(run.started, (std::vector<std::string>{"KP0FIN4", "KP0000"}));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].rfind("PROG. KP0FIN4 ERROR # 61", 0), 0u)
+        << lines[lines.size() - 2];
+    EXPECT_EQ(lines.back(), "*** job ended with error 61");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "***END OF JOB KP0FIN4"), 0);
+  }
+}
+
 TEST(TransferJobPosting, FunctionCodeOneIsFullPostingToo) {
   TransferJob job;
   job.writeCalendarFile();
@@ -303,8 +344,9 @@ TEST(TransferJobPosting, LogsEachStepAndEachFieldThenHandsBack) {
   job.suite.context.Phase = 99;
   auto run = job.run();
   std::vector<std::string> lines = job.loggedLines();
-  // Steps, fields, the end line, and the dispatcher's line that closes the job.
-  ASSERT_EQ(lines.size(), 7u + 84u + 1u + 1u);
+  // One line per step and per field, repeats counted, and the dispatcher's line that
+  // closes the job.
+  ASSERT_EQ(lines.size(), 46u);
   EXPECT_EQ(lines.back(), "*** job ended normally");
   EXPECT_EQ(lines[0], "***BEGIN JOB KP0FIN4***");
   EXPECT_EQ(lines[1], "Opening field definition file...");
@@ -315,8 +357,9 @@ TEST(TransferJobPosting, LogsEachStepAndEachFieldThenHandsBack) {
   EXPECT_EQ(lines[6], "Transferring POS totals to financial totals file...");
   EXPECT_EQ(lines[7], "NET SALES           transferred");
   EXPECT_EQ(lines[8], "DEPOSIT");
-  EXPECT_EQ(lines[90], "undefined");
-  EXPECT_EQ(lines[91], "***END OF JOB KP0FIN4");
+  EXPECT_EQ(lines[43], "... repeated 47 times");
+  EXPECT_EQ(lines[42], "undefined");
+  EXPECT_EQ(lines[44], "***END OF JOB KP0FIN4");
   EXPECT_EQ(run.row(24), "***END OF JOB KP0FIN4");
   EXPECT_EQ(run.context.StoreNumber, "001");  // not a queue run
   EXPECT_TRUE(job.suite.speaker.log().empty());
@@ -425,7 +468,7 @@ TEST(TransferJobPosting, ShortAndCorruptFilesAreReadAsFarAsTheirWholeRecords) {
   const std::string calendarAfter = job.hostBytes("KPDFIN");
   const size_t day = (kCurrentRecord - 1) * kDayRecordLength;
   EXPECT_EQ(calendarAfter.substr(day + 380, 50), calendarBefore.substr(day + 380, 50));
-  EXPECT_EQ(job.loggedLines().size(), 7u + 84u + 1u + 1u);
+  EXPECT_EQ(job.loggedLines().size(), 46u);  // the 48 "undefined" fields are counted
 
   // A definition file of a single record posts no field, but still the over/short.
   TransferJob small;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
 
 #include "platform/error.h"
 
@@ -203,6 +205,19 @@ TEST(OutputFormatRounding, WholeNumbersHalvesAwayFromZero) {
                                              {0.5, 1}, {-0.5, -1}, {3.5, 4},
                                              {7, 7},   {-7.6, -8}, {1e15 + 0.5, 1e15 + 1}};
   for (const auto& [value, whole] : cases) EXPECT_EQ(roundToWhole(value), whole) << value;
+}
+
+// A field of 14 decimals shows the 15 digits a double starts from: the host's own
+// correctly rounded conversion must agree for values a single does not hold.
+TEST(OutputFormatNumericField, FifteenDigitsAgreeWithTheHostsConversion) {
+  std::mt19937_64 random(1225);
+  for (int i = 0; i < 200000; ++i) {
+    const double value = 1 + static_cast<double>(random() >> 11) * 0x1p-53 * 9;
+    if (static_cast<double>(static_cast<float>(value)) == value) continue;
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%.14f", value);
+    ASSERT_EQ(formatNumberField(value, 16, 14, true), expected) << std::hexfloat << value;
+  }
 }
 
 }  // namespace

@@ -53,6 +53,102 @@ TEST_F(RecordFileTest, ASequentialScanReadsTheDiskInBlocks) {
   EXPECT_LE(logged.readCalls, 8u);  // 1,000,000 bytes in blocks, not 5,000 reads
 }
 
+TEST_F(RecordFileTest, AScanBackwardsReadsTheDiskInBlocksToo) {
+  std::string bytes;
+  for (int n = 0; n < 5000; ++n) bytes += std::string(200, static_cast<char>('a' + n % 26));
+  test::writeHostFile(dir.file("BIG"), bytes);
+  test::FaultDisk logged(disk);
+  RecordFile file(logged, "BIG", 200);
+  for (uint64_t n = 5000; n >= 1; --n)
+    ASSERT_EQ(file.view(n).bytes(), bytes.substr((n - 1) * 200, 200)) << n;
+  EXPECT_LE(logged.readCalls, 12u);
+}
+
+TEST_F(RecordFileTest, AFileLoadedWholeAnswersEveryReadFromTheBlock) {
+  std::string bytes;
+  for (int n = 0; n < 450; ++n) bytes += std::string(430, static_cast<char>('a' + n % 26));
+  test::writeHostFile(dir.file("KPDFIN"), bytes);
+  test::FaultDisk logged(disk);
+  RecordFile file(logged, "KPDFIN", 430);
+  file.loadWhole();
+  for (uint64_t n : {225, 112, 337, 1, 450, 300, 2, 449})
+    ASSERT_EQ(file.view(n).bytes(), bytes.substr((n - 1) * 430, 430)) << n;
+  EXPECT_EQ(file.view(451).bytes(), std::string(430, '\0'));
+  EXPECT_EQ(logged.readCalls, 1u);
+}
+
+TEST_F(RecordFileTest, AViewLiesInTheBlockAndReadsZerosPastTheEnd) {
+  test::writeHostFile(dir.file("F"), "0123456789abcdefghijklmno");
+  RecordFile file(disk, "F", 10);
+  RecordView first = file.view(1);
+  EXPECT_EQ(first.text(2, 3), "234");
+  const char* inBlock = first.bytes().data();
+  EXPECT_EQ(file.view(2).bytes().data(), inBlock + 10);  // no copy
+  EXPECT_EQ(file.view(3).bytes(), std::string("klmno") + std::string(5, '\0'));
+  EXPECT_EQ(file.view(9).bytes(), std::string(10, '\0'));
+  EXPECT_EQ(file.recordReads(), 4u);
+}
+
+// A deferring file against the same writes done straight to the disk: record by record
+// the same bytes, and far fewer calls.
+TEST_F(RecordFileTest, DeferredWritesLandAsStraightOnesDoInFewCalls) {
+  std::string start;
+  for (int i = 0; i < 3000; ++i) start += static_cast<char>('a' + i % 26);
+  auto exercise = [&](RecordFile& file) {
+    for (uint64_t n = 1; n <= 3000 / 10 + 2000; n += 3) {  // over two blocks and past the end
+      Record record = file.read(n);
+      record.setText(0, 2, "W" + std::to_string(n % 10));
+      file.write(n, record);
+    }
+    file.writePart(7, 4, "PQ");
+    file.write(9000, Record(std::string(10, 'z')));  // far past the end: a gap of zeros
+    EXPECT_EQ(file.readPart(7, 3, 4), file.read(7).bytes().substr(3, 4));
+  };
+  test::writeHostFile(dir.file("STRAIGHT"), start);
+  test::writeHostFile(dir.file("DEFERRED"), start);
+  RecordFile straight(disk, "STRAIGHT", 10);
+  exercise(straight);
+  test::FaultDisk logged(disk);
+  {
+    RecordFile deferred(logged, "DEFERRED", 10);
+    deferred.deferWrites();
+    exercise(deferred);
+    EXPECT_EQ(deferred.recordCount(), 9000u);
+    deferred.flush();
+  }
+  EXPECT_EQ(test::readHostFile(dir.file("DEFERRED")), test::readHostFile(dir.file("STRAIGHT")));
+  EXPECT_LE(logged.writeSizes("DEFERRED").size(), 4u);
+}
+
+TEST_F(RecordFileTest, ADeferredWriteFailureReachesTheFlushWithItsLocation) {
+  test::FaultDisk logged(disk);
+  RecordFile file(logged, "F", 10);
+  file.deferWrites();
+  file.write(1, Record(std::string(10, 'a')));
+  file.write(2, Record(std::string(10, 'b')));
+  EXPECT_TRUE(logged.writeSizes("F").empty());  // nothing on the disk yet
+  logged.failWrite(1, err::kDiskFull);
+  unsigned line = __LINE__ + 2;
+  try {
+    file.flush();
+    FAIL() << "the kept writes failed silently";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.number(), err::kDiskFull);
+    EXPECT_EQ(error.location(), line);
+  }
+  file.flush();  // nothing is kept after a failure: the error has been reported once
+  EXPECT_EQ(logged.writeSizes("F").size(), 1u);
+}
+
+TEST_F(RecordFileTest, KeptWritesAreWrittenWhenAnErrorLeavesWithoutAFlush) {
+  {
+    RecordFile file(disk, "F", 10);
+    file.deferWrites();
+    file.write(2, Record(std::string(10, 'b')));
+  }
+  EXPECT_EQ(test::readHostFile(dir.file("F")), std::string(10, '\0') + std::string(10, 'b'));
+}
+
 TEST_F(RecordFileTest, OpenExistingReportsAMissingFile) {
   try {
     RecordFile::openExisting(disk, "MISSING", 10);

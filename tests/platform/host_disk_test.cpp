@@ -1,4 +1,7 @@
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +88,31 @@ TEST_F(HostDiskTest, ListsOnlyWhatIsThereAndRenamesOverATarget) {
   auto entries = disk.listDirectory("DATA");
   ASSERT_EQ(entries.size(), 2u);
   for (const auto& entry : entries) EXPECT_TRUE(entry.regular) << entry.name;
+}
+
+// A file size limit stands in for a full disk: the write that crosses it goes in only in
+// part, and append() takes that part back out.
+TEST_F(HostDiskTest, AnAppendThatBreaksOffLeavesNoPartOfItself) {
+  auto file = disk.open("LOG", OpenMode::kAppend);
+  file->append("whole line\r\n", 12);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 20;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  int number = 0;
+  try {
+    file->append("a line too long for the rest of the disk\r\n", 42);
+  } catch (const Error& error) {
+    number = error.number();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, oldHandler);
+  EXPECT_NE(number, 0);
+  EXPECT_EQ(test::readHostFile(dir.file("LOG")), "whole line\r\n");
+  file->append("next\r\n", 6);
+  EXPECT_EQ(test::readHostFile(dir.file("LOG")), "whole line\r\nnext\r\n");
 }
 
 TEST_F(HostDiskTest, KnowsProgramsAndNamesOfTheSameFile) {

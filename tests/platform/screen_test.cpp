@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,43 @@ TEST(ScreenCursor, ResetGivesTheUsualVisibleUnderline) {
   EXPECT_TRUE(screen.cursorVisible());
   EXPECT_EQ(screen.cursorStartLine(), 6);
   EXPECT_EQ(screen.cursorEndLine(), 7);
+}
+
+// Printing past the bottom row scrolls: the screen shows the last rows printed, the new
+// bottom row blank in the current attribute, whatever row the stored ring starts at.
+TEST(ScreenScrolling, ShowsTheLastRowsPrintedInTheirAttributes) {
+  Screen screen;
+  std::deque<std::string> model(Screen::kRows, std::string(Screen::kColumns, ' '));
+  for (int line = 1; line <= 60; ++line) {
+    std::string text = "line " + std::to_string(line);
+    screen.setAttribute(static_cast<uint8_t>(line));
+    screen.printLine(text);
+    int row = std::min(line, Screen::kRows);
+    model[static_cast<size_t>(row - 1)] = text + std::string(Screen::kColumns - text.size(), ' ');
+    if (line >= Screen::kRows) {
+      model.pop_front();
+      model.push_back(std::string(Screen::kColumns, ' '));
+    }
+    for (int r = 1; r <= Screen::kRows; ++r)
+      ASSERT_EQ(screen.rowBytes(r), model[static_cast<size_t>(r - 1)])
+          << "line " << line << " row " << r;
+  }
+  EXPECT_EQ(screen.at(24, 1).attr, 60);  // "line 60"
+  EXPECT_EQ(screen.at(25, 1).attr, 60);  // the blank row scrolled in
+  EXPECT_EQ(screen.at(23, 1).attr, 59);
+  EXPECT_EQ(screen.cursorRow(), Screen::kRows);
+}
+
+TEST(ScreenScrolling, ALongPrintWrapsAndClearStartsAtTheTopAgain) {
+  Screen screen;
+  screen.locate(25, 75);
+  screen.print("abcdefghij");  // 6 characters fit, the rest wraps onto a scrolled row
+  EXPECT_EQ(screen.rowBytes(24).substr(74), "abcdef");
+  EXPECT_EQ(screen.rowBytes(25).substr(0, 5), "ghij ");
+  screen.clear();
+  screen.print("top");
+  EXPECT_EQ(screen.rowBytes(1).substr(0, 4), "top ");
+  EXPECT_EQ(screen.rowBytes(25), std::string(Screen::kColumns, ' '));
 }
 
 }  // namespace

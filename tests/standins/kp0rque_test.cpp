@@ -162,5 +162,25 @@ TEST_F(ReportQueueTest, TheSystemSummaryReportsOfPhaseFiveGoBackToTheQueueAsItAs
   EXPECT_EQ(handedTo("KP0DQUE").at(0).ReturnProgram, "KP0DQUE");
 }
 
+// The night's last device may post through the transfer job, which clears StoreNumber:
+// the system summary reports then run for the first store of the store control file
+// instead of for no store at all (which stops an unattended night at a key wait).
+TEST_F(ReportQueueTest, TheSystemSummaryReportsRunForTheFirstStoreWhenNoStoreIsCurrent) {
+  suite.programs.push_back(recorder<"KP0DQUE", Then::kEndSuite>());
+  installTemplate("STORES");
+  writer().writes.insert("STORES");
+  listReports("KPDSYSRP", {"STORES"});
+  std::string store = "007";
+  store.resize(256, ' ');
+  writeHostFile(suite.path("DATA/KPD050"), store + std::string(256, ' '));
+  suite.context.Phase = 5;
+  suite.context.StoreNumber.clear();
+  suite.context.ReturnProgram = "KP0DQUE";
+  suite.run("kp0rque");
+  ASSERT_EQ(requests(), (std::vector<std::string>{"RUN   D STORES"}));
+  EXPECT_EQ(handedTo("KP0850").at(0).StoreNumber, "007");
+  EXPECT_TRUE(std::filesystem::exists(suite.path("DATA/MON/STORES.R07")));
+}
+
 }  // namespace
 }  // namespace kps::test

@@ -1,0 +1,129 @@
+#include "frame/run_log.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "frame/text_file.h"
+#include "support/fakes.h"
+#include "support/temp_dir.h"
+
+namespace kps {
+namespace {
+
+class RunLogTest : public ::testing::Test {
+ protected:
+  // The text of each logged line (after the date, time and program).
+  std::vector<std::string> loggedTexts() {
+    std::vector<std::string> texts;
+    for (const std::string& line : readTextLines(disk, "KPSRUN.LOG"))
+      texts.push_back(line.substr(30));
+    return texts;
+  }
+  size_t opensOfTheLog() const {
+    size_t opens = 0;
+    for (const std::string& entry : logged.log())
+      if (entry == "open KPSRUN.LOG" || entry == "create KPSRUN.LOG") ++opens;
+    return opens;
+  }
+  void log(RunLog& runLog, const std::string& text, RunLogLine kind = RunLogLine::kProgress) {
+    runLog.append("12-22-2026", "02:30:00", "KP0DQUE", text, kind);
+  }
+
+  test::TempDir dir;
+  HostDisk disk{dir.path(), {}};
+  test::FaultDisk logged{disk};
+};
+
+TEST_F(RunLogTest, ARunOpensTheLogOnceAndWritesEachLineInOneCall) {
+  {
+    RunLog runLog(logged);
+    for (int i = 0; i < 50; ++i) log(runLog, "device " + std::to_string(i));
+  }
+  EXPECT_EQ(opensOfTheLog(), 1u);
+  EXPECT_EQ(logged.writeSizes("KPSRUN.LOG").size(), 50u);
+  std::string text = test::readHostFile(dir.file("KPSRUN.LOG"));
+  EXPECT_EQ(text.substr(0, 43), "12-22-2026 02:30:00 KP0DQUE   device 0\r\n12-");
+  // A second run appends.
+  RunLog next(logged);
+  log(next, "the next night");
+  next.finish();
+  EXPECT_EQ(loggedTexts().back(), "the next night");
+  EXPECT_EQ(loggedTexts().size(), 51u);
+}
+
+TEST_F(RunLogTest, RepeatedLinesAreCountedAndWrittenOnce) {
+  RunLog runLog(disk);
+  for (const char* text : {"A", "A", "A", "B", "C", "C"}) log(runLog, text);
+  EXPECT_EQ(loggedTexts(), (std::vector<std::string>{"A", "... repeated 2 times", "B", "C"}));
+  runLog.finish();  // the end of the run: a line that came once more is written again
+  EXPECT_EQ(loggedTexts(), (std::vector<std::string>{"A", "... repeated 2 times", "B", "C", "C"}));
+  log(runLog, "C");  // a new run: not a repeat of the last one
+  EXPECT_EQ(loggedTexts().back(), "C");
+}
+
+TEST_F(RunLogTest, ARunStopsAtItsLimitWithOneNoteButKeepsTheErrorTrapsLines) {
+  RunLog runLog(disk, 200);
+  for (int i = 0; i < 100; ++i) log(runLog, "line " + std::to_string(i));
+  log(runLog, "PROG. KP0DQUE ERROR # 61", RunLogLine::kError);
+  std::vector<std::string> texts = loggedTexts();
+  ASSERT_EQ(texts.size(), 7u);  // five lines of 38 bytes fit in 200
+  EXPECT_EQ(texts[4], "line 4");
+  EXPECT_EQ(texts[5], "... run log full: the rest of this run's lines are not kept");
+  EXPECT_EQ(texts[6], "PROG. KP0DQUE ERROR # 61");
+  runLog.finish();
+  log(runLog, "the next run");
+  EXPECT_EQ(loggedTexts().back(), "the next run");
+}
+
+TEST_F(RunLogTest, ALineThatDoesNotFitOnTheDiskIsDroppedWhole) {
+  RunLog runLog(logged);
+  log(runLog, "first");
+  logged.fillAfter("KPSRUN", 20);  // the next line breaks off after 20 bytes
+  log(runLog, "second, which the disk cannot hold");
+  log(runLog, "third");
+  EXPECT_EQ(test::readHostFile(dir.file("KPSRUN.LOG")), "12-22-2026 02:30:00 KP0DQUE   first\r\n");
+  logged.fillAfter("KPSRUN", 1000);  // room again
+  log(runLog, "fourth");
+  EXPECT_EQ(loggedTexts(), (std::vector<std::string>{"first", "fourth"}));
+}
+
+TEST_F(RunLogTest, TwoSuitesWritingAtOnceNeverMixWithinALine) {
+  constexpr int kLines = 2000;
+  std::vector<pid_t> children;
+  for (const char* program : {"KP0DQUE", "KP0FIN4"}) {
+    pid_t child = ::fork();
+    if (child == 0) {
+      RunLog runLog(disk);
+      for (int i = 0; i < kLines; ++i)
+        runLog.append("12-22-2026", "02:30:00", program, "line " + std::to_string(i));
+      runLog.finish();
+      ::_exit(0);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) ::waitpid(child, nullptr, 0);
+  std::vector<std::string> lines = readTextLines(disk, "KPSRUN.LOG");
+  ASSERT_EQ(lines.size(), 2u * kLines);
+  for (const std::string& line : lines) {
+    ASSERT_EQ(line.substr(0, 20), "12-22-2026 02:30:00 ") << line;
+    ASSERT_TRUE(line.substr(20, 10) == "KP0DQUE   " || line.substr(20, 10) == "KP0FIN4   ") << line;
+    ASSERT_EQ(line.substr(30, 5), "line ") << line;
+  }
+}
+
+TEST_F(RunLogTest, ALogThatCannotBeOpenedStopsNothing) {
+  ::mkdir(dir.file("KPSRUN.LOG").c_str(), 0777);  // a name no file can take
+  RunLog runLog(logged);
+  log(runLog, "A");
+  log(runLog, "B");
+  runLog.finish();
+  EXPECT_EQ(opensOfTheLog(), 0u);
+}
+
+}  // namespace
+}  // namespace kps
