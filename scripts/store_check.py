@@ -11,6 +11,7 @@ usage: store_check.py BEFORE AFTER NOW [NAME...]
 Exit status 1 and a line per fault when the store is damaged.
 """
 import os
+import re
 import sys
 
 # Record lengths of the files programs change in place, by name before the extension.
@@ -20,6 +21,11 @@ RECORD_LENGTHS = {
     "KPD010": 256, "KPDPDATE": 128,
 }
 NOT_DATA = {"KPSRUN.LOG", "KPDELOG", "LPT1.TXT", "KPS.LCK"}
+# The report queue's place between reports: any whole version is a place it was at, and a
+# queue that starts afresh pays it no heed.
+PROGRESS = {"KPDRQUE"}
+# Reports written to disk (".R" and two digits) are the night's products, written whole.
+REPORT = re.compile(r"\.R[0-9][0-9]$")
 
 
 def files(root):
@@ -58,7 +64,7 @@ def main():
     temporaries = 0
     for path in sorted(set(before) | set(after) | set(now)):
         name = os.path.basename(path).upper()
-        if name in NOT_DATA:
+        if name in NOT_DATA or name in PROGRESS or REPORT.search(name):
             continue
         if name.endswith(".$$$"):
             temporaries += path in now

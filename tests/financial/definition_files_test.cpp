@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frame/mbf.h"
+#include "frame/text_file.h"
 #include "platform/error.h"
 #include "support/fakes.h"
 #include "support/layout_check.h"
@@ -100,7 +101,7 @@ TEST_F(DefinitionFilesTest, ACreationThatFailsLeavesNoHalfFilledFile) {
     EXPECT_EQ(error.number(), err::kDiskFull);
   }
   EXPECT_FALSE(test::hostFileExists(dir.file("KPDDFINA.001")));
-  EXPECT_FALSE(test::hostFileExists(dir.file("KPDDFINA.001.$$$")));
+  EXPECT_FALSE(test::hostFileExists(dir.file(temporaryNameFor("KPDDFINA.001"))));
 }
 
 TEST_F(DefinitionFilesTest, ViewsReadWhatTheirRulesSay) {

@@ -112,7 +112,7 @@ TEST_F(Kp0copyTest, CopyFilesReplacesTheTargetByAnExactCopyUnderDataPath) {
   EXPECT_EQ(readData("KPDINVT.005"), patterned(100, 1));
   EXPECT_EQ(readData("KPDITEM.012"), patterned(70, 4));  // marked N: untouched
   EXPECT_FALSE(dataExists("KPDINTRN.012"));
-  EXPECT_FALSE(dataExists("KPDINVT.012.$$$"));
+  EXPECT_FALSE(dataExists(temporaryNameFor("KPDINVT.012")));
   EXPECT_TRUE(run.shows("Copying data files.  One moment please..."));
 }
 
@@ -168,7 +168,7 @@ TEST_F(Kp0copyTest, AFailedCopyLeavesTheOldTargetWholeAndTakesTheErrorTrap) {
   auto run = suite.run("KP0COPY");
   EXPECT_TRUE(endedInMainMenu(run)) << run.failure;
   EXPECT_EQ(readData("KPDEMP.002"), patterned(500, 2));
-  EXPECT_FALSE(dataExists("KPDEMP.002.$$$"));
+  EXPECT_FALSE(dataExists(temporaryNameFor("KPDEMP.002")));
   EXPECT_EQ(test::readHostFile(suite.path("KPDELOG")).substr(0, 29),
             "PROG KP0COPY   ERROR   61  LI");
 }
