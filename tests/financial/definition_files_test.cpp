@@ -78,7 +78,7 @@ TEST_F(DefinitionFilesTest, TheOtherFilesGetTheirDefaultsAndAFileWithARecordIsKe
   EXPECT_TRUE(created);
   EXPECT_EQ(host("KPDPOS.001"), padded("file not defined", 20) + mbfSingle(0) + mbfDouble(0));
 
-  RecordFile internals = openInternalTotals(disk, "KPDintrn.001", &created);
+  RecordFile internals = openInternalTotals(disk, "KPDINTRN.001", &created);
   ASSERT_EQ(internals.recordCount(), 50u);
   InternalTotal slot = readInternalTotal(internals, 50);
   EXPECT_EQ(slot.record().bytes(), "0" + padded("undefined", 10) + std::string(50, ' ') +
