@@ -20,12 +20,12 @@ RECORD_LENGTHS = {
     "KPD000": 128, "KPD111": 256, "KPDDFINA": 42, "KPDDFINB": 16, "KPDPOS": 32,
     "KPD010": 256, "KPDPDATE": 128,
 }
-# Logs, the printer's output and the lock are not data. Nor is the report queue's place,
-# which a night stopped midway leaves on purpose (it is replaced whole), nor a report file
-# ("NAME.R" + store suffix), renamed into place whole and moved to its weekday folder
-# after: a night stopped between the two leaves it in the output directory.
-NOT_DATA = {"KPSRUN.LOG", "KPDELOG", "LPT1.TXT", "KPS.LCK", "KPDRQUE"}
-REPORT_FILE = re.compile(r"\.R[0-9][0-9]$")
+NOT_DATA = {"KPSRUN.LOG", "KPDELOG", "LPT1.TXT", "KPS.LCK"}
+# The report queue's place between reports: any whole version is a place it was at, and a
+# queue that starts afresh pays it no heed.
+PROGRESS = {"KPDRQUE"}
+# Reports written to disk (".R" and two digits) are the night's products, written whole.
+REPORT = re.compile(r"\.R[0-9][0-9]$")
 
 
 def files(root):
@@ -64,7 +64,7 @@ def main():
     temporaries = 0
     for path in sorted(set(before) | set(after) | set(now)):
         name = os.path.basename(path).upper()
-        if name in NOT_DATA or REPORT_FILE.search(name):
+        if name in NOT_DATA or name in PROGRESS or REPORT.search(name):
             continue
         if name.endswith(".$$$"):
             temporaries += path in now

@@ -26,6 +26,30 @@ namespace {
 
 // With no start-up command line the suite opens on the main menu.
 constexpr const char* kDefaultCommandLine = "/P,,,,KP0000";
+constexpr const char* kVersion = "kps 1.0";
+
+// The options that take a text value, and where it goes; "--drive X=DIR" takes one too.
+struct TextOption {
+  std::string_view name;
+  std::string CommandOptions::*target;
+};
+constexpr TextOption kTextOptions[] = {
+    {"--keys", &CommandOptions::keys},         {"--screen-out", &CommandOptions::screenOut},
+    {"--printer", &CommandOptions::printer},   {"--tones-out", &CommandOptions::tonesOut},
+    {"--now", &CommandOptions::now},           {"--run", &CommandOptions::run},
+    {"--context", &CommandOptions::contextIn}, {"--context-out", &CommandOptions::contextOut},
+    {"--trace", &CommandOptions::trace},
+};
+constexpr std::string_view kOtherOptions[] = {"--drive", "--headless", "--help", "-h", "--version"};
+
+bool isOptionName(const std::string& word) {
+  std::string_view name = std::string_view(word).substr(0, word.find('='));
+  for (const TextOption& option : kTextOptions)
+    if (name == option.name) return true;
+  for (std::string_view option : kOtherOptions)
+    if (name == option) return true;
+  return false;
+}
 
 std::string absolute(const std::string& path, const std::string& base) {
   if (path.empty() || path[0] == '/') return path;
@@ -52,6 +76,25 @@ std::string trim(const std::string& text) {
   if (start == std::string::npos) return {};
   size_t end = text.find_last_not_of(" \t\r");
   return text.substr(start, end - start + 1);
+}
+
+// A store directory holds its drive specification KPD000 (in any letter case); the
+// start-up program would otherwise create the set-up files in any directory it is run in.
+bool holdsStore(const std::string& cwd) {
+  HostDisk disk(cwd, {});
+  try {
+    return disk.exists(std::string(setup::kDriveSpecFile));
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+std::string noStoreMessage(const std::string& cwd) {
+  return "kps: " + cwd +
+         " holds no store (no KPD000 here); nothing was written.\n"
+         "Make a new, empty store with:  kps-demo --empty DIR --store 001 --name \"MAIN STREET\"\n"
+         "or a demo store with:          kps-demo DIR\n"
+         "then run kps in DIR (see docs/store.md).\n";
 }
 
 const char* startedAsText(StartedAs how) {
@@ -89,6 +132,19 @@ struct Machine {
   std::unique_ptr<Platform> platform;
 };
 
+// "|COMMAND" pipes each print job to COMMAND; anything else is a file to append to.
+std::optional<std::string> buildPrinter(const std::string& sink, const std::string& cwd,
+                                        Machine& m) {
+  if (sink.starts_with("|")) {
+    std::vector<std::string> command = splitCommandWords(std::string_view(sink).substr(1));
+    if (command.empty()) return "the printer command '" + sink.substr(1) + "' names no program";
+    m.printer = std::make_unique<CommandPrinter>(std::move(command), cwd, m.processes);
+    return std::nullopt;
+  }
+  m.printer = std::make_unique<FilePrinter>(absolute(sink.empty() ? "LPT1.TXT" : sink, cwd));
+  return std::nullopt;
+}
+
 std::optional<std::string> buildMachine(const CommandOptions& options, const std::string& cwd,
                                         Machine& m) {
   std::map<char, std::string> drives;
@@ -102,8 +158,7 @@ std::optional<std::string> buildMachine(const CommandOptions& options, const std
   } else {
     m.clock = std::make_unique<SystemClock>();
   }
-  m.printer = std::make_unique<FilePrinter>(
-      absolute(options.printer.empty() ? "LPT1.TXT" : options.printer, cwd));
+  if (auto bad = buildPrinter(options.printer, cwd, m)) return bad;
   try {
     m.keyboard.addScript(options.keys);
   } catch (const KeyScriptError& bad) {
@@ -129,14 +184,16 @@ std::optional<std::string> buildMachine(const CommandOptions& options, const std
 // False when an output that was asked for could not be written.
 bool writeOutputs(const CommandOptions& options, Machine& m, const SharedContext& context) {
   bool ok = true;
-  auto write = [&ok](const std::string& path, const std::string& contents) {
-    if (path.empty() || writeFile(path, contents)) return;
+  // The contents are made only for an output asked for: a context holding a sort order of
+  // a million records takes a while to write out.
+  auto write = [&ok](const std::string& path, const auto& contents) {
+    if (path.empty() || writeFile(path, contents())) return;
     std::cerr << "kps: cannot write " << path << "\n";
     ok = false;
   };
-  write(options.screenOut, m.screen.dumpUtf8());
-  write(options.tonesOut, m.speaker.logText());
-  write(options.contextOut, writeContextText(context));
+  write(options.screenOut, [&] { return m.screen.dumpUtf8(); });
+  write(options.tonesOut, [&] { return m.speaker.logText(); });
+  write(options.contextOut, [&] { return writeContextText(context); });
   return ok;
 }
 
@@ -228,25 +285,22 @@ std::optional<std::string> parseCommandOptions(const std::vector<std::string>& a
       ++i;
       break;
     }
+    if (arg == "-h" || arg == "--help") {
+      options.help = true;
+      continue;
+    }
     if (arg.rfind("--", 0) != 0) break;
     if (arg == "--headless") {
       options.headless = true;
       continue;
     }
-    if (arg == "--help") {
-      options.help = true;
+    if (arg == "--version") {
+      options.version = true;
       continue;
     }
     std::string* target = nullptr;
-    if (arg == "--keys") target = &options.keys;
-    if (arg == "--screen-out") target = &options.screenOut;
-    if (arg == "--printer") target = &options.printer;
-    if (arg == "--tones-out") target = &options.tonesOut;
-    if (arg == "--now") target = &options.now;
-    if (arg == "--run") target = &options.run;
-    if (arg == "--context") target = &options.contextIn;
-    if (arg == "--context-out") target = &options.contextOut;
-    if (arg == "--trace") target = &options.trace;
+    for (const TextOption& option : kTextOptions)
+      if (arg == option.name) target = &(options.*option.target);
     bool isDrive = arg == "--drive";
     if (target == nullptr && !isDrive) return "unknown option " + printable(arg);
     auto given = value(arg);
@@ -257,8 +311,13 @@ std::optional<std::string> parseCommandOptions(const std::vector<std::string>& a
       *target = *given;
     }
   }
+  // The start-up command line takes every word after it as its own (a parameter may
+  // hold "--words"); one that looks like a kps option was most likely meant as one.
   std::string commandLine;
-  for (; i < args.size(); ++i) commandLine += (commandLine.empty() ? "" : " ") + args[i];
+  for (; i < args.size(); ++i) {
+    if (isOptionName(args[i])) options.optionsInCommandLine.push_back(args[i]);
+    commandLine += (commandLine.empty() ? "" : " ") + args[i];
+  }
   options.commandLine = commandLine;
   return std::nullopt;
 }
@@ -303,6 +362,8 @@ std::string commandHelp() {
          "  --keys TEXT             keys to type first ({Enter} {Esc} {F1} {Up} ... {{} {}})\n"
          "  --screen-out FILE       at the end, write the screen (25 lines, UTF-8)\n"
          "  --printer FILE          the printer appends its bytes to FILE (default LPT1.TXT)\n"
+         "  --printer '|COMMAND'    each print job is piped to COMMAND (no shell), e.g.\n"
+         "                          '|lp -d NAME -o raw'\n"
          "  --tones-out FILE        at the end, write the tone log (\"HZ TICKS\" or \"beep\")\n"
          "  --now \"MM-DD-YYYY HH:MM:SS\"  the clock reads this for the whole run\n"
          "  --drive X=DIR           DOS drive X: is host directory DIR (repeatable)\n"
@@ -310,14 +371,19 @@ std::string commandHelp() {
          "  --context FILE          the context to start with (text form)\n"
          "  --context-out FILE      at the end, write the context\n"
          "  --trace FILE            append one line per program started\n"
-         "  --help                  this text\n"
+         "  -h, --help              this text\n"
+         "  --version               the version of kps\n"
          "\n"
          "Settings may also come from kps.conf in the current directory:\n"
          "  drive A = /media/floppy      printer = LPT1.TXT\n"
          "\n"
+         "Options go before the start-up command line; every word after it belongs to it.\n"
+         "Without a terminal (cron, systemd) kps runs headless by itself.\n"
+         "\n"
          "Exit status: 0 ended, 1 internal failure, 2 usage error or failed start-up, 3 a\n"
          "headless run needed a key its script did not have, 4 another run has the store\n"
-         "(one run at a time: the lock file KPS.LCK in the store directory).\n";
+         "(one run at a time: the lock file KPS.LCK in the store directory), 5 a headless\n"
+         "run in which a job ended with an error.\n";
 }
 
 int runKpsCommand(const std::vector<std::string>& args) {
@@ -332,7 +398,16 @@ int runKpsCommand(const std::vector<std::string>& args) {
     std::cout << commandHelp();
     return kExitEnded;
   }
+  if (options.version) {
+    std::cout << kVersion << "\n";
+    return kExitEnded;
+  }
+  for (const std::string& word : options.optionsInCommandLine)
+    std::cerr << "kps: " << word
+              << " taken as part of the start-up command line; options go first\n";
   std::string cwd = hostCurrentDirectory();
+  // Under cron or systemd there is no terminal: the run is headless by itself.
+  if (!options.headless && !hasTerminal()) options.headless = true;
   const std::string settingsPath = cwd + "/kps.conf";
   if (hostFileExists(settingsPath)) {
     std::string whyNot;
@@ -371,17 +446,24 @@ int runKpsCommand(const std::vector<std::string>& args) {
       return kExitUsage;
     }
   }
-  // Taken before anything of the store is read or written, and held to the end.
-  std::string busy;
-  const auto lock = StoreLock::acquire(cwd, lockHolderText(options), busy);
-  if (!lock) {
-    std::cerr << "kps: " << busy << "; one run at a time on a store\n";
-    return kExitStoreBusy;
-  }
   Machine machine;
   if (auto bad = buildMachine(options, cwd, machine)) {
     std::cerr << "kps: " << *bad << "\n";
     return kExitUsage;
+  }
+  if (options.run.empty() && !holdsStore(cwd)) {
+    machine.terminal.reset();
+    std::cerr << noStoreMessage(cwd);
+    return kExitUsage;
+  }
+  // Taken before anything of the store is read or written (a directory without a store
+  // gets no lock file either), and held to the end.
+  std::string busy;
+  const auto lock = StoreLock::acquire(cwd, lockHolderText(options), busy);
+  if (!lock) {
+    machine.terminal.reset();
+    std::cerr << "kps: " << busy << "; one run at a time on a store\n";
+    return kExitStoreBusy;
   }
   Suite suite(*machine.platform, builtInPrograms());
   suite.setCommandLine(options.commandLine.empty() && options.run.empty() ? kDefaultCommandLine
@@ -404,8 +486,14 @@ int runKpsCommand(const std::vector<std::string>& args) {
   machine.terminal.reset();  // gives the terminal back before anything is printed
   // A good end whose outputs are missing must not look like one to the caller.
   if (!writeOutputs(options, machine, context) && status == kExitEnded) status = kExitInternal;
-  if (status != kExitEnded && !suite.failure().empty())
-    std::cerr << "kps: " << suite.failure() << "\n";
+  if (!suite.failure().empty()) std::cerr << "kps: " << suite.failure() << "\n";
+  // The night under cron: a job that took the error trap is a failed run, even when the
+  // trap's screen then waited for a key or the menu was left in order. (At a terminal
+  // the operator has seen the error.)
+  if (options.headless && suite.jobFailed() && (status == kExitEnded || status == kExitNeedsKey)) {
+    std::cerr << "kps: an unattended job ended with an error (see KPSRUN.LOG and KPDELOG)\n";
+    status = kExitJobFailed;
+  }
   if (status == kExitNeedsKey)
     std::cerr << "kps: the key script ran out while a program waited for a key\n";
   return status;

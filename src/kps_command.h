@@ -12,6 +12,7 @@ namespace kps {
 struct CommandOptions {
   bool headless = false;
   bool help = false;
+  bool version = false;
   std::string keys;
   std::string screenOut;
   std::string printer;
@@ -23,6 +24,8 @@ struct CommandOptions {
   std::string contextOut;
   std::string trace;
   std::string commandLine;  // the start-up command line
+  // Words of the start-up command line that are kps option names (told on stderr).
+  std::vector<std::string> optionsInCommandLine;
 };
 
 // Parses the arguments after the program name. Returns an error message for a usage

@@ -1,5 +1,9 @@
 #include "calendar/date_entry_rules.h"
 
+#include <cctype>
+
+#include "calendar/dates.h"
+
 namespace kps {
 namespace {
 
@@ -22,6 +26,19 @@ std::string DateTexts::*textMember(DateField which) {
       break;
   }
   return &DateTexts::year;
+}
+
+bool isTwoDigitNumber(std::string_view entry) {
+  return entry.size() == 2 && std::isdigit(static_cast<unsigned char>(entry[0])) &&
+         std::isdigit(static_cast<unsigned char>(entry[1]));
+}
+
+// Two digits name a year of the window 1980-2079 (87 is 1987, 26 is 2026); any other
+// two characters are read after "19", as they always were.
+std::string fourDigitYearText(std::string_view entry) {
+  if (entry.size() != 2) return std::string(entry);
+  if (!isTwoDigitNumber(entry)) return "19" + std::string(entry);
+  return std::to_string(yearOfTwoDigits((entry[0] - '0') * 10 + (entry[1] - '0')));
 }
 
 bool within(double value, double low, double high) {
@@ -52,7 +69,7 @@ std::optional<std::string> checkDateFieldEntry(DateField field, std::string_view
       return zeroPad(static_cast<long long>(value), 2);
     }
     case DateField::kYear: {
-      const std::string year = entry.size() == 2 ? "19" + std::string(entry) : std::string(entry);
+      const std::string year = fourDigitYearText(entry);
       const double value = leadingNumber(year);
       // A year that does not fit its four digits (only an exponent can give one) is
       // refused rather than cut.

@@ -314,6 +314,7 @@ class DecodeQueue {
     printerWrite(runtime_, std::string(kReportHeader) + "\r\n");
     for (const std::string& line : lines) printerWrite(runtime_, line + "\r\n");
     printerWrite(runtime_, std::string(1, kFormFeed));
+    printerClose(runtime_);
     replaceTextFile(runtime_.disk(), name, {});
   }
 

@@ -19,15 +19,11 @@ int numberOf(std::string_view digits) {
 
 }  // namespace
 
-int fullPollYear(int twoDigitYear) {
-  return yearOfTwoDigits(twoDigitYear);
-}
-
 std::optional<DateParts> readPollDate(std::string_view monthDay, std::string_view year) {
   if (monthDay.size() != 4 || year.size() != 2 || !allDigits(monthDay) || !allDigits(year))
     return std::nullopt;
   DateParts date{numberOf(monthDay.substr(0, 2)), numberOf(monthDay.substr(2, 2)),
-                 fullPollYear(numberOf(year))};
+                 yearOfTwoDigits(numberOf(year))};
   if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31) return std::nullopt;
   return date;
 }

@@ -10,10 +10,6 @@
 
 namespace kps::decode {
 
-// Two-digit years are read in a window: 80-99 are 1980-1999, 00-79 are 2000-2079. The
-// suite's dates begin in 1980, so no poll date lies before it.
-int fullPollYear(int twoDigitYear);
-
 // The poll date of "MMDD" and "YY", or nothing when the texts are not digits or do not
 // name a month 1-12 and a day 1-31.
 std::optional<DateParts> readPollDate(std::string_view monthDay, std::string_view year);

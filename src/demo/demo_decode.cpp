@@ -42,6 +42,37 @@ Record commParameters(const std::string& store, const std::string& program,
 
 }  // namespace
 
+// One register of the store, decoded by the manual hourly decode and posted by special
+// function 1; last night as the poll date; an hourly file and a day-part stock file
+// without sales, as a register that has sold nothing yet leaves them.
+void writeRegisterFiles(Disk& disk, const DemoStoreSettings& settings) {
+  const int yesterday = daySerial(readScreenDate(settings.today)) - 1;
+  const DateTexts poll = serialToScreenDate(yesterday);
+  RecordFile devices(disk, "DATA\\" + std::string(decode::kCommParameterFile),
+                     decode::kCommRecordLength);
+  devices.write(1, commParameters(settings.storeNumber, "KP0DMAN1", "1", weekdayCode(yesterday)));
+
+  RecordFile pollDate(disk, "DATA\\" + std::string(decode::kPollDateFile),
+                      decode::kPollDateRecordLength);
+  Record date(std::string(decode::kPollDateRecordLength, ' '));
+  date.setText(decode::kPollMonthDay.offset, decode::kPollMonthDay.width, poll.month + poll.day);
+  date.setText(decode::kPollYear.offset, decode::kPollYear.width, poll.year.substr(2));
+  pollDate.write(1, date);
+
+  const std::string store = "." + settings.storeNumber;
+  RecordFile hourly(disk, "DATA\\" + std::string(decode::kHourlyFile) + store,
+                    decode::kHourlyRecordLength);
+  for (size_t h = 1; h <= decode::kHoursPerDay; ++h) {
+    Record hour(std::string(decode::kHourlyRecordLength, ' '));
+    for (size_t offset = 0; offset + 4 <= decode::kHourlyRecordLength; offset += 4)
+      hour.setSingle(offset, 0);
+    hourly.write(h, hour);
+  }
+  RecordFile stock(disk, "DATA\\" + std::string(decode::kDayPartStockFile) + store,
+                   decode::kDayPartRecordLength);
+  for (uint64_t w = 1; w <= 7; ++w) stock.write(w, Record(decode::kDayPartRecordLength));
+}
+
 // The nightly decode of store 001: the register (decoded from the hourly file by the
 // manual hourly decode, then posted by special function 1) and the training register
 // kept out of the queue; yesterday as the poll date, yesterday's hourly sales, the
@@ -51,17 +82,10 @@ void writeDemoDecodeFiles(Disk& disk, const DemoStoreSettings& settings) {
   const DateTexts poll = serialToScreenDate(yesterday);
   const int pollWeekday = weekdayCode(yesterday);
 
+  writeRegisterFiles(disk, settings);
   RecordFile devices(disk, "DATA\\" + std::string(decode::kCommParameterFile),
                      decode::kCommRecordLength);
-  devices.write(1, commParameters("001", "KP0DMAN1", "1", pollWeekday));
   devices.write(2, commParameters("T01", "KP0DMAN1", "", pollWeekday));
-
-  RecordFile pollDate(disk, "DATA\\" + std::string(decode::kPollDateFile),
-                      decode::kPollDateRecordLength);
-  Record date(std::string(decode::kPollDateRecordLength, ' '));
-  date.setText(decode::kPollMonthDay.offset, decode::kPollMonthDay.width, poll.month + poll.day);
-  date.setText(decode::kPollYear.offset, decode::kPollYear.width, poll.year.substr(2));
-  pollDate.write(1, date);
 
   RecordFile hourly(disk, "DATA\\" + std::string(decode::kHourlyFile) + ".001",
                     decode::kHourlyRecordLength);
@@ -91,7 +115,8 @@ void writeDemoDecodeFiles(Disk& disk, const DemoStoreSettings& settings) {
     stock.write(static_cast<uint64_t>(w), day);
   }
 
-  TextFileWriter messages(disk, std::string(decode::kMessageFile), TextMode::kOutput);
+  // Written in capitals as every other file of the store; the queue finds it in any case.
+  TextFileWriter messages(disk, "MSG.TXT", TextMode::kOutput);
   messages.writeLine("STORE 001 " + poll.screenDate() +
                      ": walk-in cooler serviced, invoice to follow.");
   messages.close();

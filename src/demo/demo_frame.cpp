@@ -50,10 +50,12 @@ void writeStoreControl(Disk& disk, const DemoStoreSettings& settings) {
   RecordFile stores(disk, kDataPath + std::string(setup::kStoreControlFile),
                     setup::kStoreControlRecordLength);
   Record store(std::string(setup::kStoreControlRecordLength, ' '));
-  store.setText(setup::kStoreControlNumber.offset, setup::kStoreControlNumber.width, "001");
+  store.setText(setup::kStoreControlNumber.offset, setup::kStoreControlNumber.width,
+                settings.storeNumber);
   store.setText(setup::kStoreControlLastPoll.offset, setup::kStoreControlLastPoll.width,
                 lastPollDate(settings.today));
-  store.setText(setup::kStoreControlName.offset, setup::kStoreControlName.width, "MAIN STREET");
+  store.setText(setup::kStoreControlName.offset, setup::kStoreControlName.width,
+                settings.storeName);
   stores.write(1, store);
 }
 

@@ -2,6 +2,15 @@
 
 namespace kps {
 
+void writeEmptyStore(Disk& disk, const DemoStoreSettings& settings) {
+  writeDemoFrameFiles(disk, settings);
+  writeRegisterFiles(disk, settings);
+}
+
+bool holdsStore(Disk& disk) {
+  return disk.exists("KPD000") || disk.exists("KPD111") || disk.exists("DATA\\KPD050");
+}
+
 void writeDemoStore(Disk& disk, const DemoStoreSettings& settings) {
   writeDemoFrameFiles(disk, settings);
   writeDemoDecodeFiles(disk, settings);

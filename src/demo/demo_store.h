@@ -14,16 +14,28 @@ namespace kps {
 
 struct DemoStoreSettings {
   std::string today = "12-22-2026";  // MM-DD-YYYY: the store's "now"
+  std::string storeNumber = "001";   // three digits
+  std::string storeName = "MAIN STREET";
 };
 
 // Writes the whole demo store into the directory that `disk` calls the current one.
 void writeDemoStore(Disk& disk, const DemoStoreSettings& settings);
+
+// Writes the set-up files of a new, empty store (docs/store.md): the drive paths, the
+// system parameters, the store control and system files, one register for the nightly
+// decode and last night as its poll date; no calendar, definitions or data yet.
+void writeEmptyStore(Disk& disk, const DemoStoreSettings& settings);
+
+// True when the directory that `disk` calls the current one already holds a store.
+bool holdsStore(Disk& disk);
 
 // The pieces, one per subsystem (demo_frame.cpp, demo_calendar.cpp, ...).
 void writeDemoFrameFiles(Disk& disk, const DemoStoreSettings& settings);
 void writeDemoCalendarFiles(Disk& disk, const DemoStoreSettings& settings);
 void writeDemoFinancialFiles(Disk& disk, const DemoStoreSettings& settings);
 void writeDemoDecodeFiles(Disk& disk, const DemoStoreSettings& settings);
+// The register file and the poll date, for the demo and for a new store.
+void writeRegisterFiles(Disk& disk, const DemoStoreSettings& settings);
 void writeDemoCostingFiles(Disk& disk, const DemoStoreSettings& settings);
 // After the costing files (it fills in the sales items) and the calendar.
 void writeDemoReportFiles(Disk& disk, const DemoStoreSettings& settings);

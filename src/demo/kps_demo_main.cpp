@@ -1,5 +1,7 @@
-// kps-demo [--today MM-DD-YYYY] DIR: writes the demo store into DIR (created when
-// missing). The store's "today" is the system date unless --today names another day.
+// kps-demo [--today MM-DD-YYYY] [--force] DIR: writes the demo store into DIR (created
+// when missing). kps-demo --empty DIR --store NNN --name "NAME": writes the set-up files
+// of a new, empty store instead. The store's "today" is the system date unless --today
+// names another day. A directory that already holds a store is refused without --force.
 
 #include <cctype>
 #include <iostream>
@@ -8,6 +10,8 @@
 
 #include "calendar/dates.h"
 #include "demo/demo_store.h"
+#include "frame/output_format.h"
+#include "frame/setup_files.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/host_file.h"
@@ -15,9 +19,17 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kps-demo [--today MM-DD-YYYY] DIR\n"
-    "Writes a small demo store into DIR. Its \"today\" is the system date unless --today\n"
-    "names another day (from 01-02-1900 to 12-31-2099).\n";
+    "usage: kps-demo [--today MM-DD-YYYY] [--force] DIR\n"
+    "       kps-demo --empty DIR --store NNN --name \"NAME\" [--today MM-DD-YYYY] [--force]\n"
+    "\n"
+    "The first form writes a small demo store into DIR; the second the set-up files of a\n"
+    "new, empty store NNN (1 to 999) called NAME (up to 30 characters), whose calendar\n"
+    "the financial periods editor then defines (see docs/store.md). The store's \"today\"\n"
+    "is the system date unless --today names another day (01-02-1900 to 12-31-2099).\n"
+    "A directory that already holds a store is refused unless --force is given; --force\n"
+    "writes the new files over the old ones and leaves every other file as it is.\n";
+
+constexpr size_t kMaxStoreName = kps::setup::kStoreControlName.width;
 
 // MM-DD-YYYY naming a real day that the suite's calendar covers.
 bool isSystemDate(const std::string& text) {
@@ -32,50 +44,118 @@ bool isSystemDate(const std::string& text) {
   return kps::serialToDate(serial) == date && serial > kps::daySerial(1900, 1, 1);
 }
 
+// "1", "01" or "001" to "001"; nothing for anything but 1 to 999.
+std::string storeNumberOf(const std::string& text) {
+  if (text.empty() || text.size() > 3) return {};
+  for (char c : text)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return {};
+  int number = std::stoi(text);
+  return number >= 1 ? kps::zeroPad(number, 3) : std::string();
+}
+
+// Printable ASCII only: the name is shown on every screen and printed in reports.
+bool isStoreName(const std::string& text) {
+  if (text.empty() || text.size() > kMaxStoreName) return false;
+  for (char c : text)
+    if (c < ' ' || c > '~') return false;
+  return text.find_first_not_of(' ') != std::string::npos;
+}
+
 struct DemoOptions {
   std::string directory;
   std::string today;
+  std::string store;
+  std::string name;
+  bool empty = false;
+  bool force = false;
+  bool help = false;
 };
 
-bool parseOptions(const std::vector<std::string>& args, DemoOptions& options) {
+// Empty when the options are good; otherwise the message.
+std::string parseOptions(const std::vector<std::string>& args, DemoOptions& options) {
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--today" && i + 1 < args.size()) {
+    const std::string& arg = args[i];
+    bool takesValue = arg == "--today" || arg == "--store" || arg == "--name";
+    if (takesValue && i + 1 >= args.size()) return arg + " needs a value";
+    if (arg == "-h" || arg == "--help") {
+      options.help = true;
+    } else if (arg == "--empty") {
+      options.empty = true;
+    } else if (arg == "--force") {
+      options.force = true;
+    } else if (arg == "--today") {
       options.today = args[++i];
-      if (!isSystemDate(options.today)) {
-        std::cerr << "kps-demo: --today takes a date MM-DD-YYYY, not '" << options.today << "'\n";
-        return false;
-      }
-    } else if (args[i].rfind("--", 0) == 0 || !options.directory.empty()) {
-      return false;
+      if (!isSystemDate(options.today))
+        return "--today takes a date MM-DD-YYYY, not '" + options.today + "'";
+    } else if (arg == "--store") {
+      options.store = storeNumberOf(args[++i]);
+      if (options.store.empty())
+        return "--store takes a store number 1 to 999, not '" + args[i] + "'";
+    } else if (arg == "--name") {
+      options.name = args[++i];
+      if (!isStoreName(options.name))
+        return "--name takes up to 30 printable characters, not '" + options.name + "'";
+    } else if (arg.rfind("-", 0) == 0) {
+      return "unknown option " + arg;
+    } else if (!options.directory.empty()) {
+      return "one directory only, not also '" + arg + "'";
     } else {
-      options.directory = args[i];
+      options.directory = arg;
     }
   }
-  return !options.directory.empty();
+  if (options.help) return {};
+  if (options.directory.empty()) return "no directory given";
+  if (options.empty && (options.store.empty() || options.name.empty()))
+    return "--empty needs --store NNN and --name \"NAME\"";
+  if (!options.empty && (!options.store.empty() || !options.name.empty()))
+    return "--store and --name are for a new store (--empty); the demo is store 001";
+  return {};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   DemoOptions options;
-  if (!parseOptions(std::vector<std::string>(argv + 1, argv + argc), options)) {
-    std::cerr << kUsage;
+  std::string bad = parseOptions(std::vector<std::string>(argv + 1, argv + argc), options);
+  if (!bad.empty()) {
+    std::cerr << "kps-demo: " << bad << "\n" << kUsage;
     return 2;
+  }
+  if (options.help) {
+    std::cout << kUsage;
+    return 0;
   }
   kps::DemoStoreSettings settings;
   settings.today = options.today.empty() ? kps::SystemClock().date() : options.today;
+  if (options.empty) {
+    settings.storeNumber = options.store;
+    settings.storeName = options.name;
+  }
   if (!kps::makeHostDirectory(options.directory)) {
     std::cerr << "kps-demo: cannot create " << options.directory << "\n";
     return 1;
   }
   try {
     kps::HostDisk disk(options.directory, {});
-    kps::writeDemoStore(disk, settings);
+    if (kps::holdsStore(disk) && !options.force) {
+      std::cerr << "kps-demo: " << options.directory
+                << " already holds a store; nothing was written (--force writes over it)\n";
+      return 2;
+    }
+    if (options.empty)
+      kps::writeEmptyStore(disk, settings);
+    else
+      kps::writeDemoStore(disk, settings);
   } catch (const kps::Error& error) {
     std::cerr << "kps-demo: " << error.what() << " (error " << error.number() << ")\n";
     return 1;
   }
-  std::cout << "demo store written to " << options.directory << " (today " << settings.today
-            << ")\n";
+  if (options.empty)
+    std::cout << "empty store " << settings.storeNumber << " \"" << settings.storeName
+              << "\" written to " << options.directory << " (today " << settings.today
+              << "); define its calendar with the financial periods editor\n";
+  else
+    std::cout << "demo store written to " << options.directory << " (today " << settings.today
+              << ")\n";
   return 0;
 }

@@ -6,7 +6,7 @@
 //   KPDDFINA  FieldDefinition  (42)  record n describes financial field n
 //   KPDDFINB  FieldInstruction (16)  each adds one P.O.S. total, with a sign, into a field
 //   KPDPOS    PosTotal         (32)  record n is P.O.S. total n (instructions name it so)
-//   KPDintrn  InternalTotal   (221)  up to 50 named formulas over a store data file
+//   KPDINTRN  InternalTotal   (221)  up to 50 named formulas over a store data file
 //   kpdfinv.  kpdfpay.  kpdfsls.  kpdfhr.   FieldCatalogueEntry (50), in the program folder
 //
 // Every view wraps the whole record it was read as, so that writing it back keeps every
@@ -30,13 +30,13 @@ namespace kps {
 
 inline constexpr int kDefinedFieldCount = 85;   // KPDDFINA and KPDDFINB are created with 85
 inline constexpr int kCashOverShortField = 85;  // the financial field the transfer job owns
-inline constexpr int kInternalTotalSlots = 50;  // KPDintrn is created with 50
+inline constexpr int kInternalTotalSlots = 50;  // KPDINTRN is created with 50
 
 // File stems; the per-store name is DataPath + stem + "." + StoreNumber.
 inline constexpr std::string_view kFieldDefinitionFile = "KPDDFINA";
 inline constexpr std::string_view kFieldInstructionFile = "KPDDFINB";
 inline constexpr std::string_view kPosTotalFile = "KPDPOS";
-inline constexpr std::string_view kInternalTotalFile = "KPDintrn";
+inline constexpr std::string_view kInternalTotalFile = "KPDINTRN";
 
 // The layouts of the four store files and the catalogues; the views below read their
 // offsets off these tables.

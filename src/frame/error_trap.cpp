@@ -64,8 +64,10 @@ void runGeneralTrap(Runtime& runtime, const Error& error) {
                             "); unrecorded error " + std::to_string(error.number()) + ": " +
                             error.what());
   }
+  if (JobJournal* journal = runtime.journal()) journal->noteError(error.number());
   Screen& screen = runtime.screen();
   screen.clear();
+  screen.resetCursor();  // the failing program may have hidden it or made it a block
   std::string word = runtime.trapWording() == TrapWording::kAbend ? " ABEND #" : " ERROR #";
   std::vector<std::string> lines = {"PROG. " + runtime.programName() + word +
                                     printNumber(error.number()) + " LINE#" +
@@ -120,16 +122,31 @@ void waitForPrinter(Runtime& runtime) {
   }
 }
 
-void printerWrite(Runtime& runtime, std::string_view bytes, std::source_location where) {
+namespace {
+
+// Repeats a printer operation until it goes through, the operator seeing to the printer
+// between the tries.
+template <typename Operation>
+void untilPrinted(Runtime& runtime, std::source_location where, Operation operation) {
   for (;;) {
     try {
-      atLocation(where, [&] { runtime.printer().write(bytes); });
+      atLocation(where, operation);
       return;
     } catch (const Error& error) {
       if (!isPrinterNotReady(error.number())) throw;
       waitForPrinter(runtime);
     }
   }
+}
+
+}  // namespace
+
+void printerWrite(Runtime& runtime, std::string_view bytes, std::source_location where) {
+  untilPrinted(runtime, where, [&] { runtime.printer().write(bytes); });
+}
+
+void printerClose(Runtime& runtime, std::source_location where) {
+  untilPrinted(runtime, where, [&] { runtime.printer().endJob(); });
 }
 
 }  // namespace kps

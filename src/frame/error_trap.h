@@ -31,4 +31,8 @@ void waitForPrinter(Runtime& runtime);
 void printerWrite(Runtime& runtime, std::string_view bytes,
                   std::source_location where = std::source_location::current());
 
+// Closes the printer output: the print job so far goes to the printer, with the same
+// wait while it is not ready. The dispatcher does it at the end of every program.
+void printerClose(Runtime& runtime, std::source_location where = std::source_location::current());
+
 }  // namespace kps

@@ -251,7 +251,9 @@ struct StartUp {
   [[noreturn]] void stop(const std::string& message) {
     normalColours();
     runtime.screen().clear();
-    runtime.screen().printLine(message);
+    // The message may quote a long name: it is broken between words, never inside one.
+    for (const std::string& line : wrapWords(message, Screen::kColumns - 1))
+      runtime.screen().printLine(line);
     runtime.endSuite(kExitUsage, message);
   }
 };

@@ -44,7 +44,7 @@ MenuPlace placeFor(int style, MenuCentring centring, const std::vector<std::stri
 }  // namespace
 
 int chooseFromMenu(Runtime& runtime, const std::vector<std::string>& items, int style,
-                   MenuCentring centring) {
+                   MenuCentring centring, int firstItem) {
   if (items.empty()) return 0;
   const int count = static_cast<int>(items.size());
   int longest = 0;
@@ -57,7 +57,7 @@ int chooseFromMenu(Runtime& runtime, const std::vector<std::string>& items, int 
   window_cells::writeLines(screen, window, items);
 
   // The bright frame marks the menu that is waiting for a choice.
-  int selected = 1;
+  int selected = firstItem >= 1 && firstItem <= count ? firstItem : 1;
   window_cells::drawFrame(screen, window, brightAttribute(runtime.context()));
   highlightWindowRow(runtime, selected);
 

@@ -31,8 +31,8 @@ enum class MenuCentring {
 };
 
 // Returns the chosen item's number, 1 to items.size(). An empty list shows nothing and
-// returns 0 without reading a key.
+// returns 0 without reading a key. The bar starts on `firstItem` (1 when out of range).
 int chooseFromMenu(Runtime& runtime, const std::vector<std::string>& items, int style,
-                   MenuCentring centring = MenuCentring::kFixed);
+                   MenuCentring centring = MenuCentring::kFixed, int firstItem = 1);
 
 }  // namespace kps

@@ -256,35 +256,70 @@ std::optional<Field> fieldAt(std::string_view templ, std::size_t at) {
   }
 }
 
+// Most decimals a field laid out from binary digits has (a longer one takes the decimal
+// way, which is right for any length).
+constexpr int kMostFieldDecimals = 32;
+
+// Lays out a field whose digits are known: `whole` before the point (0: no digits there)
+// and the `decimals` digits of `fraction` after it. The text is written from the right
+// into a buffer and goes onto the line with its padding at once.
+void appendFieldFromRight(std::string& out, bool negative, std::uint64_t whole,
+                          std::uint64_t fraction, int decimals, int width,
+                          bool hasDigitBeforePoint) {
+  char text[kMostFieldDecimals + 32];
+  char* const end = text + sizeof text;
+  char* at = end;
+  for (int i = 0; i < decimals; ++i, fraction /= 10) *--at = static_cast<char>('0' + fraction % 10);
+  if (decimals > 0) *--at = '.';
+  if (whole == 0 && (hasDigitBeforePoint || decimals == 0)) *--at = '0';
+  for (; whole > 0; whole /= 10) *--at = static_cast<char>('0' + whole % 10);
+  if (negative) *--at = '-';
+  const auto length = static_cast<int>(end - at);
+  if (length > width)
+    out += '%';
+  else
+    out.append(static_cast<std::size_t>(width - length), ' ');
+  out.append(at, static_cast<std::size_t>(length));
+}
+
 // A whole number below 10^15 (counts, record numbers) needs no decimal conversion: its
 // digits are the integer's and every decimal is 0. False for any other value.
 bool appendWholeNumberField(std::string& out, double value, int width, int decimals,
                             bool hasDigitBeforePoint) {
   constexpr double kWholeDigitsLimit = 1e15;
   const double magnitude = std::fabs(value);
-  if (!(magnitude < kWholeDigitsLimit) || magnitude != std::floor(magnitude)) return false;
-  char digits[24];
-  std::size_t count = 0;
-  if (magnitude != 0) {
-    const auto result =
-        std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(magnitude));
-    count = static_cast<std::size_t>(result.ptr - digits);
-  }
-  const bool negative = value < 0 && count > 0;
-  const bool zeroBeforePoint = count == 0 && (hasDigitBeforePoint || decimals == 0);
-  const int length = (negative ? 1 : 0) + static_cast<int>(count) + (zeroBeforePoint ? 1 : 0) +
-                     (decimals > 0 ? 1 + decimals : 0);
-  if (length > width)
-    out += '%';
-  else
-    out.append(static_cast<std::size_t>(width - length), ' ');
-  if (negative) out += '-';
-  out.append(digits, count);
-  if (zeroBeforePoint) out += '0';
-  if (decimals > 0) {
-    out += '.';
-    out.append(static_cast<std::size_t>(decimals), '0');
-  }
+  if (!(magnitude < kWholeDigitsLimit) || magnitude != std::floor(magnitude) ||
+      decimals > kMostFieldDecimals)
+    return false;
+  const auto whole = static_cast<std::uint64_t>(magnitude);
+  appendFieldFromRight(out, value < 0 && whole > 0, whole, 0, decimals, width, hasDigitBeforePoint);
+  return true;
+}
+
+// A value with a few decimals (prices, amounts) rounded by binary arithmetic: the scaled
+// value's nearest whole number is the field's digits, unless the scaled value lies so near
+// a half that the decimal the field starts from (the single's shortest decimal or 15
+// digits, both within a few parts in 10^8 of the value) could round the other way. False
+// when the value needs the decimal way.
+bool appendScaledNumberField(std::string& out, double value, int width, int decimals,
+                             bool hasDigitBeforePoint) {
+  constexpr int kMostDecimals = 6;
+  constexpr double kScaledLimit = 1e14;
+  constexpr double kNearHalf = 2e-7;  // relative: well beyond a single's precision
+  static constexpr std::array<double, kMostDecimals + 1> kPowers = {1,   1e1, 1e2, 1e3,
+                                                                    1e4, 1e5, 1e6};
+  static constexpr std::array<std::uint64_t, kMostDecimals + 1> kWholePowers = {
+      1, 10, 100, 1000, 10000, 100000, 1000000};
+  if (decimals > kMostDecimals) return false;
+  const double scaled = std::fabs(value) * kPowers[static_cast<std::size_t>(decimals)];
+  if (!(scaled < kScaledLimit)) return false;
+  const double below = std::floor(scaled);
+  if (std::fabs(scaled - below - 0.5) <= scaled * kNearHalf + 1e-9) return false;
+  const auto rounded = static_cast<std::uint64_t>(scaled - below > 0.5 ? below + 1 : below);
+  const std::uint64_t power = kWholePowers[static_cast<std::size_t>(decimals)];
+  const std::uint64_t whole = rounded / power;
+  appendFieldFromRight(out, value < 0 && rounded > 0, whole, rounded - whole * power, decimals,
+                       width, hasDigitBeforePoint);
   return true;
 }
 
@@ -297,6 +332,7 @@ void appendNumberField(std::string& out, double value, int width, int decimals,
   }
   decimals = std::max(decimals, 0);
   if (appendWholeNumberField(out, value, width, decimals, hasDigitBeforePoint)) return;
+  if (appendScaledNumberField(out, value, width, decimals, hasDigitBeforePoint)) return;
   Decimal number = fieldDecimal(std::fabs(value));
   roundToDigits(number, number.pointPosition + decimals);
   const bool negative = value < 0 && !number.digits.empty();
@@ -404,6 +440,19 @@ std::string formatUsing(std::string_view templ, const std::vector<FormatValue>& 
 
 std::string formatUsing(std::string_view templ, std::initializer_list<FormatValue> values) {
   return formatUsing(templ, std::span<const FormatValue>(values.begin(), values.size()));
+}
+
+std::optional<NumberFieldShape> soleNumberField(std::string_view templ) {
+  if (templ.empty()) return std::nullopt;
+  const std::optional<Field> field = fieldAt(templ, 0);
+  if (!field || field->kind != Field::Kind::kNumeric ||
+      static_cast<std::size_t>(field->length) != templ.size())
+    return std::nullopt;
+  return NumberFieldShape{field->length, field->decimals, field->hasDigitBeforePoint};
+}
+
+void appendNumberField(std::string& out, double value, const NumberFieldShape& shape) {
+  appendNumberField(out, value, shape.width, shape.decimals, shape.hasDigitBeforePoint);
 }
 
 std::string formatNumberField(double value, int width, int decimals, bool hasDigitBeforePoint) {

@@ -30,6 +30,7 @@
 // throw Error(5, illegal function call), as no value could ever be printed.
 
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,6 +53,16 @@ void appendUsing(std::string& out, std::string_view templ,
 // One numeric field: `width` positions including the point, `decimals` digits after it
 // (0: no point is printed), `hasDigitBeforePoint` when the field has # before the point.
 std::string formatNumberField(double value, int width, int decimals, bool hasDigitBeforePoint);
+
+// A template that is one numeric field and nothing else ("###.##"): a number goes through
+// it as through appendUsing(), without the template being read again for every line.
+struct NumberFieldShape {
+  int width = 0;
+  int decimals = 0;
+  bool hasDigitBeforePoint = false;
+};
+std::optional<NumberFieldShape> soleNumberField(std::string_view templ);
+void appendNumberField(std::string& out, double value, const NumberFieldShape& shape);
 
 // The plain number form. The value is taken at single precision (as the number it stands
 // for in a single field) and printed as: a sign position (space, or "-" for a negative

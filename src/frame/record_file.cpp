@@ -230,6 +230,20 @@ void RecordFile::write(uint64_t number, const Record& record, std::source_locati
   ++recordWrites_;
 }
 
+void RecordFile::readRecords(uint64_t first, uint64_t count, char* out,
+                             std::source_location where) {
+  if (count == 0) return;
+  checkNumber(first, where);
+  const uint64_t offset = (first - 1) * recordLength_;
+  const size_t bytes = count * recordLength_;
+  atLocation(where, [&] {
+    writeKept();
+    const size_t got = file_->readAt(offset, out, bytes);
+    std::memset(out + got, 0, bytes - got);
+  });
+  recordReads_ += count;
+}
+
 std::string RecordFile::readPart(uint64_t number, size_t offset, size_t length,
                                  std::source_location where) {
   checkNumber(number, where);

@@ -55,6 +55,10 @@ class RecordFile {
             std::source_location where = std::source_location::current());
   void write(uint64_t number, const Record& record,
              std::source_location where = std::source_location::current());
+  // Records `first` to `first + count - 1` back to back into `out` (count * recordLength()
+  // bytes), in one read; bytes beyond the end of the file read as zero bytes.
+  void readRecords(uint64_t first, uint64_t count, char* out,
+                   std::source_location where = std::source_location::current());
   // Part of a record: `length` bytes at `offset` within record `number`.
   std::string readPart(uint64_t number, size_t offset, size_t length,
                        std::source_location where = std::source_location::current());

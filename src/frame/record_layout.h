@@ -189,6 +189,12 @@ class DataFile {
   // Makes record n (from 1) the current record. Bytes beyond the end of the file read as
   // zero bytes.
   void read(uint64_t n, std::source_location where = std::source_location::current());
+  // Records `first` to `first + count - 1` back to back into `out`, in one read; the
+  // current record is not touched.
+  void readRecords(uint64_t first, uint64_t count, char* out,
+                   std::source_location where = std::source_location::current()) {
+    file_.readRecords(first, count, out, where);
+  }
   // Makes the current record a fresh one: zero bytes, spaces in the text fields.
   void blank();
   // Makes `bytes`, a record of this file read before, the current record (cut or

@@ -7,7 +7,10 @@
 namespace kps {
 namespace {
 
-constexpr size_t kProgramColumnEnd = 29;  // the program name is padded to here
+constexpr size_t kProgramColumnEnd = 29;               // the program name is padded to here
+constexpr size_t kTextColumn = kProgramColumnEnd + 1;  // where a line's text starts
+constexpr size_t kStampLength = 19;                    // "MM-DD-YYYY HH:MM:SS"
+constexpr std::string_view kJobMark = "*** job ";
 
 }  // namespace
 
@@ -88,6 +91,52 @@ bool RunLog::writeWhole(const std::string& entry) {
 void appendRunLog(Runtime& runtime, std::string_view line, RunLogLine kind) {
   runtime.runLog().append(runtime.clock().date(), runtime.clock().time(), runtime.programName(),
                           line, kind);
+  if (JobJournal* journal = runtime.journal()) journal->noteLine(runtime.programName());
+}
+
+void JobJournal::noteLine(std::string_view program) {
+  if (name_.empty()) name_ = program.empty() ? "KPS" : std::string(program);
+}
+
+void JobJournal::noteError(int number) {
+  if (error_ == 0) error_ = number;
+}
+
+void JobJournal::close(RunLog& log, Clock& clock, JobEnd how) {
+  if (!isOpen()) return;
+  std::string text = std::string(kJobMark);
+  if (error_ != 0) {
+    text += "ended with error " + std::to_string(error_);
+    anyFailed_ = true;
+  } else if (how == JobEnd::kAtKeyWait) {
+    text += "stopped: waiting for a key";
+  } else {
+    text += "ended normally";
+  }
+  // Kept past the run's limit, as the error trap's lines are: the outcome is what the
+  // morning shift looks for first.
+  log.append(clock.date(), clock.time(), name_, text, RunLogLine::kError);
+  name_.clear();
+  error_ = 0;
+}
+
+std::optional<std::string> lastJobOutcome(std::string_view runLog) {
+  size_t end = runLog.size();
+  while (end > 0) {
+    size_t start = runLog.rfind('\n', end - 1);
+    start = start == std::string_view::npos ? 0 : start + 1;
+    std::string_view line = runLog.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    end = start == 0 ? 0 : start - 1;
+    if (line.size() <= kTextColumn || line.substr(kTextColumn).rfind(kJobMark, 0) != 0) continue;
+    std::string_view name = line.substr(kStampLength + 1, kTextColumn - kStampLength - 2);
+    name = name.substr(0, name.find(' '));
+    std::string_view outcome = line.substr(kTextColumn + kJobMark.size());
+    if (outcome.starts_with("stopped: ")) outcome.remove_prefix(9);
+    return std::string(name) + " " + std::string(outcome) + " at " +
+           std::string(line.substr(0, kStampLength));
+  }
+  return std::nullopt;
 }
 
 void printProgress(Runtime& runtime, std::string_view line) {

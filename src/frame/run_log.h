@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -64,6 +65,34 @@ class RunLog {
 
 // Appends a line to the run's log (see RunLog::append).
 void appendRunLog(Runtime& runtime, std::string_view line, RunLogLine kind = RunLogLine::kProgress);
+
+// How an unattended job ended, as its closing line in the run log says.
+enum class JobEnd { kNormally, kWithError, kAtKeyWait };
+
+// The unattended job under way: from the first line a program writes to the run log
+// until control is back in the main menu or the suite ends. Its closing line
+// ("*** job ended normally", "*** job ended with error 61", "*** job stopped: waiting
+// for a key") lets the main menu and the morning shift see how it went.
+class JobJournal {
+ public:
+  void noteLine(std::string_view program);
+  void noteError(int number);
+  bool isOpen() const { return !name_.empty(); }
+  // Writes the closing line of an open job (an error noted wins over `how`) into the
+  // run's log; no job open: nothing.
+  void close(RunLog& log, Clock& clock, JobEnd how);
+  // True once a job of this run ended with an error.
+  bool anyFailed() const { return anyFailed_; }
+
+ private:
+  std::string name_;
+  int error_ = 0;
+  bool anyFailed_ = false;
+};
+
+// The closing line of the last job in the run log's text, as the main menu shows it:
+// "KP0DQUE ended normally at 12-25-2026 04:53:43". Nothing when no job has closed.
+std::optional<std::string> lastJobOutcome(std::string_view runLog);
 
 // Prints a progress line on the screen (then a new line) and appends it to the run log.
 void printProgress(Runtime& runtime, std::string_view line);

@@ -40,7 +40,9 @@ void Runtime::beginProgram(std::string recordedName, std::string revision, TrapW
   if (context_.RedirectCode == "99") handOver("KP0VP");
   if (context_.SuiteMode != 2) {
     screen().clear();
-    endSuite(0);
+    endSuite(0, programName_ +
+                    " runs only within the suite (SuiteMode is not 2): start it from the main "
+                    "menu, or give --run a context from a running suite (--context FILE)");
   }
   trapInstalled_ = true;
   trapWording_ = wording;

@@ -18,6 +18,8 @@
 namespace kps {
 
 // Answers whether a program name can be started (the dispatcher implements it).
+class JobJournal;
+
 class ProgramResolver {
  public:
   virtual ~ProgramResolver() = default;
@@ -86,6 +88,10 @@ class Runtime {
   // During long batch work: shows the screen at most a few times a second.
   void presentIfDue();
 
+  // The dispatcher's record of the unattended job under way (none in some tests).
+  void setJournal(JobJournal* journal) { journal_ = journal; }
+  JobJournal* journal() const { return journal_; }
+
  private:
   Platform& platform_;
   SharedContext& context_;
@@ -99,6 +105,7 @@ class Runtime {
   int64_t lastPresentMs_ = 0;  // on the coarse monotonic clock
   RunLog* runLog_ = nullptr;
   std::unique_ptr<RunLog> ownRunLog_;
+  JobJournal* journal_ = nullptr;
 };
 
 }  // namespace kps

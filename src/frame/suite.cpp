@@ -94,13 +94,23 @@ bool Suite::resolveNext(const std::string& name, const std::string& directoryPre
 void Suite::runBuiltIn(const ProgramEntry& entry, SharedContext& context) {
   Runtime runtime(platform_, context, *this, commandLine_);
   runtime.useRunLog(runLog_);
+  runtime.setJournal(&journal_);
+  // Every program starts with the usual cursor, whatever the one before left.
+  platform_.screen.resetCursor();
   try {
-    entry.main(runtime);
-  } catch (const Error& error) {
-    if (!runtime.trapInstalled()) throw;
-    runGeneralTrap(runtime, error);
+    try {
+      entry.main(runtime);
+    } catch (const Error& error) {
+      if (!runtime.trapInstalled()) throw;
+      runGeneralTrap(runtime, error);
+    }
+  } catch (...) {
+    // However the program ended, what it printed is one print job.
+    printerClose(runtime);
+    throw;
   }
   // A program that returns without handing control on ends the suite.
+  printerClose(runtime);
   throw EndSuiteSignal{kExitEnded, {}};
 }
 
@@ -114,6 +124,7 @@ void Suite::runOutside(const std::string& name, const std::string& executable,
   // to log the outside program's failures under.
   Runtime runtime(platform_, context, *this, commandLine_);
   runtime.useRunLog(runLog_);
+  runtime.setJournal(&journal_);
   runtime.recordName(name);
   int status = 0;
   platform_.display.stepAside();
@@ -162,6 +173,8 @@ int Suite::run(const std::string& firstProgram, SharedContext& context) {
         return kExitUsage;
       }
       afreshPrefix.reset();
+      // Back in the main menu, the job that ran before it is over.
+      if (sameProgramName(name, "KP0000")) closeJob(JobEnd::kNormally);
       if (trace_) trace_(name, resolution.how);
       if (resolution.how == StartedAs::kOutside)
         runOutside(name, resolution.executable, context);
@@ -174,11 +187,15 @@ int Suite::run(const std::string& firstProgram, SharedContext& context) {
         context = SharedContext{};
       }
     } catch (const EndSuiteSignal& end) {
+      closeJob(JobEnd::kNormally);
       failure_ = end.message;
       return end.status;
     } catch (const KeysExhausted&) {
+      closeJob(JobEnd::kAtKeyWait);
       return kExitNeedsKey;
     } catch (const Error& error) {
+      journal_.noteError(error.number());
+      closeJob(JobEnd::kWithError);
       failure_ = name + ": error " + std::to_string(error.number()) + " at line " +
                  std::to_string(error.location()) + ": " + error.what();
       return kExitInternal;

@@ -22,6 +22,8 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNeedsKey = 3;
 // Another run holds the store (the store lock); nothing was done.
 inline constexpr int kExitStoreBusy = 4;
+// A job of a headless run ended in the error trap (logged in KPDELOG and the run log).
+inline constexpr int kExitJobFailed = 5;
 
 enum class StartedAs { kBuiltIn, kOutside, kStandIn };
 
@@ -42,6 +44,8 @@ class Suite : public ProgramResolver {
   bool canStart(std::string_view name, bool afresh) override;
   // The message of an internal failure (exit status 1), for standard error.
   const std::string& failure() const { return failure_; }
+  // True when an unattended job of this run ended with an error.
+  bool jobFailed() const { return journal_.anyFailed(); }
 
  private:
   struct Resolution {
@@ -54,12 +58,14 @@ class Suite : public ProgramResolver {
   std::string outsideExecutable(std::string_view name, const std::string& directoryPrefix);
   void runBuiltIn(const ProgramEntry& entry, SharedContext& context);
   void runOutside(const std::string& name, const std::string& executable, SharedContext& context);
+  void closeJob(JobEnd how) { journal_.close(runLog_, platform_.clock, how); }
 
   Platform& platform_;
   const ProgramTable& programs_;
   std::function<void(const std::string&, StartedAs)> trace_;
   std::string commandLine_;
   std::string failure_;
+  JobJournal journal_;
   const SharedContext* current_ = nullptr;
   // What the last canStart found: the hand-over that follows it starts that program
   // without looking for it on disk a second time.

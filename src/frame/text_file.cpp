@@ -36,8 +36,8 @@ long temporaryOwner(const std::string& entry, const std::string& base) {
   return std::stol(digits);
 }
 
-// Temporary files beside `dosName` that a run which was killed left behind: their process
-// is gone, so nothing will rename them in any more.
+}  // namespace
+
 void removeStaleTemporaries(Disk& disk, const std::string& dosName) {
   const size_t separator = dosName.find_last_of("\\/:");
   const std::string directory =
@@ -61,8 +61,6 @@ void removeStaleTemporaries(Disk& disk, const std::string& dosName) {
     }
   }
 }
-
-}  // namespace
 
 TextFileReader::TextFileReader(Disk& disk, const std::string& dosName, std::source_location where)
     : name_(dosName) {

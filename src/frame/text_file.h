@@ -81,6 +81,10 @@ void replaceTextFile(Disk& disk, const std::string& dosName, const std::vector<s
 
 // The temporary name replaceFile uses beside `dosName`, unique to this process.
 std::string temporaryNameFor(const std::string& dosName);
+// Removes the temporary files beside `dosName` that runs which were killed left behind
+// (their process is gone, so nothing will rename them in any more); replaceFile does this
+// first, and so does any other writer of a file through a temporary one.
+void removeStaleTemporaries(Disk& disk, const std::string& dosName);
 
 void deleteFile(Disk& disk, const std::string& dosName,
                 std::source_location where = std::source_location::current());

@@ -92,6 +92,9 @@ void open(Runtime& runtime, const WindowRequest& request, WindowServiceVersion v
 
   Screen& screen = runtime.screen();
   window_cells::save(screen, level);
+  level.cursorVisible = screen.cursorVisible();
+  level.cursorStart = screen.cursorStartLine();
+  level.cursorEnd = screen.cursorEndLine();
   window_cells::drawFrame(screen, level, level.frameAttr);
   if (version == WindowServiceVersion::kTitled) printTitles(runtime, request, level);
   window_cells::clearInterior(screen, level);
@@ -103,7 +106,11 @@ void open(Runtime& runtime, const WindowRequest& request, WindowServiceVersion v
 }
 
 void close(Runtime& runtime) {
-  window_cells::restore(runtime.screen(), runtime.windows().top());
+  Screen& screen = runtime.screen();
+  const WindowLevel& level = runtime.windows().top();
+  window_cells::restore(screen, level);
+  screen.setCursorVisible(level.cursorVisible);
+  screen.setCursorShape(level.cursorStart, level.cursorEnd);
   runtime.windows().pop();
 }
 

@@ -44,6 +44,10 @@ struct WindowLevel {
   uint8_t textAttr = 0;
   uint8_t frameAttr = 0;
   std::vector<Cell> saved;  // the H x W cells under the window, row by row
+  // The cursor as it was at the open, given back at the close.
+  bool cursorVisible = true;
+  int cursorStart = 0;
+  int cursorEnd = 0;
 };
 
 class WindowStack {

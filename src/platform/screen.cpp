@@ -99,6 +99,11 @@ void Screen::setCursorShape(int startLine, int endLine) {
   cursorEnd_ = endLine;
 }
 
+void Screen::resetCursor() {
+  cursorVisible_ = true;
+  setCursorShape(kUsualCursorStart, kUsualCursorEnd);
+}
+
 std::string Screen::rowBytes(int row) const {
   std::string bytes;
   for (int c = 1; c <= kColumns; ++c) bytes += static_cast<char>(at(row, c).ch);
@@ -112,6 +117,31 @@ std::string Screen::dumpUtf8() const {
     text += '\n';
   }
   return text;
+}
+
+std::vector<std::string> wrapWords(std::string_view text, size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t start = text.find_first_not_of(' ', at);
+    if (start == std::string_view::npos) break;
+    size_t end = std::min(text.find(' ', start), text.size());
+    std::string_view word = text.substr(start, end - start);
+    at = end;
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+    while (width > 0 && line.size() > width) {  // a word that no line can hold
+      lines.push_back(line.substr(0, width));
+      line.erase(0, width);
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
 }
 
 }  // namespace kps

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kps {
 
@@ -49,6 +50,8 @@ class Screen {
   void setCursorShape(int startLine, int endLine);
   int cursorStartLine() const { return cursorStart_; }
   int cursorEndLine() const { return cursorEnd_; }
+  // The usual cursor: visible, the underline of scan lines 6-7.
+  void resetCursor();
 
   // The raw bytes of one row (80 characters), for tests and the front end.
   std::string rowBytes(int row) const;
@@ -66,9 +69,15 @@ class Screen {
   int column_ = 1;
   uint8_t attr_ = 0x07;
   bool cursorVisible_ = true;
-  int cursorStart_ = 6;
-  int cursorEnd_ = 7;
+  static constexpr int kUsualCursorStart = 6;
+  static constexpr int kUsualCursorEnd = 7;
+  int cursorStart_ = kUsualCursorStart;
+  int cursorEnd_ = kUsualCursorEnd;
 };
+
+// Breaks a text into lines of at most `width` characters at spaces; a word longer than a
+// line stands alone on its line and is cut only there.
+std::vector<std::string> wrapWords(std::string_view text, size_t width);
 
 // Shows the screen buffer somewhere: the terminal, or nowhere (headless).
 class Display {

@@ -320,22 +320,6 @@ void drawCell(const Terminal::State& state, int row, int column, Cell cell) {
   mvwadd_wch(stdscr, row, column, &drawn);
 }
 
-std::vector<std::string> wrapWords(const std::string& text, int width) {
-  std::vector<std::string> lines;
-  std::istringstream words(text);
-  std::string word;
-  std::string line;
-  while (words >> word) {
-    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) {
-      lines.push_back(line);
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
 std::unique_ptr<Terminal::State> startCurses(FILE* input, FILE* output, const std::string& type,
                                              const Terminal::Options& options, std::string& error) {
   auto state = std::make_unique<Terminal::State>();
@@ -383,12 +367,16 @@ Terminal::Terminal(std::unique_ptr<State> state) : state_(std::move(state)) {
   if (state_->options.handleSignals) installSignalHandlers();
 }
 
+bool hasTerminal() {
+  return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
+
 std::unique_ptr<Terminal> Terminal::open(std::string& error) {
   if (g_active.load() != nullptr) {
     error = "the terminal is already open";
     return nullptr;
   }
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+  if (!hasTerminal()) {
     error = "standard input and output are not a terminal";
     return nullptr;
   }
@@ -460,7 +448,7 @@ void Terminal::showTooSmall() {
   State& s = *state_;
   if (s.tooSmallShown) return;
   werase(stdscr);
-  auto lines = wrapWords(tooSmallMessage(columns(), rows()), columns());
+  auto lines = wrapWords(tooSmallMessage(columns(), rows()), static_cast<size_t>(columns()));
   for (int i = 0; i < static_cast<int>(lines.size()) && i < rows(); ++i)
     mvwaddnstr(stdscr, i, 0, lines[static_cast<size_t>(i)].c_str(), columns());
   curs_set(0);

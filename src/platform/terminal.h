@@ -27,6 +27,10 @@ struct TerminalClosed : std::runtime_error {
   TerminalClosed() : std::runtime_error("the terminal's input has ended") {}
 };
 
+// True when standard input and output are both a terminal, as the terminal front end
+// needs; under cron or systemd neither is.
+bool hasTerminal();
+
 class Terminal : public Display, public KeySource {
  public:
   struct Options {

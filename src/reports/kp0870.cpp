@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -273,6 +274,8 @@ class PrintEngine {
     textConstants_.assign(1, std::string());
     textConstants_.insert(textConstants_.end(), p.textConstants.begin(), p.textConstants.end());
     groupField_ = p.sortFields[0];
+    numberShapes_.clear();
+    for (const std::string& format : p.formats) numberShapes_.push_back(soleNumberField(format));
     buildFormulas();
   }
 
@@ -455,39 +458,47 @@ class PrintEngine {
     return plan_.literals[static_cast<size_t>(slot - 1)];
   }
 
-  std::string_view formatOf(int column) const {
-    const int slot = plan_.formatSlot(column);
-    if (slot < 1 || static_cast<size_t>(slot) > plan_.formats.size()) return {};
-    return plan_.formats[static_cast<size_t>(slot - 1)];
+  bool hasFormat(int slot) const {
+    return slot >= 1 && static_cast<size_t>(slot) <= plan_.formats.size();
   }
 
   void appendColumn(int column, const std::vector<double>* totals) {
-    const std::string_view format = formatOf(column);
+    const int formatSlot = plan_.formatSlot(column);
+    if (!hasFormat(formatSlot)) return;
+    const std::string_view format = plan_.formats[static_cast<size_t>(formatSlot - 1)];
     if (format.empty()) return;
     if (totals != nullptr) {
       const int slot = plan_.totalSlot(column);
       if (plan_.totalSlotCount > 0 && slot > 0)
-        appendFormatted(format, (*totals)[static_cast<size_t>(slot)]);
+        appendFormatted(formatSlot, (*totals)[static_cast<size_t>(slot)]);
       else
         text_.append(format.size(), ' ');
       return;
     }
-    const FormatValue& value = columnValues_.texts[static_cast<size_t>(plan_.formatSlot(column))];
+    const FormatValue& value = columnValues_.texts[static_cast<size_t>(formatSlot)];
     const int defined = columnOf_[static_cast<size_t>(column)];
     const bool asText = defined >= 0 && columns_[static_cast<size_t>(defined)].kind == 'A';
     if (asText == std::holds_alternative<std::string>(value))
-      appendFormatted(format, value);
+      appendFormatted(formatSlot, value);
     else if (asText)
       appendFormatted(format, numberToText(std::get<double>(value)));
     else
-      appendFormatted(format, leadingNumber(std::get<std::string>(value)));
+      appendFormatted(formatSlot, leadingNumber(std::get<std::string>(value)));
   }
 
-  // One value through its format template onto the line; the list of one value is kept
-  // from line to line, so that a line costs no allocation for it.
+  // One value through the format template of `formatSlot` straight onto the line; a
+  // number through a template of one numeric field without reading the template again.
+  void appendFormatted(int formatSlot, const FormatValue& value) {
+    const auto& shape = numberShapes_[static_cast<size_t>(formatSlot - 1)];
+    if (const double* number = std::get_if<double>(&value); number != nullptr && shape) {
+      appendNumberField(text_, *number, *shape);
+      return;
+    }
+    appendFormatted(plan_.formats[static_cast<size_t>(formatSlot - 1)], value);
+  }
+
   void appendFormatted(std::string_view format, const FormatValue& value) {
-    oneValue_[0] = value;
-    text_ += formatUsing(format, oneValue_);
+    appendUsing(text_, format, std::span<const FormatValue>(&value, 1));
   }
 
   void totalLine(std::string_view prefix, const std::vector<double>& totals) {
@@ -668,6 +679,7 @@ class PrintEngine {
   std::vector<ColumnDefinition> columns_;
   std::vector<int> columnOf_;  // by column letter: index into columns_, or -1
   ColumnValues columnValues_;
+  std::vector<std::optional<NumberFieldShape>> numberShapes_;  // by format slot, from 0
   int groupField_ = 0;
 
   int page_ = 0;
@@ -678,7 +690,6 @@ class PrintEngine {
   std::string previousGroupBytes_;
   std::string previousLabel_;
   std::string text_;
-  std::vector<FormatValue> oneValue_ = std::vector<FormatValue>(1);
   uint64_t linesWritten_ = 0;
   std::chrono::steady_clock::time_point lastLivePoll_{};
   std::chrono::steady_clock::time_point lastProgress_{};

@@ -19,6 +19,7 @@ bool isPrinterName(std::string_view name) {
 ReportOutput::ReportOutput(Runtime& runtime, std::string name, std::source_location where)
     : runtime_(runtime), name_(std::move(name)) {
   if (isPrinterName(name_)) return;
+  removeStaleTemporaries(runtime_.disk(), name_);
   temporary_ = temporaryNameFor(name_);
   writer_ = std::make_unique<TextFileWriter>(runtime_.disk(), temporary_, TextMode::kOutput, where);
 }
@@ -62,7 +63,8 @@ void ReportOutput::close(std::source_location where) {
   if (!writer_) return;
   try {
     writer_->close(where);
-    atLocation(where, [&] { runtime_.disk().rename(temporary_, name_); });
+    // A report written over an old one keeps its permissions (and a read-only one stays).
+    atLocation(where, [&] { runtime_.disk().replace(temporary_, name_); });
   } catch (...) {
     discardTemporary();
     throw;

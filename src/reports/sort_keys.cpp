@@ -20,10 +20,10 @@ bool isNumericKind(char kind) {
 }
 
 // The field's value as a number, whatever the layout stores.
-double numericValue(const DataFile& file, const FieldView& view, int number) {
+double numericValue(const DataFile& file, const FieldView& view) {
   if (view.kind == 'A')
     return numericTextValue(file.record().bytes().substr(view.offset, view.size)) * 1000.0;
-  const double value = std::get<double>(file.value(number));
+  const double value = file.number(view);
   // Integers and singles are multiplied as the single they are.
   if (view.kind == 'I' || view.kind == 'S') {
     const float single = static_cast<float>(value) * 1000.0f;
@@ -53,6 +53,11 @@ void appendNumericPart(std::string& out, double timesThousand, bool negative) {
       out[i] = static_cast<char>(255 - static_cast<unsigned char>(out[i]));
 }
 
+void appendRecordNumberPart(std::string& out, uint64_t recordNumber) {
+  out += '0';
+  appendDigits(out, recordNumber % 10000, 4);
+}
+
 }  // namespace
 
 std::string numericKeyPart(double value) {
@@ -62,8 +67,8 @@ std::string numericKeyPart(double value) {
 }
 
 std::string recordNumberKeyPart(uint64_t recordNumber) {
-  std::string out = "0";
-  appendDigits(out, recordNumber % 10000, 4);
+  std::string out;
+  appendRecordNumberPart(out, recordNumber);
   return out;
 }
 
@@ -92,10 +97,10 @@ std::string SortKeyBuilder::key(const DataFile& file, uint64_t recordNumber) con
       appendNumericPart(out, 0, false);
       continue;
     }
-    const double timesThousand = numericValue(file, *field.view, field.number);
+    const double timesThousand = numericValue(file, *field.view);
     appendNumericPart(out, timesThousand, timesThousand < 0);
   }
-  out += recordNumberKeyPart(recordNumber);
+  appendRecordNumberPart(out, recordNumber);
   return out;
 }
 

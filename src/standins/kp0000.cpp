@@ -2,14 +2,18 @@
 // its own: a title line, the current store, and a menu of the suite's programs. Choosing
 // one sets the context values that program expects from the menu and hands control to
 // it; a program that is not installed gets a short notice instead, and the menu is shown
-// again. The last item (also the exit key) ends the suite.
+// again with the bar where it was. The last item (also the exit key) ends the suite once
+// the operator has said yes. The bottom line tells how the last unattended job ended, as
+// the run log has it.
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "frame/menu.h"
 #include "frame/record_file.h"
+#include "frame/run_log.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
 #include "frame/setup_files.h"
@@ -113,16 +117,28 @@ class MainMenu {
     restoreStoreNumber();
     std::vector<std::string> items;
     for (const MenuEntry& entry : menuEntries()) items.emplace_back(entry.text);
+    int choice = 1;
     for (;;) {
       showScreen();
-      const MenuEntry& chosen = menuEntries()[static_cast<size_t>(
-          chooseFromMenu(runtime, items, 5, MenuCentring::kOnLongestItem) - 1)];
+      choice = chooseFromMenu(runtime, items, 5, MenuCentring::kOnLongestItem, choice);
+      const MenuEntry& chosen = menuEntries()[static_cast<size_t>(choice - 1)];
       if (chosen.program == nullptr) {
+        if (!exitConfirmed()) continue;
         runtime.screen().clear();
         runtime.endSuite(0);
       }
       start(chosen);
     }
+  }
+
+  // One key more before the suite is left: "Y" leaves, any other key stays.
+  bool exitConfirmed() {
+    std::vector<std::string> lines = {"", "  Leave the suite for the operating system?  ", "",
+                                      "  Y = yes, any other key = no", ""};
+    showNotice(lines);
+    std::string pressed = runtime.keyboard().wait();
+    closeWindow(runtime);
+    return pressed == "y" || pressed == "Y";
   }
 
   // Programs of a per-store job clear StoreNumber when they hand control back; the
@@ -138,6 +154,34 @@ class MainMenu {
     screen.print("Store:" + (ctx.StoreTitle.empty() ? "  (none)" : ctx.StoreTitle));
     screen.locate(24, 1);
     screen.print("Up/Down choose   Enter starts   F1 leaves the suite");
+    showLastJob();
+  }
+
+  // The end of the run log, where the last job's closing line is: the log grows night
+  // after night, and the menu reads no more of it than it needs.
+  std::string runLogTail() {
+    constexpr uint64_t kTail = 64 * 1024;
+    auto log = runtime.disk().open(std::string(kRunLogName), OpenMode::kReadOnly);
+    uint64_t size = log->size();
+    uint64_t from = size > kTail ? size - kTail : 0;
+    std::string tail(static_cast<size_t>(size - from), '\0');
+    tail.resize(log->readAt(from, tail.data(), tail.size()));
+    return tail;
+  }
+
+  // The status line: the outcome of the last unattended job (the night, a posting, ...).
+  void showLastJob() {
+    std::optional<std::string> outcome;
+    try {
+      outcome = lastJobOutcome(runLogTail());
+    } catch (const Error&) {
+      // No run log yet, or none that can be read: no job to tell of.
+    }
+    if (!outcome) return;
+    std::string line = "Last job: " + *outcome;
+    Screen& screen = runtime.screen();
+    screen.locate(25, 1);
+    screen.print(line.substr(0, Screen::kColumns - 1));
   }
 
   void start(const MenuEntry& entry) {
@@ -165,18 +209,25 @@ class MainMenu {
     screen.locate(25, 1);
     screen.print(std::string(10, ' '));  // the wait notice: nothing is starting
     std::string name = entry.program;
-    std::vector<std::string> lines = {
-        "", "  " + name + ", " + entry.description + ",",  "  is not installed on this computer.",
-        "", "  Press any key to return to the main menu.",
-    };
+    showNotice({
+        "",
+        "  " + name + ", " + entry.description + ",",
+        "  is not installed on this computer.",
+        "",
+        "  Press any key to return to the main menu.",
+    });
+    runtime.keyboard().wait();
+    closeWindow(runtime);
+  }
+
+  // A window centred on the screen holding the lines; the caller closes it.
+  void showNotice(const std::vector<std::string>& lines) {
     size_t width = 0;
     for (const std::string& line : lines) width = std::max(width, line.size() + 2);
     int left = 40 - static_cast<int>(width) / 2;
     openWindow(runtime, 10, left, 10 + static_cast<int>(lines.size()) - 1,
                left + static_cast<int>(width) - 1);
     window_cells::writeLines(runtime.screen(), runtime.windows().top(), lines);
-    runtime.keyboard().wait();
-    closeWindow(runtime);
   }
 };
 

@@ -45,7 +45,7 @@ void copyInBlocks(DiskFile& source, DiskFile& target, uint64_t length, std::sour
 void copyDataFile(Disk& disk, const std::string& source, const std::string& target,
                   std::source_location where) {
   atLocation(where, [&] {
-    auto from = disk.open(source, OpenMode::kReadWrite);
+    auto from = disk.open(source, OpenMode::kReadOnly);
     uint64_t length = from->size();
     replaceFile(
         disk, target, [&](DiskFile& to) { copyInBlocks(*from, to, length, where); }, where);

@@ -28,8 +28,8 @@ void copyInBlocks(DiskFile& source, DiskFile& target, uint64_t length,
                   std::source_location where = std::source_location::current());
 
 // Replaces `target` by an exact copy of `source` through a temporary file and a rename,
-// so that a failed copy leaves the old target whole. A missing source is created empty
-// first (and the target then becomes empty). Copying a file onto itself leaves it as it was.
+// so that a failed copy leaves the old target whole. A missing source is error 53 and
+// leaves the target as it was. Copying a file onto itself leaves it as it was.
 void copyDataFile(Disk& disk, const std::string& source, const std::string& target,
                   std::source_location where = std::source_location::current());
 

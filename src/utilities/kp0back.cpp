@@ -22,6 +22,7 @@ namespace kps {
 namespace {
 
 constexpr std::string_view kProbeFile = "dat.001";
+constexpr int kDriveProblemColumn = 11;
 
 // Blanks `width` positions at (row, column), then prints `text` there.
 void replaceAt(Screen& screen, int row, int column, size_t width, std::string_view text) {
@@ -93,7 +94,7 @@ class DataBackup {
     setColours(runtime, ColourPair::kNormal);
     screen().setAttribute(brightAttribute(context));
     for (size_t i = 0; i < driveProblem.size(); ++i)
-      printAt(screen(), 8 + static_cast<int>(i), 11, driveProblem[i]);
+      printAt(screen(), 8 + static_cast<int>(i), kDriveProblemColumn, driveProblem[i]);
     setColours(runtime, ColourPair::kNormal);
     printAt(screen(), 6, 52, "A:");
   }
@@ -106,20 +107,27 @@ class DataBackup {
     try {
       if (runtime.disk().isDirectory(destination)) {
         if (!holdsSuiteFiles()) return true;
-        driveProblem = {"Drive " + destination + " is set to the data directory or the current",
-                        "directory, which the backup would erase. Set \"drive " + letter +
-                            " = DIR\" to another one."};
+        setDriveProblem("Drive " + destination +
+                        " is set to the data directory or the current directory, which the "
+                        "backup would erase. Set \"drive " +
+                        letter + " = DIR\" to another one.");
         return false;
       }
-      driveProblem = {"Drive " + destination + " is not ready: the directory set for it",
-                      "does not exist. Check \"drive " + letter + " = DIR\" in kps.conf."};
+      setDriveProblem("Drive " + destination +
+                      " is not ready: the directory set for it does not exist. Check \"drive " +
+                      letter + " = DIR\" in kps.conf.");
     } catch (const Error& error) {
       if (error.number() != err::kPathNotFound) throw;
-      driveProblem = {"Drive " + destination + " has no directory set: nothing was written.",
-                      "Set one with kps --drive " + letter + "=DIR or \"drive " + letter +
-                          " = DIR\" in kps.conf."};
+      setDriveProblem("Drive " + destination +
+                      " has no directory set: nothing was written. Set one with kps --drive " +
+                      letter + "=DIR or \"drive " + letter + " = DIR\" in kps.conf.");
     }
     return false;
+  }
+
+  // Shown from column 11, in lines that end before the screen's edge.
+  void setDriveProblem(std::string_view text) {
+    driveProblem = wrapWords(text, Screen::kColumns - kDriveProblemColumn);
   }
 
   bool holdsSuiteFiles() {

@@ -9,6 +9,7 @@
 #include "frame/menu.h"
 #include "frame/numeric_value.h"
 #include "frame/output_format.h"
+#include "frame/run_log.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
 #include "utilities/block_copy.h"
@@ -28,19 +29,21 @@ struct CopyEntry {
   std::string mark = "N";
 };
 
+// Base names in upper case, as every other program names these files: a copy made onto a
+// store that has none yet takes the name as written here.
 std::array<CopyEntry, 12> fileTable() {
-  return {{{"Inventory", "kpdinvt"},
-           {"Sales items", "kpditem"},
-           {"Labor tables", "kpdemp"},
-           {"Projection", "kpdproj"},
-           {"Recipes", "kpdrecp"},
-           {"Sub-recipes", "kpdsrecp"},
-           {"Batch-recipes", "kpdbrecp"},
-           {"Polling control", "kpd055"},
-           {"Financial File Definition", "kpddfina"},
-           {"Financial File Pointers", "kpddfinb"},
-           {"P.O.S Totals", "kpdpos"},
-           {"Internals", "kpdintrn"}}};
+  return {{{"Inventory", "KPDINVT"},
+           {"Sales items", "KPDITEM"},
+           {"Labor tables", "KPDEMP"},
+           {"Projection", "KPDPROJ"},
+           {"Recipes", "KPDRECP"},
+           {"Sub-recipes", "KPDSRECP"},
+           {"Batch-recipes", "KPDBRECP"},
+           {"Polling control", "KPD055"},
+           {"Financial File Definition", "KPDDFINA"},
+           {"Financial File Pointers", "KPDDFINB"},
+           {"P.O.S Totals", "KPDPOS"},
+           {"Internals", "KPDINTRN"}}};
 }
 
 class StoreCopy {
@@ -51,6 +54,7 @@ class StoreCopy {
   std::array<CopyEntry, 12> entries = fileTable();
   std::string sourceExtension;
   std::string targetExtension;
+  int skipped = 0;  // files the source store lacked, noted beside their entries
 
   void run() {
     askStores();
@@ -63,6 +67,7 @@ class StoreCopy {
           continue;
         case 2:
           copyMarkedFiles();
+          waitIfSkipped();
           runtime.handOver("KP0000");
         default:
           runtime.handOver("KP0000");
@@ -176,7 +181,8 @@ class StoreCopy {
 
   void copyMarkedFiles() {
     Screen& screen = runtime.screen();
-    for (const CopyEntry& entry : entries) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const CopyEntry& entry = entries[i];
       if (entry.mark != "C") continue;
       screen.locate(25, 1);
       screen.setAttribute(blinkingBrightAttribute(runtime.context()));
@@ -184,8 +190,41 @@ class StoreCopy {
       setColours(runtime, ColourPair::kNormal);
       runtime.presentIfDue();
       std::string base = runtime.dataFile(entry.baseName);
-      copyDataFile(runtime.disk(), base + "." + sourceExtension, base + "." + targetExtension);
+      copyOneFile(base + "." + sourceExtension, base + "." + targetExtension,
+                  kFirstEntryRow + static_cast<int>(i));
     }
+  }
+
+  // A source store that lacks the file has nothing to give: the target keeps what it has,
+  // and the operator and the run log are told.
+  void copyOneFile(const std::string& source, const std::string& target, int entryRow) {
+    if (!runtime.disk().exists(source)) {
+      reportMissing(source, target, entryRow);
+      return;
+    }
+    copyDataFile(runtime.disk(), source, target);
+    appendRunLog(runtime, source + " copied to " + target);
+  }
+
+  // Beside the file's entry in the table.
+  void reportMissing(const std::string& source, const std::string& target, int entryRow) {
+    Screen& screen = runtime.screen();
+    screen.locate(entryRow, kMarkColumn + 3);
+    std::string note = "Not copied: " + source + " is missing";
+    screen.print(note.substr(0, Screen::kColumns - kMarkColumn - 3));
+    ++skipped;
+    appendRunLog(runtime, source + " is missing: " + target + " is left as it was");
+  }
+
+  // The notes on files not copied stay until the operator has read them.
+  void waitIfSkipped() {
+    if (skipped == 0) return;
+    Screen& screen = runtime.screen();
+    screen.locate(25, 1);
+    screen.print(std::string(Screen::kColumns - 1, ' '));
+    screen.locate(25, 1);
+    screen.print("Some files were not copied.  Press any key to return to the main menu.");
+    runtime.keyboard().wait();
   }
 };
 

@@ -27,8 +27,15 @@ TEST(DateEntryRulesTest, FieldEntries) {
       {DateField::kDay, "31", 86, "31"},
       {DateField::kDay, "32", 86, no},
       {DateField::kDay, "0", 86, no},
-      // Periods editor: a two-digit year is 19xx, any four-digit year passes.
+      // Periods editor: two digits 80-99 are 19xx and 00-79 are 20xx; any four-digit
+      // year passes.
       {DateField::kYear, "87", 86, "1987"},
+      {DateField::kYear, "26", 86, "2026"},
+      {DateField::kYear, "00", 86, "2000"},
+      {DateField::kYear, "79", 86, "2079"},
+      {DateField::kYear, "80", 86, "1980"},
+      {DateField::kYear, "99", 86, "1999"},
+      {DateField::kYear, "01", 86, "2001"},
       {DateField::kYear, "5", 86, no},
       {DateField::kYear, "85", 86, "1985"},
       {DateField::kYear, "1985", 86, "1985"},
@@ -39,6 +46,7 @@ TEST(DateEntryRulesTest, FieldEntries) {
       {DateField::kYear, "1E99", 86, no},
       // Totals editor.
       {DateField::kYear, "87", 1986, "1987"},
+      {DateField::kYear, "26", 1986, "2026"},
       {DateField::kYear, "85", 1986, no},
       {DateField::kYear, "5", 1986, no},
       {DateField::kYear, "1985", 1986, no},

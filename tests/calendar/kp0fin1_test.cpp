@@ -159,6 +159,14 @@ TEST_F(PeriodsEditorTest, CalendarMonthsFromTheLastDayOfJanuary) {
   EXPECT_EQ(day(60).period(), 3);
 }
 
+// 01/01/26 is a 2026 calendar, as a manager typing it today means.
+TEST_F(PeriodsEditorTest, ATwoDigitYearBelowEightyIsInThisCentury) {
+  const test::SuiteRun run = this->run(item(1) + "010126{Enter}" + " " + kSaveAndExit);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.row(3).find("01/01/2026"), std::string::npos) << run.row(3);
+  EXPECT_EQ(day(1).storedDate(), "20260101");
+}
+
 TEST_F(PeriodsEditorTest, TwentyEightDayPeriodsEndThe391stDayAfterTheFirst) {
   const test::SuiteRun run = this->run(item(2) + "01011987" + " " + kSaveAndExit);
   EXPECT_EQ(run.status, 0);

@@ -64,7 +64,7 @@ TEST_F(DemoNightTest, TheNightRunsHeadlessFromStartUpToTheEndAndLeavesEveryFileD
   for (uint64_t w = 1; w <= 7; ++w) stockBefore.push_back(read("DATA\\KPDAYSTK.001", 256, w));
   std::vector<Record> hours;
   for (uint64_t h = 1; h <= 24; ++h) hours.push_back(read("DATA\\KPDHOUR.001", 24, h));
-  const std::string message = readHostFile(store.file("msg.txt"));
+  const std::string message = readHostFile(store.file("MSG.TXT"));
   ASSERT_FALSE(message.empty());
   const auto posted = static_cast<uint64_t>(daySerial(2026, 12, 21) - daySerial(2026, 1, 1) + 1);
   const Record dayBefore = read("DATA\\KPDFIN.001", 430, posted - 1);
@@ -138,7 +138,7 @@ TEST_F(DemoNightTest, TheNightRunsHeadlessFromStartUpToTheEndAndLeavesEveryFileD
   std::string report = "* * * *   Message to Headquarters Report   * * * *\r\n" + message + "\f";
   ASSERT_GE(printed.size(), report.size());
   EXPECT_EQ(printed.substr(printed.size() - report.size()), report);
-  EXPECT_EQ(readHostFile(store.file("msg.txt")), "");
+  EXPECT_EQ(readHostFile(store.file("MSG.TXT")), "");
 
   EXPECT_TRUE(inOrder(linesOf(readHostFile(store.file("KPSRUN.LOG"))),
                       {

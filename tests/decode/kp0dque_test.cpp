@@ -123,6 +123,7 @@ TEST_F(DecodeQueueTest, TwoDevicesOfOneStoreAreDecodedInTurnWithTheStoresReports
                                "Running system summary reports...",
                                "Executing P.O.S. decode QUE program... Phase is  5 ",
                                "P.O.S. decode and reporting sequence has ended...",
+                               "*** job ended normally",
                            }));
 
   // Only the decode flags change; the training register's record is left as it was.

@@ -124,5 +124,7 @@ tmux -L "$socket" send-keys -t e2e Escape
 waitFor "KPS Back Office - Main Menu"
 
 tmux -L "$socket" send-keys -t e2e F1
+waitFor "Leave the suite for the operating system?"
+tmux -L "$socket" send-keys -t e2e y
 waitFor "kps ended with status 0"
 echo "PASS: the demo night's reports in the disk report browser under tmux"

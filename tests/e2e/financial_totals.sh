@@ -81,5 +81,7 @@ waitFor "Enter date to edit"
 keys F1
 waitFor "KPS Back Office - Main Menu"
 keys F1
+waitFor "Leave the suite for the operating system?"
+keys y
 waitFor "kps ended with status 0"
 echo "PASS: financial totals editor under tmux"

@@ -44,6 +44,15 @@ waitFor() {
   fail "the screen never showed '$text'"
 }
 
+# Waits up to 5 s until the screen no longer shows the text.
+waitGone() {
+  for _ in $(seq 50); do
+    screen | grep -qF -- "$1" || return 0
+    sleep 0.1
+  done
+  fail "$2"
+}
+
 # The colour changes (escape sequences only) along the line that holds the text: the
 # same for every menu item but the highlighted one.
 coloursOf() {
@@ -80,18 +89,23 @@ tmux -L "$socket" send-keys -t e2e Down Down Down Down Enter
 waitFor "BROWSE DISK REPORTS"
 waitFor "ESC-end search"
 tmux -L "$socket" send-keys -t e2e Escape
-for _ in $(seq 50); do
-  screen | grep -qF "BROWSE DISK REPORTS" || break
-  sleep 0.1
-done
-screen | grep -qF "BROWSE DISK REPORTS" && fail "the browser stayed after Esc"
+waitGone "BROWSE DISK REPORTS" "the browser stayed after Esc"
 waitFor "KPS Back Office - Main Menu"
 waitForColours "Financial periods" "$bar" "the menu came back without the bar on item 1"
 tmux -L "$socket" send-keys -t e2e Up
 waitForColours "Exit to operating system" "$bar" "Up on the first item did not wrap round"
 
-# F1 is the way out: the suite ends with status 0 and the menu is gone.
+# Enter on the exit item asks first: any key but Y stays in the menu.
+tmux -L "$socket" send-keys -t e2e Enter
+waitFor "Leave the suite for the operating system?"
+tmux -L "$socket" send-keys -t e2e n
+waitGone "Leave the suite" "the question stayed after 'n'"
+waitFor "Exit to operating system"
+
+# F1 and Y: the suite ends with status 0 and the menu is gone.
 tmux -L "$socket" send-keys -t e2e F1
+waitFor "Leave the suite for the operating system?"
+tmux -L "$socket" send-keys -t e2e y
 waitFor "kps ended with status 0"
 screen | grep -qF "Main Menu" && fail "the menu is still on the screen after the suite ended"
 echo "PASS: main menu under tmux"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frame/mbf.h"
+#include "frame/text_file.h"
 #include "platform/error.h"
 #include "support/fakes.h"
 #include "support/layout_check.h"
@@ -77,7 +78,7 @@ TEST_F(DefinitionFilesTest, TheOtherFilesGetTheirDefaultsAndAFileWithARecordIsKe
   EXPECT_TRUE(created);
   EXPECT_EQ(host("KPDPOS.001"), padded("file not defined", 20) + mbfSingle(0) + mbfDouble(0));
 
-  RecordFile internals = openInternalTotals(disk, "KPDintrn.001", &created);
+  RecordFile internals = openInternalTotals(disk, "KPDINTRN.001", &created);
   ASSERT_EQ(internals.recordCount(), 50u);
   InternalTotal slot = readInternalTotal(internals, 50);
   EXPECT_EQ(slot.record().bytes(), "0" + padded("undefined", 10) + std::string(50, ' ') +
@@ -100,7 +101,7 @@ TEST_F(DefinitionFilesTest, ACreationThatFailsLeavesNoHalfFilledFile) {
     EXPECT_EQ(error.number(), err::kDiskFull);
   }
   EXPECT_FALSE(test::hostFileExists(dir.file("KPDDFINA.001")));
-  EXPECT_FALSE(test::hostFileExists(dir.file("KPDDFINA.001.$$$")));
+  EXPECT_FALSE(test::hostFileExists(dir.file(temporaryNameFor("KPDDFINA.001"))));
 }
 
 TEST_F(DefinitionFilesTest, ViewsReadWhatTheirRulesSay) {

@@ -266,11 +266,16 @@ TEST(TransferJobPosting, RepairsAreWrittenInOneCallAndAFailureThereIsTheJobsErro
     if (!fails) {
       EXPECT_EQ(job.suite.disk.writeSizes(job.name("KPDDFINA")).size(), 1u);
       EXPECT_EQ(job.definition(84).transferPercent(), 100);
-      EXPECT_EQ(lines.back(), "***END OF JOB KP0FIN4");
+      ASSERT_GE(lines.size(), 2u);
+      EXPECT_EQ(lines[lines.size() - 2], "***END OF JOB KP0FIN4");
+      EXPECT_EQ(lines.back(), "*** job ended normally");
       continue;
     }
     EXPECT_EQ(run.started, (std::vector<std::string>{"KP0FIN4", "KP0000"}));
-    EXPECT_EQ(lines.back().rfind("PROG. KP0FIN4 ERROR # 61", 0), 0u) << lines.back();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].rfind("PROG. KP0FIN4 ERROR # 61", 0), 0u)
+        << lines[lines.size() - 2];
+    EXPECT_EQ(lines.back(), "*** job ended with error 61");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "***END OF JOB KP0FIN4"), 0);
   }
 }
@@ -339,7 +344,10 @@ TEST(TransferJobPosting, LogsEachStepAndEachFieldThenHandsBack) {
   job.suite.context.Phase = 99;
   auto run = job.run();
   std::vector<std::string> lines = job.loggedLines();
-  ASSERT_EQ(lines.size(), 45u) << "one line per step and per field, repeats counted";
+  // One line per step and per field, repeats counted, and the dispatcher's line that
+  // closes the job.
+  ASSERT_EQ(lines.size(), 46u);
+  EXPECT_EQ(lines.back(), "*** job ended normally");
   EXPECT_EQ(lines[0], "***BEGIN JOB KP0FIN4***");
   EXPECT_EQ(lines[1], "Opening field definition file...");
   EXPECT_EQ(lines[2], "Opening field instructions file...");
@@ -460,7 +468,7 @@ TEST(TransferJobPosting, ShortAndCorruptFilesAreReadAsFarAsTheirWholeRecords) {
   const std::string calendarAfter = job.hostBytes("KPDFIN");
   const size_t day = (kCurrentRecord - 1) * kDayRecordLength;
   EXPECT_EQ(calendarAfter.substr(day + 380, 50), calendarBefore.substr(day + 380, 50));
-  EXPECT_EQ(job.loggedLines().size(), 45u);  // the 48 "undefined" fields are counted
+  EXPECT_EQ(job.loggedLines().size(), 46u);  // the 48 "undefined" fields are counted
 
   // A definition file of a single record posts no field, but still the over/short.
   TransferJob small;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 #include <random>
+#include <tuple>
 
 #include "platform/error.h"
 
@@ -218,6 +219,29 @@ TEST(OutputFormatNumericField, FifteenDigitsAgreeWithTheHostsConversion) {
     std::snprintf(expected, sizeof expected, "%.14f", value);
     ASSERT_EQ(formatNumberField(value, 16, 14, true), expected) << std::hexfloat << value;
   }
+}
+
+// Numbers with a few decimals next to a half of their last digit, either side of it,
+// from a double and from a single: the decimal the field starts from decides, not the
+// binary value (1234.565 is held as 1234.56499999...).
+TEST(OutputFormatNumericField, NearAHalfTheDecimalDecides) {
+  const std::tuple<std::string_view, double, std::string_view> cases[] = {
+      {"#####.##", 1234.565, " 1234.57"},
+      {"#####.##", 1234.5649, " 1234.56"},
+      {"#####.##", 1234.5651, " 1234.57"},
+      {"###.##", static_cast<double>(12.345f), " 12.35"},
+      {"###.##", static_cast<double>(12.344f), " 12.34"},
+      {"###.##", -0.005, " -0.01"},
+      {"###.##", -0.0049, "  0.00"},
+      {"#.###", 1.0005, "1.001"},
+      {"#.#", 0.25, "0.3"},
+      {".##", 0.995, "%1.00"},
+      {"##.######", 0.0000005, " 0.000001"},
+      {"########.##", static_cast<double>(static_cast<float>(12.99f * 297.0f)), "    3858.03"},
+      {"############.##", 99999999999.995, "100000000000.00"},
+  };
+  for (const auto& [templ, value, expected] : cases)
+    EXPECT_EQ(formatUsing(templ, {value}), expected) << templ << " " << value;
 }
 
 }  // namespace

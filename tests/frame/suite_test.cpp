@@ -4,6 +4,7 @@
 
 #include "frame/runtime.h"
 #include "frame/text_file.h"
+#include "platform/error.h"
 #include "support/headless_suite.h"
 
 namespace kps {
@@ -149,7 +150,7 @@ TEST_F(SuiteTest, AnOutsideProgramNamingNoProgramItCanStartIsErrorFiftyThreeOfTh
                 std::string("printf '%s\\n' 'HandOver=") + name + "' >> \"$KPS_CONTEXT\"\n");
     suite.context = test::startedContext();
     suite.context.WorkList[0] = "KP0RQUE";
-    suite.keys("{Enter}{F1}");
+    suite.keys("{Enter}{F1}y");
     auto run = suite.run("TESTPROG");
     EXPECT_EQ(run.status, 0) << name << ": " << run.failure;
     EXPECT_EQ(test::readHostFile(suite.path("KPDELOG")).substr(0, 29),
@@ -185,6 +186,46 @@ TEST_F(SuiteTest, AHeadlessRunThatNeedsAKeyStopsWithStatusThree) {
   auto run = suite.run("TESTPROG");
   EXPECT_EQ(run.status, 3);
   EXPECT_TRUE(run.shows("PRESS <ENTER> TO CONTINUE..."));
+}
+
+}  // namespace
+}  // namespace kps
+
+namespace kps {
+namespace {
+
+// The line editor hides the cursor or makes it a block; neither may outlast the program,
+// nor the error screen of a failing one.
+TEST(SuiteCursorTest, EveryProgramAndTheErrorScreenStartWithTheUsualCursor) {
+  test::HeadlessSuite suite;
+  suite.programs.push_back({"HIDES", "test", ProgramKind::kSuite, [](Runtime& r) {
+                              r.beginProgram("HIDES", "x");
+                              r.screen().setCursorVisible(false);
+                              r.screen().setCursorShape(0, 13);
+                              r.handOver(r.context().WorkList[1] == "fail" ? "FAILS" : "LOOKS");
+                            }});
+  suite.programs.push_back({"FAILS", "test", ProgramKind::kSuite, [](Runtime& r) {
+                              r.beginProgram("FAILS", "x");
+                              r.screen().setCursorVisible(false);
+                              throw Error(err::kPathNotFound, "C:\\FOO.TXT");
+                            }});
+  suite.programs.push_back({"LOOKS", "test", ProgramKind::kSuite, [](Runtime& r) {
+                              r.beginProgram("LOOKS", "x");
+                              r.context().WorkList[2] =
+                                  r.screen().cursorVisible() && r.screen().cursorStartLine() == 6
+                                      ? "usual"
+                                      : "left over";
+                              r.endSuite(0);
+                            }});
+  auto run = suite.run("HIDES");
+  EXPECT_EQ(run.context.WorkList[2], "usual");
+
+  suite.context.WorkList[1] = "fail";
+  auto failed = suite.run("HIDES");  // waits on the error screen
+  EXPECT_EQ(failed.status, 3);
+  EXPECT_TRUE(failed.shows("PRESS <ENTER> TO CONTINUE..."));
+  EXPECT_TRUE(suite.screen.cursorVisible());
+  EXPECT_EQ(suite.screen.cursorStartLine(), 6);
 }
 
 }  // namespace

@@ -74,6 +74,25 @@ struct FrameColours {
   uint8_t frame, text;
 };
 
+// What happens inside a window (a line input hiding the cursor or making it a block) is
+// over when the window closes.
+TEST_F(WindowTest, ClosingGivesBackTheCursorAsItWasAtTheOpen) {
+  Screen& screen = runtime.screen();
+  screen.setCursorShape(6, 7);
+  openStandard();
+  screen.setCursorVisible(false);
+  screen.setCursorShape(0, 13);
+  openStandard();  // a window over a window: its close gives back the hidden block
+  screen.resetCursor();
+  request(kWindowClose);
+  EXPECT_FALSE(screen.cursorVisible());
+  EXPECT_EQ(screen.cursorStartLine(), 0);
+  request(kWindowClose);
+  EXPECT_TRUE(screen.cursorVisible());
+  EXPECT_EQ(screen.cursorStartLine(), 6);
+  EXPECT_EQ(screen.cursorEndLine(), 7);
+}
+
 TEST_F(WindowTest, TheFrameAndInteriorColoursFollowTheWindowPairs) {
   const FrameColours cases[] = {
       {4, 3, kFrame, kWindow},  // pair 4 in use: frame pair 4, interior pair 3

@@ -238,5 +238,19 @@ TEST_F(TerminalOffScreen, ResumeRepaintsTheWholeScreen) {
   EXPECT_NE(newOutput().find("KEEP ME"), std::string::npos);
 }
 
+// An outside program may hide the cursor and end without showing it again: on the way
+// back the suite's cursor is sent again, whatever the terminal was told before.
+TEST_F(TerminalOffScreen, ResumeSendsTheCursorAgain) {
+  Terminal& terminal = openSized(25, 80);
+  Screen screen;
+  terminal.present(screen);
+  terminal.stepAside();
+  const char hide[] = "\x1b[?25l";  // what the outside program left
+  ASSERT_EQ(write(outputFd_, hide, sizeof hide - 1), static_cast<ssize_t>(sizeof hide - 1));
+  newOutput();
+  terminal.resume(screen);
+  EXPECT_NE(newOutput().find("\x1b[?25h"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kps

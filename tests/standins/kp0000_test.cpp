@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "frame/record_file.h"
+#include "frame/run_log.h"
 #include "frame/runtime.h"
+#include "platform/error.h"
 #include "support/headless_suite.h"
 
 namespace kps {
@@ -103,19 +105,73 @@ TEST_F(MainMenuTest, AProgramThatIsNotInstalledGetsANoticeAndTheMenuAgain) {
   EXPECT_TRUE(notice.shows("is not installed on this computer."));
   EXPECT_FALSE(notice.shows("-WAIT-"));
 
-  suite.keys("{Down}{Down}{Enter}x{Enter}");  // any key, then the first item
-  auto run = suite.run("KP0000");
-  EXPECT_EQ(run.started, (Names{"KP0000", "KP0FIN1"}));
+  // Any key, and the bar is still on the item chosen: Down is the item after it, and
+  // Up Up the first, never the exit item.
+  suite.keys("{Down}{Down}{Enter}x{Down}{Enter}");
+  auto next = suite.run("KP0000");
+  EXPECT_EQ(next.started, (Names{"KP0000", "KP0FIN4"}));
+  suite.keys("{Down}{Down}{Enter}x{Up}{Up}{Enter}");
+  auto first = suite.run("KP0000");
+  EXPECT_EQ(first.started, (Names{"KP0000", "KP0FIN1"}));
 }
 
-TEST_F(MainMenuTest, TheLastItemAndTheExitKeyEndTheSuite) {
-  for (const char* keys : {"{Up}{Enter}", "{F1}", "{Down}{Down}{F1}"}) {
+TEST_F(MainMenuTest, TheLastItemAndTheExitKeyAskFirstAndYesEndsTheSuite) {
+  for (const char* keys : {"{Up}{Enter}y", "{F1}Y", "{Down}{Down}{F1}y"}) {
     suite.keys(keys);
     auto run = suite.run("KP0000");
     EXPECT_EQ(run.status, 0) << keys;
     EXPECT_EQ(run.started, Names{"KP0000"}) << keys;
     EXPECT_EQ(suite.keyboard.scriptedKeysLeft(), 0u) << keys;
   }
+  suite.keys("{F1}");
+  auto asking = suite.run("KP0000");
+  EXPECT_EQ(asking.status, 3);
+  EXPECT_TRUE(asking.shows("Leave the suite for the operating system?"));
+  EXPECT_TRUE(asking.shows("Y = yes, any other key = no"));
+  // Any other key is no: the menu again, the bar on the exit item, whose Enter asks again.
+  for (const char* no : {"n", "{Enter}", "{F1}", "{Esc}"}) {
+    suite.keys(std::string("{F1}") + no + "{Down}{Enter}");
+    auto stayed = suite.run("KP0000");
+    EXPECT_EQ(stayed.started, (Names{"KP0000", "KP0FIN1"})) << no;
+  }
+}
+
+// The status line tells how the last unattended job ended, from the run log's last
+// closing line, whatever was logged after it.
+TEST_F(MainMenuTest, TheStatusLineShowsTheOutcomeOfTheLastJobFromTheRunLog) {
+  auto statusLine = [&](const std::string& log) {
+    test::writeHostFile(suite.path("KPSRUN.LOG"), log);
+    return suite.run("KP0000").row(25);
+  };
+  EXPECT_EQ(suite.run("KP0000").row(25), "");  // no run log: nothing to tell
+  EXPECT_EQ(statusLine("12-24-2026 02:00:00 KP0DQUE   Running system summary reports...\r\n"),
+            "");  // a job under way has no outcome yet
+  EXPECT_EQ(statusLine("12-24-2026 02:00:00 KP0DQUE   P.O.S. decode and reporting sequence has "
+                       "ended...\r\n"
+                       "12-24-2026 02:00:01 KP0DQUE   *** job ended normally\r\n"),
+            "Last job: KP0DQUE ended normally at 12-24-2026 02:00:01");
+  EXPECT_EQ(statusLine("12-24-2026 02:00:01 KP0DQUE   *** job ended normally\r\n"
+                       "12-25-2026 09:15:00 KP0FIN4   ***BEGIN JOB KP0FIN4***\r\n"
+                       "12-25-2026 09:15:02 KP0FIN4   *** job ended with error 61\r\n"
+                       "12-25-2026 09:20:00 KP0COST   a line of a job cut short\r\n"),
+            "Last job: KP0FIN4 ended with error 61 at 12-25-2026 09:15:02");
+  EXPECT_EQ(statusLine("12-25-2026 02:00:00 KP0DQUE   *** job stopped: waiting for a key\n"),
+            "Last job: KP0DQUE waiting for a key at 12-25-2026 02:00:00");
+}
+
+// A job started from the menu is closed when control is back in the menu, and the menu
+// then shows its outcome.
+TEST_F(MainMenuTest, AJobStartedFromTheMenuShowsItsOutcomeWhenTheMenuIsBack) {
+  suite.programs.push_back({"KP0COST", "logs and fails", ProgramKind::kSuite, [](Runtime& r) {
+                              r.beginProgram("KP0COST", "x");
+                              appendRunLog(r, "***BEGIN JOB***");
+                              throw Error(err::kDiskFull, "full");
+                            }});
+  suite.keys("{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{Enter}");
+  auto run = suite.run("KP0000");
+  EXPECT_EQ(run.status, 3);  // the menu again
+  EXPECT_EQ(run.started, (Names{"KP0000", "KP0COST", "KP0000"}));
+  EXPECT_EQ(run.row(25).substr(0, 43), "Last job: KP0COST ended with error 61 at 12");
 }
 
 // After a night every device is marked done ("N"); the manual hourly decode is asked for

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,50 @@ TEST(Kp0backDriveTest, ADriveSetToTheDataDirectoryIsRefusedBeforeAnythingIsErase
   EXPECT_TRUE(run.shows("is set to the data directory")) << run.screen;
   EXPECT_FALSE(run.shows("Place Backup Disk"));
   EXPECT_EQ(test::readHostFile(data.file("KPDFIN.001")), "financial");
+}
+
+}  // namespace
+}  // namespace kps
+
+namespace kps {
+namespace {
+
+// The drive problems are the suite's own texts: they are broken between words to fit the
+// screen from column 11, never inside a word.
+TEST(Kp0backDriveTest, TheDriveProblemsAreBrokenBetweenWords) {
+  test::TempDir missingParent;
+  test::TempDir data;
+  test::writeHostFile(data.file("KPDFIN.001"), "financial");
+  struct Case {
+    std::map<char, std::string> drives;
+    const char* keys;
+    std::string text;
+  } cases[] = {
+      {{},
+       "{Enter}",
+       "Drive A: has no directory set: nothing was written. Set one with kps --drive A=DIR or "
+       "\"drive A = DIR\" in kps.conf."},
+      {{{'B', missingParent.file("none")}},
+       "B{Enter}",
+       "Drive B: is not ready: the directory set for it does not exist. Check \"drive B = DIR\" "
+       "in kps.conf."},
+      {{{'A', "."}},
+       "{Enter}",
+       "Drive A: is set to the data directory or the current directory, which the backup would "
+       "erase. Set \"drive A = DIR\" to another one."},
+  };
+  for (Case& c : cases) {
+    test::HeadlessSuite suite{c.drives};
+    if (c.drives.count('A')) suite.context.DataPath = "A:\\";
+    suite.keys(c.keys);
+    auto run = suite.run("KP0BACK");
+    std::string joined;
+    for (int row = 8; row <= 11 && run.row(row).size() > 10; ++row) {
+      EXPECT_EQ(run.row(row).substr(0, 10), std::string(10, ' ')) << row;
+      joined += (joined.empty() ? "" : " ") + run.row(row).substr(10);
+    }
+    EXPECT_EQ(joined, c.text) << run.screen;
+  }
 }
 
 }  // namespace

@@ -234,7 +234,7 @@ TEST_F(Kp0edTest, ATypedNameOfANewFileIsAskedAboutThenEditedAndSaved) {
   auto saved = editTyped("notes.txt{Enter}ehello{F1}{Enter}");
   EXPECT_TRUE(endedInMainMenu(saved)) << saved.failure;
   EXPECT_EQ(read("notes.txt"), "hello\r\n");
-  EXPECT_FALSE(test::hostFileExists(suite.path("notes.txt.$$$")));
+  EXPECT_FALSE(test::hostFileExists(suite.path(temporaryNameFor("notes.txt"))));
   EXPECT_TRUE(saved.shows("◄-WAIT-►"));
 }
 
@@ -462,7 +462,7 @@ TEST(Kp0edFaultTest, ADiskFullWhileSavingLeavesTheOldFileWholeAndTakesTheErrorTr
     ASSERT_FALSE(run.started.empty()) << i;
     EXPECT_TRUE(sameProgramName(run.started.back(), "KP0000")) << i;
     EXPECT_TRUE(test::readHostFile(suite.path("REPORT.001")) == original) << i;
-    EXPECT_FALSE(test::hostFileExists(suite.path("REPORT.001.$$$"))) << i;
+    EXPECT_FALSE(test::hostFileExists(suite.path(temporaryNameFor("REPORT.001")))) << i;
     EXPECT_EQ(test::readHostFile(suite.path("KPDELOG")).substr(0, 29),
               "PROG KP0ed     ERROR   61  LI")
         << i;

@@ -1,0 +1,251 @@
+// The kps and kps-demo executables as a store manager and a night operator meet them:
+// a new store, the command line, the night without a terminal and its exit status,
+// printing through a command.
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "frame/record_file.h"
+#include "frame/setup_files.h"
+#include "platform/disk.h"
+#include "support/temp_dir.h"
+
+namespace kps {
+namespace {
+
+struct Ran {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs a shell command line in `dir` with no terminal (as cron does), keeping its output.
+Ran runIn(const test::TempDir& dir, const std::string& commandLine) {
+  std::string command = "cd '" + dir.path() + "' && " + commandLine + " </dev/null >'" +
+                        dir.file(".out") + "' 2>'" + dir.file(".err") + "'";
+  int status = std::system(command.c_str());
+  Ran ran;
+  ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  ran.out = test::readHostFile(dir.file(".out"));
+  ran.err = test::readHostFile(dir.file(".err"));
+  return ran;
+}
+
+const std::string kKps = "'" KPS_EXECUTABLE "'";
+const std::string kDemo = "'" KPS_DEMO_EXECUTABLE "'";
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Every file under a host directory with its contents, for "nothing changed" checks.
+std::string treeOf(const std::string& path) {
+  Ran listing;
+  test::TempDir scratch;
+  std::string command = "cd '" + path + "' && find . -type f | sort | xargs -r md5sum > '" +
+                        scratch.file("tree") + "'";
+  if (std::system(command.c_str()) != 0) return "?";
+  return test::readHostFile(scratch.file("tree"));
+}
+
+TEST(NewStore, KpsDemoEmptyWritesTheSetUpFilesOfTheStoreNamed) {
+  test::TempDir dir;
+  Ran made = runIn(dir, kDemo + " --today 12-25-2026 --empty store --store 7 --name 'ELM STREET'");
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_TRUE(contains(made.out, "empty store 007 \"ELM STREET\" written to store")) << made.out;
+  HostDisk disk(dir.file("store"), {});
+  for (const char* name :
+       {"KPD000", "KPD111", "KPDELOG", "DATA\\KPD050", "DATA\\KPD010", "DATA\\KPDPCT",
+        "DATA\\KPDPDATE", "DATA\\KPDHOUR.007", "DATA\\KPDAYSTK.007"})
+    EXPECT_TRUE(disk.exists(name)) << name;
+  // No calendar, definitions or data yet.
+  EXPECT_FALSE(disk.exists("DATA\\KPDFIN.007"));
+  EXPECT_FALSE(disk.exists("DATA\\KPDDFINA.007"));
+  RecordFile stores(disk, "DATA\\KPD050", setup::kStoreControlRecordLength);
+  ASSERT_EQ(stores.recordCount(), 1u);
+  Record store = stores.read(1);
+  EXPECT_EQ(store.text(setup::kStoreControlNumber.offset, setup::kStoreControlNumber.width), "007");
+  EXPECT_EQ(store.text(setup::kStoreControlLastPoll.offset, setup::kStoreControlLastPoll.width),
+            "122426");
+  EXPECT_EQ(store.text(setup::kStoreControlName.offset, 10), "ELM STREET");
+  RecordFile devices(disk, "DATA\\KPDPCT", setup::kCommRecordLength);
+  ASSERT_EQ(devices.recordCount(), 1u);
+  EXPECT_EQ(devices.read(1).text(setup::kCommFields[setup::kStoreField].offset, 3), "007");
+
+  // kps opens the main menu of the new store.
+  Ran menu = runIn(dir, "cd store && " + kKps + " --screen-out ../menu.txt");
+  EXPECT_EQ(menu.status, 3);  // waiting for a choice
+  EXPECT_TRUE(contains(test::readHostFile(dir.file("menu.txt")), "Store:  007-ELM STREET"));
+}
+
+TEST(NewStore, KpsDemoRefusesADirectoryHoldingAStoreUnlessForced) {
+  test::TempDir dir;
+  ASSERT_EQ(runIn(dir, kDemo + " store").status, 0);
+  std::string before = treeOf(dir.file("store"));
+  for (const std::string& again : {kDemo + " store", kDemo + " --empty store --store 2 --name X"}) {
+    Ran refused = runIn(dir, again);
+    EXPECT_EQ(refused.status, 2) << again;
+    EXPECT_TRUE(contains(refused.err, "already holds a store; nothing was written")) << refused.err;
+    EXPECT_EQ(treeOf(dir.file("store")), before) << again;
+  }
+  Ran forced = runIn(dir, kDemo + " --force --empty store --store 2 --name 'X'");
+  EXPECT_EQ(forced.status, 0) << forced.err;
+}
+
+TEST(NewStore, KpsDemoHelpAndUsageErrors) {
+  test::TempDir dir;
+  for (const char* help : {" --help", " -h"}) {
+    Ran ran = runIn(dir, kDemo + help);
+    EXPECT_EQ(ran.status, 0) << help;
+    EXPECT_TRUE(contains(ran.out, "kps-demo --empty DIR --store NNN --name")) << help;
+  }
+  struct Case {
+    const char* arguments;
+    const char* says;
+  } cases[] = {
+      {"", "no directory given"},
+      {"--empty d --store 1", "--empty needs --store NNN and --name"},
+      {"--empty d --store 1000 --name X", "--store takes a store number 1 to 999"},
+      {"--empty d --store 0 --name X", "--store takes a store number 1 to 999"},
+      {"--empty d --store 1 --name ''", "--name takes up to 30 printable characters"},
+      {"--empty d --store 1 --name 'ABCDEFGHIJKLMNOPQRSTUVWXYZ12345'", "up to 30"},
+      {"--empty d --store 1 --name \"$(printf 'A\\033B')\"", "printable"},
+      {"d --store 2", "--store and --name are for a new store"},
+      {"d e", "one directory only"},
+      {"--frob d", "unknown option --frob"},
+      {"--today 02-30-2026 d", "--today takes a date"},
+  };
+  for (const Case& c : cases) {
+    Ran ran = runIn(dir, kDemo + " " + c.arguments);
+    EXPECT_EQ(ran.status, 2) << c.arguments;
+    EXPECT_TRUE(contains(ran.err, c.says)) << c.arguments << ": " << ran.err;
+  }
+  EXPECT_FALSE(test::hostFileExists(dir.file("d")));
+}
+
+TEST(KpsStoreDirectory, KpsInADirectoryWithoutAStoreWritesNothingAndSaysHowToMakeOne) {
+  test::TempDir dir;
+  ASSERT_EQ(::mkdir(dir.file("empty").c_str(), 0755), 0);
+  for (const char* arguments : {"", " /DECODE", " --headless /P,,,,KP0000"}) {
+    Ran ran = runIn(dir, "cd empty && " + kKps + arguments);
+    EXPECT_EQ(ran.status, 2) << arguments;
+    EXPECT_TRUE(contains(ran.err, "holds no store (no KPD000 here); nothing was written"))
+        << ran.err;
+    EXPECT_TRUE(contains(ran.err, "kps-demo --empty DIR --store 001 --name \"MAIN STREET\""));
+    EXPECT_EQ(treeOf(dir.file("empty")), "") << arguments;
+  }
+}
+
+TEST(KpsCommandLine, VersionHelpAndOptionsAfterTheStartUpCommandLine) {
+  test::TempDir dir;
+  Ran version = runIn(dir, kKps + " --version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "kps 1.0\n");
+  for (const char* help : {" -h", " --help"}) {
+    Ran ran = runIn(dir, kKps + help);
+    EXPECT_EQ(ran.status, 0) << help;
+    EXPECT_TRUE(contains(ran.out, "usage: kps [options] [start-up command line]")) << help;
+  }
+  ASSERT_EQ(runIn(dir, kDemo + " store").status, 0);
+  // An option name after the command line is part of it, and said so on stderr.
+  Ran late = runIn(
+      dir, "cd store && " + kKps + " --headless /MONO --screen-out x /P1,0,0,,KP0COST --now=1");
+  EXPECT_TRUE(contains(late.err,
+                       "kps: --screen-out taken as part of the start-up command line; options go "
+                       "first"))
+      << late.err;
+  EXPECT_TRUE(contains(late.err, "kps: --now=1 taken as part of the start-up command line"));
+  EXPECT_FALSE(test::hostFileExists(dir.file("store/x")));
+  // Any other word, even one with dashes, is the command line's own without a word.
+  Ran words = runIn(dir, "cd store && " + kKps + " --headless /P,,,,KP0VP,--not-an-option");
+  EXPECT_EQ(words.err, "") << words.err;
+}
+
+TEST(KpsCommandLine, APrinterCommandThatNamesNoProgramIsAUsageError) {
+  test::TempDir dir;
+  ASSERT_EQ(runIn(dir, kDemo + " store").status, 0);
+  Ran option = runIn(dir, "cd store && " + kKps + " --printer '|  ' /DECODE");
+  EXPECT_EQ(option.status, 2);
+  EXPECT_TRUE(contains(option.err, "the printer command '  ' names no program")) << option.err;
+  test::writeHostFile(dir.file("store/kps.conf"), "printer = |'unclosed\n");
+  Ran setting = runIn(dir, "cd store && " + kKps + " /DECODE");
+  EXPECT_EQ(setting.status, 2);
+  EXPECT_TRUE(contains(setting.err, "names no program")) << setting.err;
+  EXPECT_FALSE(test::hostFileExists(dir.file("store/KPSRUN.LOG")));
+}
+
+TEST(KpsCommandLine, AProgramRefusingToRunOutsideTheSuiteSaysSoOnStandardError) {
+  test::TempDir dir;
+  Ran ran = runIn(dir, kKps + " --headless --run KP0FIN1");
+  EXPECT_EQ(ran.status, 0);
+  EXPECT_TRUE(contains(ran.err, "KP0FIN1 runs only within the suite (SuiteMode is not 2)"))
+      << ran.err;
+}
+
+class NightTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(runIn(dir, kDemo + " --today 12-25-2026 store").status, 0); }
+  Ran night(const std::string& options = "") {
+    return runIn(dir, "cd store && " + kKps + " " + options + " /DECODE");
+  }
+  std::string runLog() { return test::readHostFile(dir.file("store/KPSRUN.LOG")); }
+
+  test::TempDir dir;
+};
+
+// The night as cron starts it: no terminal, no --headless. Status 0 is a night that
+// completed, and the run log says so.
+TEST_F(NightTest, WithoutATerminalTheNightRunsHeadlessByItselfAndEndsWithZero) {
+  Ran ran = night();
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(ran.err, "");
+  EXPECT_TRUE(contains(runLog(), "P.O.S. decode and reporting sequence has ended..."));
+  EXPECT_TRUE(contains(runLog(), "KP0DQUE   *** job ended normally")) << runLog();
+}
+
+TEST_F(NightTest, ANightThatFailsEndsWithFive) {
+  // The financial file the posting needs cannot be opened: the trap, then its key wait.
+  ASSERT_EQ(::unlink(dir.file("store/DATA/KPDFIN.001").c_str()), 0);
+  ASSERT_EQ(::mkdir(dir.file("store/DATA/KPDFIN.001").c_str(), 0755), 0);
+  Ran failed = night();
+  EXPECT_EQ(failed.status, 5) << failed.err;
+  EXPECT_TRUE(contains(failed.err, "an unattended job ended with an error")) << failed.err;
+  EXPECT_TRUE(contains(runLog(), "KP0DQUE   *** job ended with error 75")) << runLog();
+}
+
+TEST_F(NightTest, ANightWaitingForThePrinterEndsWithThree) {
+  // A printer that is not ready waits for the operator: at night that is status 3.
+  Ran waiting = night("--printer '|false'");
+  EXPECT_EQ(waiting.status, 3) << waiting.err;
+  EXPECT_TRUE(contains(runLog(), "* * * P R I N T E R   N O T   R E A D Y * * *"));
+  EXPECT_TRUE(contains(runLog(), "KP0DQUE   *** job stopped: waiting for a key")) << runLog();
+}
+
+// The printer setting as a command: the night's print job (the message for headquarters)
+// reaches the command's standard input whole, started without a shell.
+TEST_F(NightTest, APrinterCommandInKpsConfGetsEachPrintJobOnItsStandardInput) {
+  std::string recorder = dir.file("record lp");
+  test::writeHostFile(recorder,
+                      "#!/bin/sh\necho \"$*\" >> \"$(dirname \"$0\")/lp.args\"\n"
+                      "cat >> \"$(dirname \"$0\")/lp.out\"\n");
+  ::chmod(recorder.c_str(), 0755);
+  test::writeHostFile(dir.file("store/kps.conf"),
+                      "printer = |'" + recorder + "' -d front -o raw\n");
+  Ran ran = night();
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(test::readHostFile(dir.file("lp.args")), "-d front -o raw\n");  // one job
+  std::string printed = test::readHostFile(dir.file("lp.out"));
+  EXPECT_EQ(printed.substr(0, 3), "\x1b@\x0f");  // the printer codes first
+  EXPECT_TRUE(contains(printed, "walk-in cooler serviced")) << printed;
+  EXPECT_EQ(printed.back(), '\x0c');
+  EXPECT_FALSE(test::hostFileExists(dir.file("store/LPT1.TXT")));
+}
+
+}  // namespace
+}  // namespace kps
