@@ -26,8 +26,8 @@ calls=pwrite64,write,rename,renameat,renameat2,unlink,unlinkat,ftruncate
 # The runs, as a name and the kps arguments.
 night=(--headless --now "12-22-2026 02:30:00" /DECODE)
 # The periods editor: the current date five weeks back (item 5), F1, "Save and exit", then
-# the main menu's last item, which leaves.
-editor=(--headless --now "12-22-2026 10:00:00" --keys "{Down}{Down}{Down}{Down}{Enter}11152026{F1}{Enter}{Up}{Enter}"
+# the main menu's last item and "y" to its question, which leaves.
+editor=(--headless --now "12-22-2026 10:00:00" --keys "{Down}{Down}{Down}{Down}{Enter}11152026{F1}{Enter}{Up}{Enter}y"
         "/P,,,,KP0FIN1")
 
 fresh() {

@@ -20,22 +20,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# shellcheck source=lib/terminal.bash
+source "$(dirname "$0")/lib/terminal.bash"
 
-screen() { tmux -L "$socket" capture-pane -p -t e2e; }
-fail() {
-  echo "FAIL: $*"
-  echo "--- screen ---"
-  screen 2>/dev/null || true
-  exit 1
-}
-waitFor() {
-  for _ in $(seq 100); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "the screen never showed '$1'"
-}
-keys() { tmux -L "$socket" send-keys -t e2e "$@"; }
 # Waits up to 5 s until the terminal's cursor is shown (1) or hidden (0).
 waitForCursor() {
   for _ in $(seq 50); do

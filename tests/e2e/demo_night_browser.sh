@@ -20,32 +20,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  echo "--- screen ---"
-  tmux -L "$socket" capture-pane -p -t e2e 2>/dev/null || true
-  exit 1
-}
-
-screen() { tmux -L "$socket" capture-pane -p -t e2e; }
-
-# Waits up to 10 s until the screen shows the text.
-waitFor() {
-  for _ in $(seq 100); do
-    if screen | grep -qF -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  fail "the screen never showed '$1'"
-}
-# Waits up to 10 s until the screen no longer shows the text.
-waitForGone() {
-  for _ in $(seq 100); do
-    if ! screen | grep -qF -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  fail "the screen still showed '$1'"
-}
+# shellcheck source=lib/terminal.bash
+source "$(dirname "$0")/lib/terminal.bash"
 
 # The night of 12-22-2026: yesterday, Monday 12-21, is the poll date.
 "$demo" --today 12-22-2026 "$work/store" >/dev/null

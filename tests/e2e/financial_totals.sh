@@ -21,31 +21,13 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# shellcheck source=lib/terminal.bash
+source "$(dirname "$0")/lib/terminal.bash"
 
 "$demo" --today 12-21-1988 "$work/store" >/dev/null
 
-fail() {
-  echo "FAIL: $*"
-  echo "--- screen ---"
-  tmux -L "$socket" capture-pane -p -t e2e 2>/dev/null || true
-  exit 1
-}
-
 # A line of the total list: number, descriptor (20), amount (9).
 line() { printf '%s %-20s %9s' "$1" "$2" "$3"; }
-
-screen() { tmux -L "$socket" capture-pane -p -t e2e; }
-keys() { tmux -L "$socket" send-keys -t e2e "$@"; }
-
-# Waits up to 10 s until the screen shows the text.
-waitFor() {
-  local text=$1
-  for _ in $(seq 100); do
-    if screen | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
-  done
-  fail "the screen never showed '$text'"
-}
 
 # The pane runs kps, then records its exit status and stays open for the last look.
 tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s e2e \

@@ -20,29 +20,13 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# shellcheck source=lib/terminal.bash
+source "$(dirname "$0")/lib/terminal.bash"
 
 "$demo" --today 12-21-1988 "$work/store" >/dev/null
 
-fail() {
-  echo "FAIL: $*"
-  echo "--- screen ---"
-  tmux -L "$socket" capture-pane -p -t e2e 2>/dev/null || true
-  exit 1
-}
-
-screen() { tmux -L "$socket" capture-pane -p -t e2e; }
 # The screen with its colours as escape sequences, for the highlight bar.
 colourScreen() { tmux -L "$socket" capture-pane -e -p -t e2e; }
-
-# Waits up to 10 s until the screen shows the text.
-waitFor() {
-  local text=$1
-  for _ in $(seq 100); do
-    if screen | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
-  done
-  fail "the screen never showed '$text'"
-}
 
 # Waits up to 5 s until the screen no longer shows the text.
 waitGone() {

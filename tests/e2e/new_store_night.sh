@@ -23,23 +23,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# shellcheck source=lib/terminal.bash
+source "$(dirname "$0")/lib/terminal.bash"
 
-screen() { tmux -L "$socket" capture-pane -p -t e2e; }
-fail() {
-  echo "FAIL: $*"
-  echo "--- screen ---"
-  screen 2>/dev/null || true
-  exit 1
-}
-# Waits up to 10 s until the screen shows the text.
-waitFor() {
-  for _ in $(seq 100); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "the screen never showed '$1'"
-}
-keys() { tmux -L "$socket" send-keys -t e2e "$@"; }
 # Runs kps in the store under tmux (server number $2) at the given moment; the pane stays
 # for a last look.
 startKps() {
