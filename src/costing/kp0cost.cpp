@@ -184,6 +184,15 @@ class RecipeCostRecalculation {
   std::vector<RecipeLines> subRecipeLines;
   std::vector<double> menuRecipeCost;  // recipe r at r - 1: many menu items share one
   std::string listedLine;              // the line being listed
+  struct PendingLine {
+    std::string_view templ;
+    double number = 0;
+    std::string name;
+    double value = 0;
+  };
+  std::array<PendingLine, Screen::kRows - 1> pending;  // rows above the cursor's, oldest first
+  size_t pendingFirst = 0;
+  size_t pendingCount = 0;
   uint64_t menuRecipeCount = 0;
   uint64_t subRecipeCount = 0;
 
@@ -220,12 +229,65 @@ class RecipeCostRecalculation {
     inventory->deferWrites();
   }
 
-  // One listed line through its template, formatted into a buffer kept for all lines.
-  void printLine(std::string_view templ, std::initializer_list<FormatValue> values) {
-    listedLine.clear();
-    appendUsing(listedLine, templ, values);
-    runtime.screen().printLine(listedLine);
+  // One listed line through its template. Once the list scrolls, a line's text is
+  // formatted only if it is still on the screen when the screen is next shown: the line
+  // scrolls the screen at once and waits among the last rows' pending lines. Both listed
+  // templates are far narrower than a row, so a line always takes exactly one row.
+  void printLine(std::string_view templ, double number, std::string_view name, double value) {
+    Screen& screen = runtime.screen();
+    if (screen.cursorRow() == Screen::kRows && screen.cursorColumn() == 1) {
+      keepPending(templ, number, name, value);
+      screen.newLine();
+    } else {
+      showPending();
+      listedLine.clear();
+      appendUsing(listedLine, templ, {number, std::string(name), value});
+      screen.printLine(listedLine);
+    }
+    if (runtime.presentIsDue()) showPending();
     runtime.presentIfDue();
+  }
+
+  // The newest pending line sits on the row above the cursor's; the oldest scrolls away.
+  void keepPending(std::string_view templ, double number, std::string_view name, double value) {
+    PendingLine& line = pending[(pendingFirst + pendingCount) % pending.size()];
+    if (pendingCount == pending.size())
+      pendingFirst = (pendingFirst + 1) % pending.size();
+    else
+      ++pendingCount;
+    line.templ = templ;
+    line.number = number;
+    line.name.assign(name);
+    line.value = value;
+  }
+
+  // Writes the pending lines' text into the rows they scrolled to.
+  void showPending() {
+    if (pendingCount == 0) return;
+    Screen& screen = runtime.screen();
+    int row = screen.cursorRow();
+    int column = screen.cursorColumn();
+    for (size_t k = 0; k < pendingCount; ++k) {
+      const PendingLine& line = pending[(pendingFirst + k) % pending.size()];
+      listedLine.clear();
+      appendUsing(listedLine, line.templ, {line.number, line.name, line.value});
+      screen.locate(row - static_cast<int>(pendingCount - k), 1);
+      screen.print(listedLine);
+    }
+    screen.locate(row, column);
+    pendingCount = 0;
+  }
+
+  // Runs one listing; whatever ends it (an error too) finds its lines on the screen.
+  template <class List>
+  void listing(List&& list) {
+    try {
+      list();
+    } catch (...) {
+      showPending();
+      throw;
+    }
+    showPending();
   }
 
   bool isInventoryItem(int64_t number) const {
@@ -260,8 +322,10 @@ class RecipeCostRecalculation {
     printProgress(runtime, kBatchHeading);
     loadStock();
     loadBatches();
-    for (int pass = 1; pass <= kBatchPasses; ++pass)
-      for (uint64_t b = 1; b <= batches.size(); ++b) costBatch(b);
+    listing([&] {
+      for (int pass = 1; pass <= kBatchPasses; ++pass)
+        for (uint64_t b = 1; b <= batches.size(); ++b) costBatch(b);
+    });
   }
 
   // Each pass reads the average costs written before it, so a batch made from another
@@ -277,7 +341,7 @@ class RecipeCostRecalculation {
     double cost = batch.yield < kSmallestYield ? 0 : total / batch.yield;
     auto product = static_cast<size_t>(batch.product);
     StockItem& item = stock[product];
-    printLine(kBatchLine, {static_cast<double>(b), item.name, total});
+    printLine(kBatchLine, static_cast<double>(b), item.name, total);
     skippingOverflow([&] {
       item.averageCost = inventory->writeNumber(product, inventory_field::kAverageCost, cost);
       batchIngredientCost[product] = batchUnitCost(item);
@@ -314,7 +378,9 @@ class RecipeCostRecalculation {
     menuRecipeCost.resize(menuRecipes.size());
     for (size_t r = 0; r < menuRecipes.size(); ++r)
       menuRecipeCost[r] = recipeCost(static_cast<int64_t>(r + 1));
-    for (uint64_t i = 1; i <= items->recordCount(); ++i) costMenuItem(i);
+    listing([&] {
+      for (uint64_t i = 1; i <= items->recordCount(); ++i) costMenuItem(i);
+    });
   }
 
   void costMenuItem(uint64_t i) {
@@ -324,8 +390,8 @@ class RecipeCostRecalculation {
     if (recipe >= 1 && static_cast<uint64_t>(recipe) <= menuRecipeCost.size())
       cost = menuRecipeCost[static_cast<size_t>(recipe - 1)];
     skippingOverflow([&] { items->setNumber(sales_item_field::kItemCost, cost); });
-    printLine(kMenuItemLine, {static_cast<double>(i), items->text(sales_item_field::kName),
-                              items->number(sales_item_field::kItemCost)});
+    printLine(kMenuItemLine, static_cast<double>(i), items->text(sales_item_field::kName),
+              items->number(sales_item_field::kItemCost));
     items->write(i);
   }
 

@@ -90,11 +90,22 @@ RunLog& Runtime::runLog() {
 
 // Called for every line of a batch job: the coarse clock costs a few nanoseconds and is
 // exact enough for a quarter of a second.
-void Runtime::presentIfDue() {
+namespace {
+int64_t coarseNowMs() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  int64_t nowMs = static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
-  if (nowMs - lastPresentMs_ < 250) return;
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+constexpr int64_t kPresentIntervalMs = 250;
+}  // namespace
+
+bool Runtime::presentIsDue() const {
+  return coarseNowMs() - lastPresentMs_ >= kPresentIntervalMs;
+}
+
+void Runtime::presentIfDue() {
+  int64_t nowMs = coarseNowMs();
+  if (nowMs - lastPresentMs_ < kPresentIntervalMs) return;
   lastPresentMs_ = nowMs;
   platform_.display.present(platform_.screen);
 }

@@ -87,6 +87,8 @@ class Runtime {
 
   // During long batch work: shows the screen at most a few times a second.
   void presentIfDue();
+  // Whether presentIfDue() would show the screen now.
+  bool presentIsDue() const;
 
   // The dispatcher's record of the unattended job under way (none in some tests).
   void setJournal(JobJournal* journal) { journal_ = journal; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,29 @@ TEST_F(CostRecalculationTest, ListsEveryBatchOncePerPassAndEveryItemOnce) {
   EXPECT_EQ(store.averageCost(3), 0);
   EXPECT_TRUE(suite.printer.printed().empty());
   EXPECT_FALSE(hostFileExists(suite.path("KPDELOG")));
+}
+
+// A listing longer than the screen: the rows left at the end are those the job listed
+// last, each with its text, whether or not the screen was shown while it scrolled.
+TEST_F(CostRecalculationTest, ALongListingLeavesItsLastLinesOnTheScreen) {
+  writeSmallStore(store);
+  std::vector<SalesItemEntry> items;
+  for (int i = 1; i <= 60; ++i) items.push_back({"ITEM " + std::to_string(i), i % 2, 0});
+  store.items(items);
+  auto run = suite.run("KP0COST");
+  ASSERT_EQ(run.status, 0) << run.failure;
+
+  std::vector<std::string> expected;
+  for (int i = 38; i <= 60; ++i) {
+    char line[40];
+    std::snprintf(line, sizeof line, "%4d %-18s  %7.3f", i, ("ITEM " + std::to_string(i)).c_str(),
+                  i % 2 == 1 ? 0.150 : 0.0);
+    expected.push_back(line);
+  }
+  expected.push_back("***END OF JOB KP0COST***");
+  expected.push_back("");
+  for (size_t r = 0; r < expected.size(); ++r)
+    EXPECT_EQ(run.row(static_cast<int>(r + 1)), expected[r]) << "row " << r + 1;
 }
 
 TEST_F(CostRecalculationTest, ACallerAskingForAverageCostsGetsControlBack) {
