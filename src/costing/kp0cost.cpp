@@ -193,6 +193,7 @@ class RecipeCostRecalculation {
   std::array<PendingLine, Screen::kRows - 1> pending;  // rows above the cursor's, oldest first
   size_t pendingFirst = 0;
   size_t pendingCount = 0;
+  uint64_t pendingScrolls = 0;  // the pending lines' newLine()s, made together
   uint64_t menuRecipeCount = 0;
   uint64_t subRecipeCount = 0;
 
@@ -231,13 +232,13 @@ class RecipeCostRecalculation {
 
   // One listed line through its template. Once the list scrolls, a line's text is
   // formatted only if it is still on the screen when the screen is next shown: the line
-  // scrolls the screen at once and waits among the last rows' pending lines. Both listed
+  // waits among the last rows' pending lines, and their scrolling is done together. Both listed
   // templates are far narrower than a row, so a line always takes exactly one row.
   void printLine(std::string_view templ, double number, std::string_view name, double value) {
     Screen& screen = runtime.screen();
     if (screen.cursorRow() == Screen::kRows && screen.cursorColumn() == 1) {
       keepPending(templ, number, name, value);
-      screen.newLine();
+      ++pendingScrolls;
     } else {
       showPending();
       listedLine.clear();
@@ -265,6 +266,8 @@ class RecipeCostRecalculation {
   void showPending() {
     if (pendingCount == 0) return;
     Screen& screen = runtime.screen();
+    screen.newLines(pendingScrolls);
+    pendingScrolls = 0;
     int row = screen.cursorRow();
     int column = screen.cursorColumn();
     for (size_t k = 0; k < pendingCount; ++k) {

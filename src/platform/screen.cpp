@@ -80,6 +80,16 @@ void Screen::newLine() {
     ++row_;
 }
 
+void Screen::newLines(uint64_t count) {
+  for (; count > 0 && row_ < kRows; --count) newLine();
+  if (count == 0) return;
+  column_ = 1;
+  // Rows scrolled out and back in are blank: only the last screenful is blanked.
+  uint64_t blanked = std::min<uint64_t>(count, kRows);
+  topRow_ = static_cast<int>((static_cast<uint64_t>(topRow_) + count - blanked) % kRows);
+  for (uint64_t i = 0; i < blanked; ++i) scrollUp();
+}
+
 // The top row's storage becomes the new, blank bottom row: no row is moved.
 void Screen::scrollUp() {
   topRow_ = (topRow_ + 1) % kRows;

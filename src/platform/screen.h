@@ -43,7 +43,8 @@ class Screen {
   void print(std::string_view bytes);
   void printLine(std::string_view bytes);  // print, then move to the start of the next row
   void newLine();
-  void clear();  // spaces in the current attribute, cursor home
+  void newLines(uint64_t count);  // newLine() `count` times
+  void clear();                   // spaces in the current attribute, cursor home
 
   void setCursorVisible(bool visible) { cursorVisible_ = visible; }
   bool cursorVisible() const { return cursorVisible_; }

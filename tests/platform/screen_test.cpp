@@ -61,6 +61,31 @@ TEST(ScreenScrolling, ShowsTheLastRowsPrintedInTheirAttributes) {
   EXPECT_EQ(screen.cursorRow(), Screen::kRows);
 }
 
+TEST(ScreenScrolling, ManyNewLinesAtOnceLeaveWhatOneAtATimeLeaves) {
+  for (int startRow : {1, 20, 25})
+    for (uint64_t count : {0, 1, 3, 24, 25, 26, 60}) {
+      Screen one;
+      Screen many;
+      for (Screen* screen : {&one, &many})
+        for (int r = 1; r <= Screen::kRows; ++r) {
+          screen->locate(r, 1);
+          screen->setAttribute(static_cast<uint8_t>(r));
+          screen->print("row " + std::to_string(r));
+        }
+      for (Screen* screen : {&one, &many}) {
+        screen->locate(startRow, 5);
+        screen->setAttribute(0x1e);
+      }
+      for (uint64_t i = 0; i < count; ++i) one.newLine();
+      many.newLines(count);
+      EXPECT_EQ(many.cursorRow(), one.cursorRow()) << startRow << " " << count;
+      EXPECT_EQ(many.cursorColumn(), one.cursorColumn()) << startRow << " " << count;
+      for (int r = 1; r <= Screen::kRows; ++r)
+        for (int c = 1; c <= Screen::kColumns; ++c)
+          ASSERT_EQ(many.at(r, c), one.at(r, c)) << startRow << " " << count << " " << r;
+    }
+}
+
 TEST(ScreenScrolling, ALongPrintWrapsAndClearStartsAtTheTopAgain) {
   Screen screen;
   screen.locate(25, 75);
