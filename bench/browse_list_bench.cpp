@@ -22,6 +22,7 @@
 #include "frame/browse_list.h"
 #include "frame/context.h"
 #include "frame/runtime.h"
+#include "headless_platform.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 
@@ -85,16 +86,8 @@ int main(int argc, char** argv) {
 
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "browse_list_bench";
   std::filesystem::create_directories(dir);
-  HostDisk disk(dir.string(), {});
-  FixedClock clock("12-21-1988", "10:00:00");
-  MemoryPrinter printer;
-  Speaker speaker;
-  Keyboard keyboard;
-  Screen screen;
-  HeadlessDisplay display;
-  HostProcessRunner processes;
-  Platform platform{disk,   clock,   printer,   speaker,      keyboard,
-                    screen, display, processes, dir.string(), false};
+  BenchPlatform host(dir.string(), "12-21-1988", "10:00:00");
+  Platform& platform = host.platform;
   SharedContext context;
   context.ExitKey = key::kF1;
   context.NormalFg = 1;
@@ -114,8 +107,8 @@ int main(int argc, char** argv) {
   std::vector<double> floorPerCopy;
   size_t checksum = 0;
   for (int run = 0; run < runs; ++run) {
-    for (const std::string& k : walk) keyboard.pushKey(k);
-    keyboard.pushKey(key::kEnter);
+    for (const std::string& k : walk) host.keyboard.pushKey(k);
+    host.keyboard.pushKey(key::kEnter);
     auto start = Steady::now();
     BrowseResult result = browseList(runtime, request);
     perKey.push_back(nanosecondsSince(start) / kKeysPerRun);

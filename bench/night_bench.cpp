@@ -30,6 +30,7 @@
 #include "frame/record_file.h"
 #include "frame/suite.h"
 #include "frame/text_file.h"
+#include "headless_platform.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 
@@ -112,16 +113,8 @@ SharedContext startedForTheNight() {
 
 // The same night inside this process, from the decode queue on (no start-up).
 double inProcessNightMilliseconds(const std::string& dir) {
-  HostDisk disk(dir, {});
-  FixedClock clock(kNightDate, kNightTime);
-  MemoryPrinter printer;
-  Speaker speaker;
-  Keyboard keyboard;
-  Screen screen;
-  HeadlessDisplay display;
-  HostProcessRunner processes;
-  Platform platform{disk,   clock,   printer,   speaker, keyboard,
-                    screen, display, processes, dir,     false};
+  BenchPlatform host(dir, kNightDate, kNightTime);
+  Platform& platform = host.platform;
   ProgramTable programs = builtInPrograms();
   Suite suite(platform, programs);
   SharedContext context = startedForTheNight();

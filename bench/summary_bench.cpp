@@ -28,6 +28,7 @@
 #include "frame/runtime.h"
 #include "frame/setup_files.h"
 #include "frame/suite.h"
+#include "headless_platform.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 
@@ -117,16 +118,8 @@ void handedBack(Runtime& runtime) {
 
 double runExtraction() {
   Stores& s = stores();
-  HostDisk disk(s.dir, {});
-  FixedClock clock("12-22-2026", "02:30:00");
-  MemoryPrinter printer;
-  Speaker speaker;
-  Keyboard keyboard;
-  Screen screen;
-  HeadlessDisplay display;
-  HostProcessRunner processes;
-  Platform platform{disk,   clock,   printer,   speaker, keyboard,
-                    screen, display, processes, s.dir,   false};
+  BenchPlatform host(s.dir, "12-22-2026", "02:30:00");
+  Platform& platform = host.platform;
   ProgramTable programs = builtInPrograms();
   for (ProgramEntry& entry : programs)
     if (sameProgramName(entry.name, "KP0850")) entry.main = &handedBack;
