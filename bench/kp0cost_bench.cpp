@@ -24,6 +24,7 @@
 #include "frame/context.h"
 #include "frame/record_file.h"
 #include "frame/suite.h"
+#include "headless_platform.h"
 #include "platform/platform.h"
 #include "reports/data_sources.h"
 
@@ -205,19 +206,11 @@ Figures measure(uint64_t scale, int runs) {
       ("kp0cost_bench_" + std::to_string(::getpid()) + "_" + std::to_string(scale));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  HostDisk disk(dir.string(), {});
-  FixedClock clock("12-21-1988", "02:15:33");
-  MemoryPrinter printer;
-  Speaker speaker;
-  Keyboard keyboard;
-  Screen screen;
-  HeadlessDisplay display;
-  HostProcessRunner processes;
-  Platform platform{disk,   clock,   printer,   speaker,      keyboard,
-                    screen, display, processes, dir.string(), false};
+  BenchPlatform host(dir.string(), "12-21-1988", "02:15:33");
+  Platform& platform = host.platform;
 
   StoreSize size = sizeAt(scale);
-  generateStore(disk, size);
+  generateStore(host.disk, size);
   runJob(platform);  // settles the batch costs and warms the page cache
   std::string bench = "KP0COST " + std::to_string(scale) + "x store (" +
                       std::to_string(size.items) + " sales items)";
