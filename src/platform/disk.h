@@ -157,4 +157,8 @@ class HostDisk : public Disk {
 // Upper-case drive letter of a DOS name ("b:\x" -> 'B'), or 0 when it names none.
 char driveLetterOf(const std::string& dosName);
 
+// The files open on the host keep their sizes (what this process writes keeps them up to
+// date); after another program may have written them, their sizes are asked afresh.
+void forgetOpenFileSizes();
+
 }  // namespace kps

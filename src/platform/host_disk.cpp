@@ -3,10 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <utility>
 
 #include "platform/disk.h"
 #include "platform/error.h"
@@ -47,11 +52,66 @@ std::string matchComponent(const std::string& directory, const std::string& comp
   return found;
 }
 
+// The size of an open regular file, shared by every handle this process has on it, so
+// that asking an open file its size costs no system call. Every handle keeps it up to
+// date with what it writes, and each open takes it afresh from the file. That is exact
+// because, while the suite runs, nothing else writes its files: the store lock keeps
+// other runs of the suite out, and an outside program the suite starts writes them
+// only while the suite waits for it, after which every size is asked of the file again
+// (forgetOpenFileSizes()). A file opened for appending (the run log, which two runs may
+// share) tells nothing of its size, so the next size query asks the file.
+struct SharedSize {
+  std::atomic<uint64_t> bytes{0};
+  std::atomic<uint64_t> knownIn{0};  // the generation the bytes were known in; 0: never
+};
+
+std::atomic<uint64_t> g_sizeGeneration{1};
+
+class OpenFileSizes {
+ public:
+  std::shared_ptr<SharedSize> join(const struct stat& st) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    std::weak_ptr<SharedSize>& slot = sizes_[{st.st_dev, st.st_ino}];
+    std::shared_ptr<SharedSize> size = slot.lock();
+    if (!size) {
+      size = std::make_shared<SharedSize>();
+      slot = size;
+    }
+    size->bytes = static_cast<uint64_t>(st.st_size);
+    size->knownIn = g_sizeGeneration.load();
+    return size;
+  }
+
+  void leave(std::shared_ptr<SharedSize>& size, const struct stat& st) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    size.reset();
+    auto it = sizes_.find({st.st_dev, st.st_ino});
+    if (it != sizes_.end() && it->second.expired()) sizes_.erase(it);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::pair<dev_t, ino_t>, std::weak_ptr<SharedSize>> sizes_;
+};
+
+OpenFileSizes& openFileSizes() {
+  static OpenFileSizes sizes;
+  return sizes;
+}
+
 class HostFile : public DiskFile {
  public:
-  HostFile(int fd, std::string path, bool regular)
-      : fd_(fd), path_(std::move(path)), regular_(regular) {}
-  ~HostFile() override { ::close(fd_); }
+  // `st` is the file's status as it was opened; only a regular file's size is kept.
+  HostFile(int fd, std::string path, const struct stat* st)
+      : fd_(fd), path_(std::move(path)), regular_(st != nullptr && S_ISREG(st->st_mode)) {
+    if (!regular_) return;
+    identity_ = *st;
+    size_ = openFileSizes().join(*st);
+  }
+  ~HostFile() override {
+    if (size_) openFileSizes().leave(size_, identity_);
+    ::close(fd_);
+  }
 
   size_t readAt(uint64_t offset, char* out, size_t count) override {
     size_t done = 0;
@@ -75,13 +135,17 @@ class HostFile : public DiskFile {
       ssize_t n = ::pwrite(fd_, data + done, count - done, static_cast<off_t>(offset + done));
       if (n < 0) {
         if (errno == EINTR) continue;
-        throwErrno(errno, "write " + path_);
+        int error = errno;
+        wroteUpTo(offset + done);
+        throwErrno(error, "write " + path_);
       }
       done += static_cast<size_t>(n);
     }
+    wroteUpTo(offset + done);
   }
 
   void append(const char* data, size_t count) override {
+    if (size_) size_->knownIn = 0;
     ssize_t n = 0;
     do {
       n = ::write(fd_, data, count);
@@ -95,13 +159,23 @@ class HostFile : public DiskFile {
   }
 
   uint64_t size() override {
+    if (size_ && size_->knownIn == g_sizeGeneration.load()) return size_->bytes;
     struct stat st;
     if (::fstat(fd_, &st) != 0) throwErrno(errno, "stat " + path_);
+    if (size_) {
+      size_->bytes = static_cast<uint64_t>(st.st_size);
+      size_->knownIn = g_sizeGeneration.load();
+    }
     return static_cast<uint64_t>(st.st_size);
   }
 
   void truncate(uint64_t length) override {
-    if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) throwErrno(errno, "truncate " + path_);
+    if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
+      int error = errno;
+      if (size_) size_->knownIn = 0;
+      throwErrno(error, "truncate " + path_);
+    }
+    if (size_) size_->bytes = length;
   }
 
   void sync() override {
@@ -109,9 +183,19 @@ class HostFile : public DiskFile {
   }
 
  private:
+  // The file reaches at least `end` now.
+  void wroteUpTo(uint64_t end) {
+    if (!size_) return;
+    uint64_t known = size_->bytes.load();
+    while (known < end && !size_->bytes.compare_exchange_weak(known, end)) {
+    }
+  }
+
   int fd_;
   std::string path_;
   bool regular_;
+  struct stat identity_ {};
+  std::shared_ptr<SharedSize> size_;  // none for a device or a directory
 };
 
 // A byte no component of a DOS name may hold.
@@ -293,7 +377,11 @@ std::unique_ptr<DiskFile> HostDisk::open(const std::string& dosName, OpenMode mo
     ::close(fd);
     throw Error(err::kPathFileAccess, "read-only file: " + dosName);
   }
-  return std::make_unique<HostFile>(fd, path, known && S_ISREG(st.st_mode));
+  return std::make_unique<HostFile>(fd, path, known ? &st : nullptr);
+}
+
+void forgetOpenFileSizes() {
+  ++g_sizeGeneration;
 }
 
 bool HostDisk::exists(const std::string& dosName) {

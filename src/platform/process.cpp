@@ -9,6 +9,7 @@
 #include <csignal>
 #include <map>
 
+#include "platform/disk.h"
 #include "platform/error.h"
 
 extern char** environ;
@@ -49,9 +50,12 @@ class InterruptKeysLeftToChild {
 
 int waitForExit(pid_t pid, const std::string& what) {
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) throwErrno(errno, "wait for " + what);
+  int waited = 0;
+  while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
   }
+  // The program may have written files the suite has open.
+  forgetOpenFileSizes();
+  if (waited < 0) throwErrno(errno, "wait for " + what);
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return 1;

@@ -129,5 +129,42 @@ TEST_F(HostDiskTest, KnowsProgramsAndNamesOfTheSameFile) {
   EXPECT_FALSE(disk.sameFile("MISSING", "MISSING"));
 }
 
+// An open file answers its size without asking the host; it must still know what every
+// handle of this process wrote or cut, and what another program wrote once the suite has
+// waited for it.
+TEST_F(HostDiskTest, OpenFilesKnowTheirSizeThroughEveryHandle) {
+  auto one = disk.open("DATA\\KPDFIN.001", OpenMode::kReadWrite);
+  auto other = disk.open("data\\kpdfin.001", OpenMode::kReadWrite);
+  auto reader = disk.open("DATA\\KPDFIN.001", OpenMode::kReadOnly);
+  EXPECT_EQ(one->size(), 3u);
+  one->writeAt(10, "x", 1);  // beyond the end: a hole, then the byte
+  EXPECT_EQ(other->size(), 11u);
+  EXPECT_EQ(reader->size(), 11u);
+  other->writeAt(0, "fine", 4);  // within the file: no growth
+  EXPECT_EQ(one->size(), 11u);
+  other->truncate(2);
+  EXPECT_EQ(one->size(), 2u);
+  EXPECT_EQ(reader->size(), 2u);
+
+  // Another program rewrites it while the suite waits for it.
+  test::writeHostFile(dir.file("Data/KpdFin.001"), "written by another program");
+  forgetOpenFileSizes();
+  EXPECT_EQ(one->size(), 26u);
+  EXPECT_EQ(reader->size(), 26u);
+
+  // A file opened for appending may be shared with other writers: the size is asked anew.
+  auto log = disk.open("DATA\\KPDFIN.001", OpenMode::kAppend);
+  log->append("!", 1);
+  EXPECT_EQ(one->size(), 27u);
+
+  // A file put in place under the name is another file, with its own size.
+  one.reset();
+  other.reset();
+  test::writeHostFile(dir.file("Data/New"), "ab");
+  disk.rename("DATA\\NEW", "DATA\\KPDFIN.001");
+  EXPECT_EQ(disk.open("DATA\\KPDFIN.001", OpenMode::kReadOnly)->size(), 2u);
+  EXPECT_EQ(reader->size(), 27u);
+}
+
 }  // namespace
 }  // namespace kps
