@@ -114,9 +114,12 @@ class DiskWrapper : public Disk {
 // drive letter maps to a configured host directory. ".." never climbs above a root. A file
 // without any write permission is read-only, for every user: opening it for writing is
 // 75 (path/file access error), as for a read-only file on the old disk.
+class DirectoryNames;
+
 class HostDisk : public Disk {
  public:
   HostDisk(std::string currentDirectory, std::map<char, std::string> drives);
+  ~HostDisk() override;
   std::unique_ptr<DiskFile> open(const std::string& dosName, OpenMode mode) override;
   bool exists(const std::string& dosName) override;
   bool isDirectory(const std::string& dosName) override;
@@ -152,6 +155,7 @@ class HostDisk : public Disk {
 
   std::string currentDirectory_;
   std::map<char, std::string> drives_;
+  std::unique_ptr<DirectoryNames> directoryNames_;  // for the letter case matching
 };
 
 // Upper-case drive letter of a DOS name ("b:\x" -> 'B'), or 0 when it names none.

@@ -1,15 +1,19 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -34,22 +38,127 @@ bool hostExists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The entry of `directory` whose name matches `component` in any letter case, or the
-// component as written when there is none (a new file is created as named).
-std::string matchComponent(const std::string& directory, const std::string& component) {
-  std::string exact = directory + "/" + component;
-  if (hostExists(exact)) return component;
+// The names in a host directory, or nothing when it cannot be read.
+std::optional<std::vector<std::string>> readNames(const std::string& directory) {
   DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) return component;
-  std::string found = component;
-  while (dirent* entry = ::readdir(dir)) {
-    if (equalIgnoringCase(entry->d_name, component)) {
-      found = entry->d_name;
-      break;
+  if (dir == nullptr) return std::nullopt;
+  std::vector<std::string> names;
+  while (dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+  ::closedir(dir);
+  return names;
+}
+
+std::string matchingName(const std::vector<std::string>& names, const std::string& component) {
+  for (const std::string& name : names)
+    if (equalIgnoringCase(name, component)) return name;
+  return component;
+}
+
+// File systems whose every change, by any process, the host reports to a watch: a
+// directory's names are kept only there (a network share changed from another computer
+// would not say so).
+bool reportsEveryChange(const std::string& directory) {
+  struct statfs fs;
+  if (::statfs(directory.c_str(), &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // xfs
+    case 0x9123683E:  // btrfs
+    case 0x01021994:  // tmpfs
+    case 0xF2F52010:  // f2fs
+    case 0x4D44:      // FAT
+    case 0x2011BAB0:  // exFAT
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// The names of the directories searched for a name in another letter case, kept while
+// the host reports no change to them (an inotify watch on each), so that a name looked
+// for again and again (a program that may be installed, a new file) does not read the
+// whole directory each time: a look costs reading the watch and a status of the
+// directory, which must still be the one the names came from.
+class DirectoryNames {
+ public:
+  DirectoryNames() : notify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+  ~DirectoryNames() {
+    if (notify_ >= 0) ::close(notify_);
+  }
+  DirectoryNames(const DirectoryNames&) = delete;
+  DirectoryNames& operator=(const DirectoryNames&) = delete;
+
+  // The entry of `directory` whose name matches `component` in any letter case, or the
+  // component as written when there is none.
+  std::string match(const std::string& directory, const std::string& component) {
+    if (notify_ < 0) {
+      std::optional<std::vector<std::string>> names = readNames(directory);
+      return names ? matchingName(*names, component) : component;
+    }
+    dropChanged();
+    struct stat st;
+    if (::stat(directory.c_str(), &st) != 0) return component;
+    auto kept = listings_.find(directory);
+    if (kept != listings_.end() && kept->second.device == st.st_dev &&
+        kept->second.inode == st.st_ino)
+      return matchingName(kept->second.names, component);
+    if (kept != listings_.end()) listings_.erase(kept);
+    // Watched before it is read: a change while it is read is reported too.
+    constexpr uint32_t kNameChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                      IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+    int watch = reportsEveryChange(directory)
+                    ? ::inotify_add_watch(notify_, directory.c_str(), kNameChanges)
+                    : -1;
+    std::optional<std::vector<std::string>> names = readNames(directory);
+    if (!names) return component;
+    std::string found = matchingName(*names, component);
+    if (watch >= 0) listings_[directory] = {watch, st.st_dev, st.st_ino, std::move(*names)};
+    return found;
+  }
+
+ private:
+  struct Listing {
+    int watch;
+    dev_t device;
+    ino_t inode;
+    std::vector<std::string> names;
+  };
+
+  // Forgets the names of every directory the host reported a change of.
+  void dropChanged() {
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      ssize_t n = ::read(notify_, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      for (ssize_t at = 0; at < n;) {
+        inotify_event event;
+        std::memcpy(&event, buffer + at, sizeof event);
+        at += static_cast<ssize_t>(sizeof event + event.len);
+        if ((event.mask & IN_Q_OVERFLOW) != 0) {
+          listings_.clear();
+          continue;
+        }
+        std::erase_if(listings_, [&](const auto& kept) { return kept.second.watch == event.wd; });
+      }
     }
   }
-  ::closedir(dir);
-  return found;
+
+  int notify_;
+  std::map<std::string, Listing> listings_;
+};
+
+namespace {
+
+// The entry of `directory` whose name matches `component` in any letter case, or the
+// component as written when there is none (a new file is created as named).
+std::string matchComponent(DirectoryNames& names, const std::string& directory,
+                           const std::string& component) {
+  std::string exact = directory + "/" + component;
+  if (hostExists(exact)) return component;
+  return names.match(directory, component);
 }
 
 // The size of an open regular file, shared by every handle this process has on it, so
@@ -233,10 +342,13 @@ char driveLetterOf(const std::string& dosName) {
 }
 
 HostDisk::HostDisk(std::string currentDirectory, std::map<char, std::string> drives)
-    : currentDirectory_(std::move(currentDirectory)) {
+    : currentDirectory_(std::move(currentDirectory)),
+      directoryNames_(std::make_unique<DirectoryNames>()) {
   for (auto& [letter, dir] : drives)
     drives_[static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))] = dir;
 }
+
+HostDisk::~HostDisk() = default;
 
 bool HostDisk::hasDrive(char letter) const {
   return drives_.count(static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))) != 0;
@@ -254,7 +366,8 @@ std::string HostDisk::hostPath(const std::string& dosName) {
 
 std::string HostDisk::matchedPath(const HostPathParts& parts) {
   std::string path = parts.root;
-  for (const std::string& part : parts.components) path += "/" + matchComponent(path, part);
+  for (const std::string& part : parts.components)
+    path += "/" + matchComponent(*directoryNames_, path, part);
   return path;
 }
 

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,44 @@ TEST_F(HostDiskTest, OpenFilesKnowTheirSizeThroughEveryHandle) {
   disk.rename("DATA\\NEW", "DATA\\KPDFIN.001");
   EXPECT_EQ(disk.open("DATA\\KPDFIN.001", OpenMode::kReadOnly)->size(), 2u);
   EXPECT_EQ(reader->size(), 27u);
+}
+
+// A name looked for in any letter case is found from the directory's names as they are
+// now, whoever changed them since the last look (a program installed, a file removed, the
+// directory itself replaced).
+TEST_F(HostDiskTest, NamesInAnyLetterCaseFollowEveryChangeOfTheDirectory) {
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    const char* dosName;
+    bool found;
+  };
+  const std::string data = dir.file("Data");
+  const Step steps[] = {
+      {"not there", [] {}, "DATA\\NEWPROG", false},
+      {"made by another program", [&] { test::writeHostFile(data + "/NewProg", "x"); },
+       "DATA\\NEWPROG", true},
+      {"another name, same directory", [] {}, "data\\kpdfin.001", true},
+      {"removed", [&] { ::unlink((data + "/NewProg").c_str()); }, "DATA\\NEWPROG", false},
+      {"renamed into place",
+       [&] {
+         test::writeHostFile(dir.file("elsewhere"), "y");
+         ::rename(dir.file("elsewhere").c_str(), (data + "/newPROG").c_str());
+       },
+       "DATA\\NEWPROG", true},
+      {"directory replaced",
+       [&] {
+         ::rename(data.c_str(), dir.file("Old").c_str());
+         ::mkdir(data.c_str(), 0777);
+         test::writeHostFile(data + "/Other", "z");
+       },
+       "DATA\\NEWPROG", false},
+      {"in the new directory", [] {}, "DATA\\OTHER", true},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    EXPECT_EQ(disk.exists(step.dosName), step.found) << step.what;
+  }
 }
 
 }  // namespace
