@@ -46,7 +46,7 @@ void removeStaleTemporaries(Disk& disk, const std::string& dosName) {
       upperCase(separator == std::string::npos ? dosName : dosName.substr(separator + 1));
   std::vector<DirectoryEntry> entries;
   try {
-    entries = disk.listDirectory(directory);
+    entries = disk.listNames(directory);
   } catch (const Error&) {
     return;  // the rewrite itself reports what is wrong with the directory
   }

@@ -70,6 +70,11 @@ class Disk {
   virtual void makeDirectory(const std::string& dosName) = 0;
   // Entries of a directory in the host's directory order, without "." and "..".
   virtual std::vector<DirectoryEntry> listDirectory(const std::string& dosDirectory) = 0;
+  // The same entries without their sizes (all 0), for a look at the names only: the
+  // host's directory tells whether each is an ordinary file without a look at each.
+  virtual std::vector<DirectoryEntry> listNames(const std::string& dosDirectory) {
+    return listDirectory(dosDirectory);
+  }
   // An ordinary file the host may run as a program.
   virtual bool isExecutable(const std::string& dosName) = 0;
   // Both names reach the same file or directory (false when either does not exist).
@@ -129,6 +134,7 @@ class HostDisk : public Disk {
   void replace(const std::string& from, const std::string& to) override;
   void makeDirectory(const std::string& dosName) override;
   std::vector<DirectoryEntry> listDirectory(const std::string& dosDirectory) override;
+  std::vector<DirectoryEntry> listNames(const std::string& dosDirectory) override;
   bool isExecutable(const std::string& dosName) override;
   bool sameFile(const std::string& dosName, const std::string& otherDosName) override;
   // Names are refused with 52 (bad file name) when a component holds a control byte, a
@@ -152,6 +158,7 @@ class HostDisk : public Disk {
   // first, and only when that finds nothing by the letter case matched host path.
   bool lookAt(const std::string& dosName, struct stat& st, bool followLinks,
               std::string* path = nullptr);
+  std::vector<DirectoryEntry> listEntries(const std::string& dosDirectory, bool withSizes);
 
   std::string currentDirectory_;
   std::map<char, std::string> drives_;

@@ -538,6 +538,14 @@ void HostDisk::makeDirectory(const std::string& dosName) {
 }
 
 std::vector<DirectoryEntry> HostDisk::listDirectory(const std::string& dosDirectory) {
+  return listEntries(dosDirectory, true);
+}
+
+std::vector<DirectoryEntry> HostDisk::listNames(const std::string& dosDirectory) {
+  return listEntries(dosDirectory, false);
+}
+
+std::vector<DirectoryEntry> HostDisk::listEntries(const std::string& dosDirectory, bool withSizes) {
   std::string path = hostPath(dosDirectory);
   DIR* dir = ::opendir(path.c_str());
   if (dir == nullptr) {
@@ -551,10 +559,15 @@ std::vector<DirectoryEntry> HostDisk::listDirectory(const std::string& dosDirect
     if (name == "." || name == "..") continue;
     DirectoryEntry item;
     item.name = name;
+    if (!withSizes && entry->d_type != DT_UNKNOWN) {
+      item.regular = entry->d_type == DT_REG;
+      entries.push_back(std::move(item));
+      continue;
+    }
     struct stat st;
     if (::lstat((path + "/" + name).c_str(), &st) == 0) {
       item.regular = S_ISREG(st.st_mode);
-      item.size = static_cast<uint64_t>(st.st_size);
+      if (withSizes) item.size = static_cast<uint64_t>(st.st_size);
     }
     entries.push_back(std::move(item));
   }

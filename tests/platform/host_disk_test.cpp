@@ -89,6 +89,19 @@ TEST_F(HostDiskTest, ListsOnlyWhatIsThereAndRenamesOverATarget) {
   auto entries = disk.listDirectory("DATA");
   ASSERT_EQ(entries.size(), 2u);
   for (const auto& entry : entries) EXPECT_TRUE(entry.regular) << entry.name;
+
+  // The names alone: the same entries, each known as a file or not, without sizes.
+  ::mkdir(dir.file("Data/Sub").c_str(), 0777);
+  ::symlink("C", dir.file("Data/Link").c_str());
+  auto withSizes = disk.listDirectory("data");
+  auto names = disk.listNames("data");
+  ASSERT_EQ(names.size(), withSizes.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(names[i].name, withSizes[i].name);
+    EXPECT_EQ(names[i].regular, withSizes[i].regular) << names[i].name;
+    EXPECT_EQ(names[i].regular, names[i].name == "KpdFin.001" || names[i].name == "C");
+    EXPECT_EQ(names[i].size, 0u);
+  }
 }
 
 // A file size limit stands in for a full disk: the write that crosses it goes in only in
