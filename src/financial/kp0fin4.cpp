@@ -48,6 +48,8 @@ class TransferJob {
   std::optional<FinancialFile> financial;
   uint64_t posTotalCount = 0;
   std::vector<FieldInstruction> instructionTable;  // record j at index j - 1
+  // The target field of each instruction, decoded once: every field looks at them all.
+  std::vector<int16_t> instructionTargets;
 
   explicit TransferJob(Runtime& r)
       : runtime(r),
@@ -106,8 +108,11 @@ class TransferJob {
     printProgress(runtime, "Building instruction file lookup table...");
     const uint64_t count = instructions->recordCount();
     instructionTable.reserve(count);
-    for (uint64_t j = 1; j <= count; ++j)
+    instructionTargets.reserve(count);
+    for (uint64_t j = 1; j <= count; ++j) {
       instructionTable.push_back(readFieldInstruction(*instructions, j));
+      instructionTargets.push_back(instructionTable.back().targetField());
+    }
   }
 
   // The day record of the posting date. A record the calendar points outside the file
@@ -138,8 +143,9 @@ class TransferJob {
     const double balanceSign = definition.isDebit() ? -1.0 : 1.0;
     double total = 0;
     bool post = false;
-    for (const FieldInstruction& instruction : instructionTable) {
-      if (instruction.targetField() != field) continue;
+    for (size_t i = 0; i < instructionTable.size(); ++i) {
+      if (instructionTargets[i] != field) continue;
+      const FieldInstruction& instruction = instructionTable[i];
       const int source = instruction.sourceTotal();
       if (source < 1 || static_cast<uint64_t>(source) > posTotalCount) continue;
       PosTotal pos = readPosTotal(*posTotals, static_cast<uint64_t>(source));
