@@ -91,12 +91,14 @@ bool Suite::resolveNext(const std::string& name, const std::string& directoryPre
   return resolve(name, directoryPrefix, out);
 }
 
-void Suite::runBuiltIn(const ProgramEntry& entry, SharedContext& context) {
+HandOverSignal Suite::runBuiltIn(const ProgramEntry& entry, SharedContext& context) {
   Runtime runtime(platform_, context, *this, commandLine_);
   runtime.useRunLog(runLog_);
   runtime.setJournal(&journal_);
   // Every program starts with the usual cursor, whatever the one before left.
   platform_.screen.resetCursor();
+  // However the program ended, what it printed is one print job. The hand-over, the
+  // common end, is handed back rather than thrown on: a night has hundreds of them.
   try {
     try {
       entry.main(runtime);
@@ -104,8 +106,10 @@ void Suite::runBuiltIn(const ProgramEntry& entry, SharedContext& context) {
       if (!runtime.trapInstalled()) throw;
       runGeneralTrap(runtime, error);
     }
+  } catch (HandOverSignal& next) {
+    printerClose(runtime);
+    return std::move(next);
   } catch (...) {
-    // However the program ended, what it printed is one print job.
     printerClose(runtime);
     throw;
   }
@@ -156,6 +160,15 @@ void Suite::runOutside(const std::string& name, const std::string& executable,
   }
 }
 
+void Suite::takeHandOver(const HandOverSignal& next, std::string& name,
+                         std::optional<std::string>& afreshPrefix, SharedContext& context) {
+  name = next.name;
+  if (next.afresh) {
+    afreshPrefix = context.DataPath;
+    context = SharedContext{};
+  }
+}
+
 int Suite::run(const std::string& firstProgram, SharedContext& context) {
   struct EndOfRun {
     RunLog& log;
@@ -179,13 +192,9 @@ int Suite::run(const std::string& firstProgram, SharedContext& context) {
       if (resolution.how == StartedAs::kOutside)
         runOutside(name, resolution.executable, context);
       else
-        runBuiltIn(*resolution.entry, context);
+        takeHandOver(runBuiltIn(*resolution.entry, context), name, afreshPrefix, context);
     } catch (const HandOverSignal& next) {
-      name = next.name;
-      if (next.afresh) {
-        afreshPrefix = context.DataPath;
-        context = SharedContext{};
-      }
+      takeHandOver(next, name, afreshPrefix, context);
     } catch (const EndSuiteSignal& end) {
       closeJob(JobEnd::kNormally);
       failure_ = end.message;

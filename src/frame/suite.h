@@ -56,8 +56,13 @@ class Suite : public ProgramResolver {
   bool resolve(std::string_view name, const std::string& directoryPrefix, Resolution& out);
   bool resolveNext(const std::string& name, const std::string& directoryPrefix, Resolution& out);
   std::string outsideExecutable(std::string_view name, const std::string& directoryPrefix);
-  void runBuiltIn(const ProgramEntry& entry, SharedContext& context);
+  // The hand-over the program ended with (any other end is thrown).
+  HandOverSignal runBuiltIn(const ProgramEntry& entry, SharedContext& context);
+  // The outside program's hand-over and every other end are thrown.
   void runOutside(const std::string& name, const std::string& executable, SharedContext& context);
+  // The next program to start (and the context it starts with).
+  static void takeHandOver(const HandOverSignal& next, std::string& name,
+                           std::optional<std::string>& afreshPrefix, SharedContext& context);
   void closeJob(JobEnd how) { journal_.close(runLog_, platform_.clock, how); }
 
   Platform& platform_;
