@@ -243,8 +243,8 @@ FinancialFile openFinancialFile(Disk& disk, const std::string& dosName, int blan
                                 const std::function<void()>& beforeCreate,
                                 const std::function<void()>& afterCreate,
                                 std::source_location where) {
-  const bool empty = atLocation(
-      where, [&] { return !disk.exists(dosName) || disk.fileLength(dosName) < kDayRecordLength; });
+  const bool empty =
+      atLocation(where, [&] { return missingOrShorter(disk, dosName, kDayRecordLength); });
   if (empty) {
     if (beforeCreate) beforeCreate();
     writeBlankFinancialFile(disk, dosName, blankRecords, where);

@@ -58,8 +58,7 @@ std::string defaultContents(int count, Make make) {
 
 bool holdsNoRecord(Disk& disk, const std::string& dosName, size_t recordLength,
                    std::source_location where) {
-  return atLocation(
-      where, [&] { return !disk.exists(dosName) || disk.fileLength(dosName) < recordLength; });
+  return atLocation(where, [&] { return missingOrShorter(disk, dosName, recordLength); });
 }
 
 RecordFile openWithDefaults(Disk& disk, const std::string& dosName, size_t recordLength,

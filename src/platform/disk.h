@@ -165,6 +165,10 @@ class HostDisk : public Disk {
   std::unique_ptr<DirectoryNames> directoryNames_;  // for the letter case matching
 };
 
+// True when the file is missing or holds fewer than `bytes` bytes: one look at a file
+// that is there. Any other failure to measure it is the Error its length would give.
+bool missingOrShorter(Disk& disk, const std::string& dosName, uint64_t bytes);
+
 // Upper-case drive letter of a DOS name ("b:\x" -> 'B'), or 0 when it names none.
 char driveLetterOf(const std::string& dosName);
 

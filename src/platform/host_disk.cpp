@@ -493,6 +493,15 @@ std::unique_ptr<DiskFile> HostDisk::open(const std::string& dosName, OpenMode mo
   return std::make_unique<HostFile>(fd, path, known ? &st : nullptr);
 }
 
+bool missingOrShorter(Disk& disk, const std::string& dosName, uint64_t bytes) {
+  try {
+    return disk.fileLength(dosName) < bytes;
+  } catch (const Error&) {
+    if (!disk.exists(dosName)) return true;
+    throw;
+  }
+}
+
 void forgetOpenFileSizes() {
   ++g_sizeGeneration;
 }

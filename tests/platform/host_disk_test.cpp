@@ -218,5 +218,39 @@ TEST_F(HostDiskTest, NamesInAnyLetterCaseFollowEveryChangeOfTheDirectory) {
   }
 }
 
+// Whether a file still has to be made: missing or too short. A name that is there but
+// cannot be measured (a link to nowhere, a bad name) is the error, as its length would be.
+TEST_F(HostDiskTest, TellsAFileMissingOrTooShort) {
+  ::symlink("nowhere", dir.file("Data/Dangling").c_str());
+  struct Case {
+    const char* dosName;
+    uint64_t bytes;
+    bool result;
+    int error;
+  };
+  const Case cases[] = {
+      {"DATA\\MISSING", 1, true, 0},
+      {"NODIR\\MISSING", 1, true, 0},
+      {"data\\kpdfin.001", 3, false, 0},
+      {"DATA\\KPDFIN.001", 4, true, 0},
+      {"DATA", 1, false, 0},
+      {"DATA\\DANGLING", 1, false, err::kFileNotFound},
+      {"DATA\\K?", 1, false, err::kBadFileName},
+  };
+  for (const Case& c : cases) {
+    int error = 0;
+    bool result = false;
+    try {
+      result = missingOrShorter(disk, c.dosName, c.bytes);
+    } catch (const Error& e) {
+      error = e.number();
+    }
+    EXPECT_EQ(error, c.error) << c.dosName;
+    if (c.error == 0) {
+      EXPECT_EQ(result, c.result) << c.dosName;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kps
