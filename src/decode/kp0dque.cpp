@@ -315,7 +315,10 @@ class DecodeQueue {
     for (const std::string& line : lines) printerWrite(runtime_, line + "\r\n");
     printerWrite(runtime_, std::string(1, kFormFeed));
     printerClose(runtime_);
-    replaceTextFile(runtime_.disk(), name, {});
+    // Emptied in place: an empty file has no half-written state to guard against with a
+    // temporary file (temporaries a rewrite of it once left still go).
+    removeStaleTemporaries(runtime_.disk(), name);
+    TextFileWriter(runtime_.disk(), name, TextMode::kOutput).close();
   }
 
   [[noreturn]] void startSummaryReports() {
