@@ -23,20 +23,21 @@ RunLog::~RunLog() {
 void RunLog::append(std::string_view date, std::string_view time, std::string_view program,
                     std::string_view text, RunLogLine kind) {
   stamp_.assign(date).append(" ").append(time);
-  std::string line = std::string(program).append(1, '\0').append(text);
-  if (line == lastLine_ && kind == RunLogLine::kProgress) {
+  if (hasLastLine_ && kind == RunLogLine::kProgress && program == lastProgram_ &&
+      text == lastText_) {
     ++repeats_;
     return;
   }
   writeRepeats();
-  lastLine_ = std::move(line);
-  lastProgram_ = program;
+  hasLastLine_ = true;
+  lastProgram_.assign(program);
+  lastText_.assign(text);
   writeEntry(program, text, kind);
 }
 
 void RunLog::finish() {
   writeRepeats();
-  lastLine_.clear();
+  hasLastLine_ = false;
   file_.reset();
   cannotOpen_ = false;
   written_ = 0;
@@ -47,18 +48,16 @@ void RunLog::finish() {
 void RunLog::writeRepeats() {
   if (repeats_ == 0) return;
   std::string note = "... repeated " + std::to_string(repeats_) + " times";
-  if (repeats_ == 1) note = lastLine_.substr(lastLine_.find('\0') + 1);
+  if (repeats_ == 1) note = lastText_;
   repeats_ = 0;
   writeEntry(lastProgram_, note, RunLogLine::kProgress);
 }
 
 void RunLog::writeEntry(std::string_view program, std::string_view text, RunLogLine kind) {
-  std::string entry = stamp_ + " ";
-  entry += program;
+  std::string& entry = entry_;  // kept: no allocation for each line
+  entry.assign(stamp_).append(" ").append(program);
   entry.resize(std::max(entry.size(), kProgramColumnEnd), ' ');
-  entry += " ";
-  entry += text;
-  entry += "\r\n";
+  entry.append(" ").append(text).append("\r\n");
   if (kind == RunLogLine::kProgress && written_ + entry.size() > bytesPerRun_) {
     if (full_) return;
     full_ = true;

@@ -57,9 +57,11 @@ class RunLog {
   bool cannotOpen_ = false;
   uint64_t written_ = 0;
   bool full_ = false;
-  std::string stamp_;     // date and time of the line being logged
-  std::string lastLine_;  // program and text of the last line, to see repeats
-  std::string lastProgram_;
+  std::string stamp_;  // date and time of the line being logged
+  std::string entry_;  // the line being written
+  bool hasLastLine_ = false;
+  std::string lastProgram_;  // program and text of the last line, to see repeats
+  std::string lastText_;
   uint64_t repeats_ = 0;
 };
 
