@@ -10,7 +10,12 @@
 //   night_bench KPS_EXE [RUNS]        the samples (bench/run.sh prints the table)
 //   night_bench --prepare DIR         writes the store in DIR and readies its night
 //
-// The night's clock is fixed (--now), so every run does the same work.
+// The night's clock is fixed (--now), so every run does the same work. Each measured night
+// has a store of its own, written and put on the disk before the first run, as a store's
+// files are when its night comes: a file system may spend time on a new file for each file
+// removed in the seconds before (ext4 looks past the inodes freed in the last half
+// minute), so nights run back to back in one store would each pay for the ones before.
+// That case is kept as a detail.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -143,25 +148,35 @@ int main(int argc, char** argv) {
   }
   std::string kps = std::filesystem::absolute(argv[1]).string();
   int runs = bench::runsWanted(argc - 1, argv + 1);
-  std::string dir =
-      (std::filesystem::temp_directory_path() / ("kps-night-bench-" + std::to_string(::getpid())))
-          .string();
-  writeStore(dir);
+  std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("kps-night-bench-" + std::to_string(::getpid()));
+  // A store for each night: the first warms the page cache, then two for each run.
+  std::vector<std::string> stores;
+  for (int n = 0; n < 1 + 2 * runs; ++n) {
+    stores.push_back((root / ("store" + std::to_string(n))).string());
+    writeStore(stores.back());
+    prepareNight(stores.back());
+  }
+  const std::string repeated = (root / "repeated").string();
+  writeStore(repeated);
+  ::sync();
   const std::string bench = "night, 32 devices, real transfer job (CPU user+sys)";
   const std::vector<std::string> night = {kps, "--headless", "--now",
                                           std::string(kNightDate) + " " + kNightTime, "/DECODE"};
-  prepareNight(dir);
-  childCpuMilliseconds(dir, night);  // warms the page cache
+  childCpuMilliseconds(stores[0], night);
   for (int run = 0; run < runs; ++run) {
+    const std::string& forProcess = stores[static_cast<size_t>(1 + 2 * run)];
+    const std::string& inProcess = stores[static_cast<size_t>(2 + 2 * run)];
     bench::sample(bench, "floor: a process doing nothing (/bin/true)", "ms",
-                  childCpuMilliseconds(dir, {"/bin/true"}));
-    prepareNight(dir);
+                  childCpuMilliseconds(forProcess, {"/bin/true"}));
     bench::sample(bench, "kps --headless /DECODE, whole process", "ms",
-                  childCpuMilliseconds(dir, night));
-    prepareNight(dir);
+                  childCpuMilliseconds(forProcess, night));
     bench::sample(bench, "detail: the same night in this process", "ms",
-                  inProcessNightMilliseconds(dir));
+                  inProcessNightMilliseconds(inProcess));
+    prepareNight(repeated);
+    bench::sample(bench, "detail: whole process, night after night in one store", "ms",
+                  childCpuMilliseconds(repeated, night));
   }
-  std::filesystem::remove_all(dir);
+  std::filesystem::remove_all(root);
   return 0;
 }
