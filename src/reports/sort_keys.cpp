@@ -20,55 +20,62 @@ bool isNumericKind(char kind) {
 }
 
 // The field's value as a number, whatever the layout stores.
-double numericValue(const DataFile& file, const FieldView& view) {
-  if (view.kind == 'A')
-    return numericTextValue(file.record().bytes().substr(view.offset, view.size)) * 1000.0;
-  const double value = file.number(view);
-  // Integers and singles are multiplied as the single they are.
-  if (view.kind == 'I' || view.kind == 'S') {
-    const float single = static_cast<float>(value) * 1000.0f;
-    if (std::isfinite(single)) return single;  // else beyond single range: in double
+double numericValue(RecordView record, const FieldView& view) {
+  switch (view.kind) {
+    case 'I':
+    case 'S': {
+      // Integers and singles are multiplied as the single they are.
+      const double value = view.kind == 'I' ? record.integer(view.offset) : record.single(view.offset);
+      const float single = static_cast<float>(value) * 1000.0f;
+      if (std::isfinite(single)) return single;  // else beyond single range: in double
+      return value * 1000.0;
+    }
+    case 'D':
+      return record.dbl(view.offset) * 1000.0;
+    default:  // N, and A read as a numeric text
+      return numericTextValue(record.text(view.offset, view.size)) * 1000.0;
   }
-  return value * 1000.0;
 }
 
-void appendDigits(std::string& out, uint64_t value, size_t digits) {
-  const size_t start = out.size();
-  out.append(digits, '0');
-  for (size_t i = digits; i-- > 0 && value > 0; value /= 10)
-    out[start + i] = static_cast<char>('0' + value % 10);
+// `digits` decimal digits of `value`, zero-filled, at out.
+void writeDigits(char* out, uint64_t value, size_t digits) {
+  for (size_t i = digits; i-- > 0; value /= 10) out[i] = static_cast<char>('0' + value % 10);
 }
 
 // The 13 characters of a value already multiplied by 1000.
-void appendNumericPart(std::string& out, double timesThousand, bool negative) {
+void writeNumericPart(char* out, double timesThousand, bool negative) {
   double whole = std::isfinite(timesThousand) ? std::trunc(std::fabs(timesThousand)) : 0;
   // Whole numbers below 2^63 by integer arithmetic; fmod is exact for the larger ones.
   const uint64_t last12 = whole < 9.2e18 ? static_cast<uint64_t>(whole) % kKeyDigitsModulus
                                          : static_cast<uint64_t>(std::fmod(whole, 1e12));
-  const size_t start = out.size();
-  out += negative ? '-' : '0';
-  appendDigits(out, last12, 12);
+  out[0] = negative ? '-' : '0';
+  writeDigits(out + 1, last12, 12);
   if (negative)
-    for (size_t i = start; i < out.size(); ++i)
+    for (size_t i = 0; i < kNumericKeyPartLength; ++i)
       out[i] = static_cast<char>(255 - static_cast<unsigned char>(out[i]));
 }
 
-void appendRecordNumberPart(std::string& out, uint64_t recordNumber) {
-  out += '0';
-  appendDigits(out, recordNumber % 10000, 4);
+constexpr size_t kRecordNumberPartLength = 5;
+
+void writeRecordNumberPart(char* out, uint64_t recordNumber) {
+  out[0] = '0';
+  writeDigits(out + 1, recordNumber % 10000, 4);
 }
+
+// Records read at a time while the keys are built.
+constexpr size_t kKeyBuildingBlockBytes = 256 * 1024;
 
 }  // namespace
 
 std::string numericKeyPart(double value) {
-  std::string out;
-  appendNumericPart(out, value * 1000.0, value < 0);
+  std::string out(kNumericKeyPartLength, '\0');
+  writeNumericPart(out.data(), value * 1000.0, value < 0);
   return out;
 }
 
 std::string recordNumberKeyPart(uint64_t recordNumber) {
-  std::string out;
-  appendRecordNumberPart(out, recordNumber);
+  std::string out(kRecordNumberPartLength, '\0');
+  writeRecordNumberPart(out.data(), recordNumber);
   return out;
 }
 
@@ -80,28 +87,51 @@ SortKeyBuilder::SortKeyBuilder(const PreprocessedTemplate& preprocessed, const D
     length_ += field.numeric ? kNumericKeyPartLength : (field.view ? field.view->size : 0);
     fields_.push_back(field);
   }
-  length_ += 5;
+  length_ += kRecordNumberPartLength;
 }
 
 std::string SortKeyBuilder::key(const DataFile& file, uint64_t recordNumber) const {
-  std::string out;
-  out.reserve(length_);
-  const std::string& bytes = file.record().bytes();
+  std::string out(length_, '\0');
+  write(file.record().bytes(), recordNumber, out.data());
+  return out;
+}
+
+void SortKeyBuilder::write(std::string_view record, uint64_t recordNumber, char* out) const {
+  const RecordView view(record);
   for (const KeyField& field : fields_) {
     if (!field.numeric) {
-      if (field.view != nullptr) out.append(bytes, field.view->offset, field.view->size);
+      if (field.view != nullptr) {
+        std::memcpy(out, record.data() + field.view->offset, field.view->size);
+        out += field.view->size;
+      }
       continue;
     }
     // A field the layout does not list reads as empty text, whose value is 0.
-    if (field.view == nullptr) {
-      appendNumericPart(out, 0, false);
-      continue;
-    }
-    const double timesThousand = numericValue(file, *field.view);
-    appendNumericPart(out, timesThousand, timesThousand < 0);
+    const double timesThousand = field.view ? numericValue(view, *field.view) : 0;
+    writeNumericPart(out, timesThousand, timesThousand < 0);
+    out += kNumericKeyPartLength;
   }
-  appendRecordNumberPart(out, recordNumber);
-  return out;
+  writeRecordNumberPart(out, recordNumber);
+}
+
+SortKeyTable buildSortKeys(DataFile& file, const SortKeyBuilder& builder,
+                           const std::function<void()>& everyBlockOfRecords) {
+  const uint64_t count = file.recordCount();
+  const size_t recordLength = file.recordLength();
+  SortKeyTable keys = SortKeyTable::fixedWidth(count, builder.length());
+  const uint64_t perRead = std::max<size_t>(kKeyBuildingBlockBytes / recordLength, 1);
+  std::vector<char> block(perRead * recordLength);
+  for (uint64_t first = 1; first <= count; first += perRead) {
+    const uint64_t n = std::min(perRead, count - first + 1);
+    file.readRecords(first, n, block.data());
+    for (uint64_t i = 0; i < n; ++i) {
+      const uint64_t r = first + i;
+      builder.write(std::string_view(block.data() + i * recordLength, recordLength), r,
+                    keys.slot(r));
+      if (r % kKeysPerTick == 0) everyBlockOfRecords();
+    }
+  }
+  return keys;
 }
 
 namespace {
@@ -163,13 +193,19 @@ std::vector<ByteRun> runsOf(const std::vector<size_t>& positions) {
   return runs;
 }
 
+// Keys of one width back to back: key i (from 0) at data + i x width.
+struct KeyBlock {
+  const char* data;
+  size_t width;
+  const char* key(size_t i) const { return data + i * width; }
+};
+
 template <size_t Words>
 class PackedSorter {
  public:
   // Gathers the bytes at `positions` of each key: the first 8 x Words into the entries,
   // all of them into keys_ when the entries cannot carry them all.
-  PackedSorter(const std::vector<std::string>& keys, const std::vector<size_t>& positions,
-               size_t count)
+  PackedSorter(const KeyBlock& keys, const std::vector<size_t>& positions, size_t count)
       : count_(count), entries_(new Entry<Words>[count]) {
     keys_.width = positions.size();
     keys_.stride = roundUpToEight(keys_.width);
@@ -177,7 +213,7 @@ class PackedSorter {
     const std::vector<ByteRun> runs = runsOf(positions);
     std::vector<char> packed(keys_.stride, '\0');
     for (size_t i = 0; i < count; ++i) {
-      const char* key = keys[i + 1].data();
+      const char* key = keys.key(i);
       for (const ByteRun& run : runs)
         std::memcpy(packed.data() + run.to, key + run.from, run.length);
       Entry<Words>& entry = entries_[i];
@@ -267,21 +303,15 @@ class PackedSorter {
   std::vector<uint32_t> next_ = std::vector<uint32_t>(size_t{1} << 16);
 };
 
-bool allSameLength(const std::vector<std::string>& keys, size_t count) {
-  for (size_t i = 2; i <= count; ++i)
-    if (keys[i].size() != keys[1].size()) return false;
-  return true;
-}
-
-// The positions (from 0) at which some of the keys of entries 2 to count differs from
-// the first, compared eight bytes at a time.
-std::vector<size_t> varyingPositions(const std::vector<std::string>& keys, size_t count) {
-  const size_t length = keys[1].size();
+// The positions (from 0) at which some of keys 1 to count - 1 differs from key 0,
+// compared eight bytes at a time.
+std::vector<size_t> varyingPositions(const KeyBlock& keys, size_t count) {
+  const size_t length = keys.width;
   const size_t words = length / 8;
-  const char* first = keys[1].data();
+  const char* first = keys.key(0);
   std::vector<uint64_t> differs(words + 1, 0);
-  for (size_t i = 2; i <= count; ++i) {
-    const char* key = keys[i].data();
+  for (size_t i = 1; i < count; ++i) {
+    const char* key = keys.key(i);
     for (size_t w = 0; w < words; ++w) {
       uint64_t a;
       uint64_t b;
@@ -305,8 +335,7 @@ std::vector<size_t> varyingPositions(const std::vector<std::string>& keys, size_
 }
 
 // Keys of the same length: sorted on the bytes in which they differ.
-void sortSameLength(const std::vector<std::string>& keys, std::vector<int32_t>& order,
-                    size_t count) {
+void sortSameLength(const KeyBlock& keys, std::vector<int32_t>& order, size_t count) {
   const std::vector<size_t> positions = varyingPositions(keys, count);
   if (positions.empty()) return;  // all keys equal: the order stays
   switch (std::min<size_t>(roundUpToEight(positions.size()) / 8, 4)) {
@@ -321,9 +350,14 @@ void sortSameLength(const std::vector<std::string>& keys, std::vector<int32_t>& 
   }
 }
 
+bool allSameLength(const SortKeyTable& keys, size_t count) {
+  for (size_t i = 2; i <= count; ++i)
+    if (keys[i].size() != keys[1].size()) return false;
+  return true;
+}
+
 // Keys of different lengths: a stable comparison sort (texts compare as unsigned bytes).
-void sortAnyLength(const std::vector<std::string>& keys, std::vector<int32_t>& order,
-                   size_t count) {
+void sortAnyLength(const SortKeyTable& keys, std::vector<int32_t>& order, size_t count) {
   std::vector<uint32_t> places(count);
   for (size_t i = 0; i < count; ++i) places[i] = static_cast<uint32_t>(i + 1);
   std::stable_sort(places.begin(), places.end(),
@@ -335,15 +369,18 @@ void sortAnyLength(const std::vector<std::string>& keys, std::vector<int32_t>& o
 
 }  // namespace
 
-void sortRecordOrder(const std::vector<std::string>& keys, std::vector<int32_t>& order,
-                     size_t count) {
+void sortRecordOrder(const SortKeyTable& keys, std::vector<int32_t>& order, size_t count) {
   if (count < 2) return;
   if (keys.size() <= count || order.size() <= count)
     throw std::out_of_range("sort entries past the key or record order lists");
-  if (allSameLength(keys, count))
-    sortSameLength(keys, order, count);
-  else
-    sortAnyLength(keys, order, count);
+  if (keys.isFixedWidth()) return sortSameLength({keys.slot(1), keys.width()}, order, count);
+  if (!allSameLength(keys, count)) return sortAnyLength(keys, order, count);
+  // Keys from outside that happen to have one length: put into one block first.
+  const size_t width = keys[1].size();
+  if (width == 0) return;  // all keys empty: the order stays
+  SortKeyTable block = SortKeyTable::fixedWidth(count, width);
+  for (size_t i = 1; i <= count; ++i) std::memcpy(block.slot(i), keys[i].data(), width);
+  sortSameLength({block.slot(1), width}, order, count);
 }
 
 }  // namespace kps
