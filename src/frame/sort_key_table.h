@@ -55,8 +55,8 @@ class SortKeyTable {
   size_t byteLength() const;
 
   size_t size_ = 0;
-  size_t width_ = 0;              // fixed width: the bytes of each entry from 1
-  std::vector<size_t> offsets_;   // otherwise: entry i is bytes offsets_[i] to offsets_[i + 1]
+  size_t width_ = 0;             // fixed width: the bytes of each entry from 1
+  std::vector<size_t> offsets_;  // otherwise: entry i is bytes offsets_[i] to offsets_[i + 1]
   std::unique_ptr<char[]> bytes_;
 };
 

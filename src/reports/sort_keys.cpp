@@ -25,7 +25,8 @@ double numericValue(RecordView record, const FieldView& view) {
     case 'I':
     case 'S': {
       // Integers and singles are multiplied as the single they are.
-      const double value = view.kind == 'I' ? record.integer(view.offset) : record.single(view.offset);
+      const double value =
+          view.kind == 'I' ? record.integer(view.offset) : record.single(view.offset);
       const float single = static_cast<float>(value) * 1000.0f;
       if (std::isfinite(single)) return single;  // else beyond single range: in double
       return value * 1000.0;
@@ -37,9 +38,21 @@ double numericValue(RecordView record, const FieldView& view) {
   }
 }
 
-// `digits` decimal digits of `value`, zero-filled, at out.
+// "00" to "99", for writing digits two at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The last `digits` decimal digits of `value`, zero-filled, at out.
 void writeDigits(char* out, uint64_t value, size_t digits) {
-  for (size_t i = digits; i-- > 0; value /= 10) out[i] = static_cast<char>('0' + value % 10);
+  size_t i = digits;
+  for (; i >= 2; i -= 2, value /= 100) std::memcpy(out + i - 2, &kDigitPairs[2 * (value % 100)], 2);
+  if (i == 1) out[0] = static_cast<char>('0' + value % 10);
 }
 
 // The 13 characters of a value already multiplied by 1000.
@@ -136,14 +149,149 @@ SortKeyTable buildSortKeys(DataFile& file, const SortKeyBuilder& builder,
 
 namespace {
 
-// The sort works on the bytes in which the keys differ: when every key has the same
-// length, the positions that hold one byte in all keys are left out (they cannot change
-// the order) and the rest is packed, `width` bytes a key. Each entry carries up to the
-// first 32 of those bytes with it (as big-endian words, so words compare as the bytes
-// do) and its place before sorting. A most-significant-byte-first radix sort splits the
-// entries by their leading bytes; each part small enough is finished by a comparison sort
-// on the whole key and then the place, which makes the order total: equal keys keep
-// their places.
+// The sort works on the bits in which the keys differ. Every key has the same length;
+// a bit that has one value in all keys cannot change the order, so each key is reduced
+// to its varying bits, in key order, packed into 64-bit words from the top (a bit string
+// that compares as the keys do). Each entry carries up to the first four words of its
+// code and its place before sorting. Codes of one word are sorted by a least-significant-
+// digit radix sort, which keeps equal codes in their places. Longer codes are split by a
+// most-significant-byte-first radix sort on their leading bytes; each part small enough
+// is finished by a comparison sort on the whole code and then the place, which makes the
+// order total: equal keys keep their places.
+
+// Keys of one width back to back: key i (from 0) at data + i x width.
+struct KeyBlock {
+  const char* data;
+  size_t width;
+  const char* key(size_t i) const { return data + i * width; }
+};
+
+// A key byte that varies, and what of it enters the code: its varying bits (the byte's
+// bits under the mask, in their order) or the whole byte, by the byte's value.
+struct VaryingByte {
+  size_t position;
+  unsigned bits;
+  std::array<uint8_t, 256> compressed;
+};
+
+// The bits of each key byte in which some key differs from the first (0 for a byte that
+// does not vary), found eight bytes at a time.
+std::vector<unsigned> varyingMasks(const KeyBlock& keys, size_t count) {
+  const size_t length = keys.width;
+  const size_t words = length / 8;
+  const char* first = keys.key(0);
+  std::vector<uint64_t> differs(words + 1, 0);
+  for (size_t i = 1; i < count; ++i) {
+    const char* key = keys.key(i);
+    for (size_t w = 0; w < words; ++w) {
+      uint64_t a;
+      uint64_t b;
+      std::memcpy(&a, key + 8 * w, 8);
+      std::memcpy(&b, first + 8 * w, 8);
+      differs[w] |= a ^ b;
+    }
+    for (size_t j = 8 * words; j < length; ++j)
+      differs[words] |= static_cast<uint64_t>(static_cast<unsigned char>(key[j] ^ first[j]))
+                        << 8 * (j - 8 * words);
+  }
+  std::vector<unsigned> masks(length);
+  for (size_t j = 0; j < length; ++j) {
+    // Byte j % 8 of a word as memcpy loaded it (the tail is kept little-endian).
+    const size_t shift = j >= 8 * words || std::endian::native == std::endian::little
+                             ? 8 * (j % 8)
+                             : 56 - 8 * (j % 8);
+    masks[j] = static_cast<unsigned>(differs[j / 8] >> shift) & 255u;
+  }
+  return masks;
+}
+
+// The bytes that vary, each with its varying bits or (wholeBytes) with all eight.
+std::vector<VaryingByte> varyingBytes(const std::vector<unsigned>& masks, bool wholeBytes) {
+  std::vector<VaryingByte> varying;
+  for (size_t j = 0; j < masks.size(); ++j) {
+    if (masks[j] == 0) continue;
+    const unsigned mask = wholeBytes ? 255u : masks[j];
+    VaryingByte& byte = varying.emplace_back();
+    byte.position = j;
+    byte.bits = static_cast<unsigned>(std::popcount(mask));
+    for (unsigned value = 0; value < 256; ++value) {
+      unsigned code = 0;
+      for (unsigned bit = 8; bit-- > 0;)
+        if (mask >> bit & 1u) code = code << 1 | (value >> bit & 1u);
+      byte.compressed[value] = static_cast<uint8_t>(code);
+    }
+  }
+  return varying;
+}
+
+size_t codeBits(const std::vector<VaryingByte>& varying) {
+  size_t bits = 0;
+  for (const VaryingByte& byte : varying) bits += byte.bits;
+  return bits;
+}
+
+// Writes the code of `key` to out[0..], words filled from their top bit.
+void writeCode(const char* key, const std::vector<VaryingByte>& varying, uint64_t* out) {
+  uint64_t word = 0;
+  unsigned used = 0;
+  for (const VaryingByte& byte : varying) {
+    const uint64_t code = byte.compressed[static_cast<unsigned char>(key[byte.position])];
+    if (used + byte.bits <= 64) {
+      word = word << byte.bits | code;
+      used += byte.bits;
+      continue;
+    }
+    const unsigned high = 64 - used;  // bits of this byte that still fit
+    const unsigned low = byte.bits - high;
+    *out++ = high == 0 ? word : word << high | code >> low;
+    word = code & ((uint64_t{1} << low) - 1);
+    used = low;
+  }
+  if (used > 0) *out = used == 64 ? word : word << (64 - used);
+}
+
+// Codes of at most 64 bits, with the places of the entries.
+struct OneWordEntry {
+  uint64_t code;
+  uint32_t index;
+};
+
+// Radix digits of this many bits at most (a table of 2,048 counts stays in the cache).
+constexpr unsigned kMaxDigitBits = 12;
+
+void sortOneWordCodes(const KeyBlock& keys, const std::vector<VaryingByte>& varying, size_t bits,
+                      std::vector<int32_t>& order, size_t count) {
+  const unsigned passes = static_cast<unsigned>((bits + kMaxDigitBits - 1) / kMaxDigitBits);
+  const unsigned digitBits = static_cast<unsigned>((bits + passes - 1) / passes);
+  const unsigned lowest = static_cast<unsigned>(64 - bits);  // codes are left-aligned
+  const size_t buckets = size_t{1} << digitBits;
+  const uint64_t digitMask = buckets - 1;
+  std::unique_ptr<OneWordEntry[]> entries(new OneWordEntry[count]);
+  std::unique_ptr<OneWordEntry[]> spare(new OneWordEntry[count]);
+  // The counts of every pass, taken in one sweep while the codes are written.
+  std::vector<uint32_t> counts(buckets * passes, 0);
+  for (size_t i = 0; i < count; ++i) {
+    uint64_t code = 0;
+    writeCode(keys.key(i), varying, &code);
+    entries[i] = {code, static_cast<uint32_t>(i)};
+    for (unsigned p = 0; p < passes; ++p)
+      ++counts[p * buckets + (code >> (lowest + p * digitBits) & digitMask)];
+  }
+  for (unsigned p = 0; p < passes; ++p) {
+    uint32_t* next = counts.data() + p * buckets;
+    const unsigned shift = lowest + p * digitBits;
+    if (next[entries[0].code >> shift & digitMask] == count) continue;  // one digit for all
+    uint32_t sum = 0;
+    for (size_t b = 0; b < buckets; ++b) sum += std::exchange(next[b], sum);
+    for (size_t i = 0; i < count; ++i)
+      spare[next[entries[i].code >> shift & digitMask]++] = entries[i];
+    entries.swap(spare);
+  }
+  const std::vector<int32_t> was(order.begin() + 1,
+                                 order.begin() + 1 + static_cast<std::ptrdiff_t>(count));
+  for (size_t i = 0; i < count; ++i) order[i + 1] = was[entries[i].index];
+}
+
 template <size_t Words>
 struct Entry {
   std::array<uint64_t, Words> words;
@@ -155,71 +303,25 @@ constexpr size_t kRadixRun = 1024;
 // Parts of at least this many entries are split by two bytes at a time.
 constexpr size_t kWideRun = 16384;
 
-uint64_t bigEndianWord(const char* bytes) {
-  uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-  return word;
-}
-
-size_t roundUpToEight(size_t n) {
-  return (n + 7) / 8 * 8;
-}
-
-// The keys' varying bytes: key i's at data + i x stride, `width` of them, zero-padded.
-struct PackedKeys {
-  std::unique_ptr<char[]> data;
-  size_t width = 0;
-  size_t stride = 0;
-  const char* key(size_t i) const { return data.get() + i * stride; }
-};
-
-// Consecutive key positions, copied in one piece: key bytes from..from+length-1 go to
-// packed bytes to..to+length-1.
-struct ByteRun {
-  size_t from;
-  size_t to;
-  size_t length;
-};
-
-std::vector<ByteRun> runsOf(const std::vector<size_t>& positions) {
-  std::vector<ByteRun> runs;
-  for (size_t j = 0; j < positions.size(); ++j) {
-    if (!runs.empty() && runs.back().from + runs.back().length == positions[j])
-      ++runs.back().length;
-    else
-      runs.push_back({positions[j], j, 1});
-  }
-  return runs;
-}
-
-// Keys of one width back to back: key i (from 0) at data + i x width.
-struct KeyBlock {
-  const char* data;
-  size_t width;
-  const char* key(size_t i) const { return data + i * width; }
-};
-
 template <size_t Words>
 class PackedSorter {
  public:
-  // Gathers the bytes at `positions` of each key: the first 8 x Words into the entries,
-  // all of them into keys_ when the entries cannot carry them all.
-  PackedSorter(const KeyBlock& keys, const std::vector<size_t>& positions, size_t count)
-      : count_(count), entries_(new Entry<Words>[count]) {
-    keys_.width = positions.size();
-    keys_.stride = roundUpToEight(keys_.width);
-    if (keys_.width > kCarried) keys_.data.reset(new char[keys_.stride * count]);
-    const std::vector<ByteRun> runs = runsOf(positions);
-    std::vector<char> packed(keys_.stride, '\0');
+  // Writes the code of each key: the first Words words into the entries, all of them
+  // into codes_ when the entries cannot carry them all.
+  PackedSorter(const KeyBlock& keys, const std::vector<VaryingByte>& varying, size_t bits,
+               size_t count)
+      : count_(count),
+        codeWords_((bits + 63) / 64),
+        codeBytes_((bits + 7) / 8),
+        entries_(new Entry<Words>[count]) {
+    if (codeWords_ > Words) codes_.reset(new uint64_t[codeWords_ * count]);
+    std::vector<uint64_t> code(codeWords_);
     for (size_t i = 0; i < count; ++i) {
-      const char* key = keys.key(i);
-      for (const ByteRun& run : runs)
-        std::memcpy(packed.data() + run.to, key + run.from, run.length);
+      writeCode(keys.key(i), varying, code.data());
       Entry<Words>& entry = entries_[i];
-      for (size_t w = 0; w < Words; ++w) entry.words[w] = bigEndianWord(packed.data() + 8 * w);
+      for (size_t w = 0; w < Words; ++w) entry.words[w] = w < codeWords_ ? code[w] : 0;
       entry.index = static_cast<uint32_t>(i);
-      if (keys_.data) std::memcpy(keys_.data.get() + i * keys_.stride, packed.data(), keys_.stride);
+      if (codes_) std::copy(code.begin(), code.end(), codes_.get() + i * codeWords_);
     }
   }
 
@@ -241,10 +343,10 @@ class PackedSorter {
   bool less(const Entry<Words>& a, const Entry<Words>& b) const {
     for (size_t w = 0; w < Words; ++w)
       if (a.words[w] != b.words[w]) return a.words[w] < b.words[w];
-    if (keys_.width > kCarried) {
-      const int order = std::memcmp(keys_.key(a.index) + kCarried, keys_.key(b.index) + kCarried,
-                                    keys_.width - kCarried);
-      if (order != 0) return order < 0;
+    for (size_t w = Words; w < codeWords_; ++w) {
+      const uint64_t x = codes_[a.index * codeWords_ + w];
+      const uint64_t y = codes_[b.index * codeWords_ + w];
+      if (x != y) return x < y;
     }
     return a.index < b.index;
   }
@@ -255,7 +357,7 @@ class PackedSorter {
   void sortPart(size_t begin, size_t end, size_t depth) {
     Entry<Words>* first = entries_.get() + begin;
     Entry<Words>* last = entries_.get() + end;
-    const size_t limit = std::min(keys_.width, kCarried);
+    const size_t limit = std::min(codeBytes_, kCarried);
     if (end - begin < kRadixRun || depth >= limit) {
       std::sort(first, last, [this](const auto& a, const auto& b) { return less(a, b); });
       return;
@@ -296,57 +398,33 @@ class PackedSorter {
     for (const auto& [partBegin, partEnd] : parts) sortPart(partBegin, partEnd, depth + digitBytes);
   }
 
-  PackedKeys keys_;
   size_t count_;
+  size_t codeWords_;
+  size_t codeBytes_;
   std::unique_ptr<Entry<Words>[]> entries_;
+  std::unique_ptr<uint64_t[]> codes_;  // every word of every code, when Words cannot hold them
   std::vector<uint32_t> counts_ = std::vector<uint32_t>(size_t{1} << 16);
   std::vector<uint32_t> next_ = std::vector<uint32_t>(size_t{1} << 16);
 };
 
-// The positions (from 0) at which some of keys 1 to count - 1 differs from key 0,
-// compared eight bytes at a time.
-std::vector<size_t> varyingPositions(const KeyBlock& keys, size_t count) {
-  const size_t length = keys.width;
-  const size_t words = length / 8;
-  const char* first = keys.key(0);
-  std::vector<uint64_t> differs(words + 1, 0);
-  for (size_t i = 1; i < count; ++i) {
-    const char* key = keys.key(i);
-    for (size_t w = 0; w < words; ++w) {
-      uint64_t a;
-      uint64_t b;
-      std::memcpy(&a, key + 8 * w, 8);
-      std::memcpy(&b, first + 8 * w, 8);
-      differs[w] |= a ^ b;
-    }
-    for (size_t j = 8 * words; j < length; ++j)
-      if (key[j] != first[j]) differs[words] |= uint64_t{1} << (j - 8 * words);
-  }
-  std::vector<size_t> positions;
-  for (size_t j = 0; j < length; ++j) {
-    // Byte j % 8 of a word as memcpy loaded it.
-    const size_t shift =
-        std::endian::native == std::endian::little ? 8 * (j % 8) : 56 - 8 * (j % 8);
-    const bool varies = j < 8 * words ? ((differs[j / 8] >> shift) & 255u) != 0
-                                      : ((differs[words] >> (j - 8 * words)) & 1u) != 0;
-    if (varies) positions.push_back(j);
-  }
-  return positions;
-}
-
-// Keys of the same length: sorted on the bytes in which they differ.
+// Keys of the same length: sorted on the bits in which they differ. When those fit in
+// one word, by the radix sort of one-word codes; else on the whole bytes that differ (on
+// byte boundaries the leading bytes make good radix digits).
 void sortSameLength(const KeyBlock& keys, std::vector<int32_t>& order, size_t count) {
-  const std::vector<size_t> positions = varyingPositions(keys, count);
-  if (positions.empty()) return;  // all keys equal: the order stays
-  switch (std::min<size_t>(roundUpToEight(positions.size()) / 8, 4)) {
-    case 1:
-      return PackedSorter<1>(keys, positions, count).sort(order);
-    case 2:
-      return PackedSorter<2>(keys, positions, count).sort(order);
+  const std::vector<unsigned> masks = varyingMasks(keys, count);
+  const std::vector<VaryingByte> varyingBits = varyingBytes(masks, false);
+  const size_t bits = codeBits(varyingBits);
+  if (bits == 0) return;  // all keys equal: the order stays
+  if (bits <= 64) return sortOneWordCodes(keys, varyingBits, bits, order, count);
+  const std::vector<VaryingByte> varying = varyingBytes(masks, true);
+  const size_t byteBits = codeBits(varying);
+  switch (std::min<size_t>((byteBits + 63) / 64, 4)) {
+    case 2:  // more than 64 bits: at least two words
+      return PackedSorter<2>(keys, varying, byteBits, count).sort(order);
     case 3:
-      return PackedSorter<3>(keys, positions, count).sort(order);
+      return PackedSorter<3>(keys, varying, byteBits, count).sort(order);
     default:
-      return PackedSorter<4>(keys, positions, count).sort(order);
+      return PackedSorter<4>(keys, varying, byteBits, count).sort(order);
   }
 }
 

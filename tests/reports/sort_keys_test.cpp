@@ -113,24 +113,29 @@ TEST(SortKeyTest, BeyondNineThousandNineHundredNinetyNineRecordsEqualKeysStayInO
 }
 
 // Random keys of every shape against a plain stable sort: fixed length with long common
-// prefixes (the packed radix path, parts large and small, keys of more than 32 bytes)
-// and mixed lengths.
+// prefixes (parts large and small, keys of more than 32 bytes; from two letters, keys
+// whose varying bits fit in one word, and short ones with many equal keys) and mixed
+// lengths.
 TEST(SortKeyTest, AgreesWithAStableSortOnRandomKeys) {
   std::mt19937 random(13);
-  for (size_t count : {2u, 47u, 5'001u, 70'000u}) {
-    for (bool sameLength : {true, false}) {
-      std::vector<std::string> keys;
-      for (size_t i = 0; i < count; ++i) {
-        std::string key = "0000000";
-        key += static_cast<char>('0' + random() % 3);
-        const size_t length = sameLength ? (count % 2 ? 60 : 20) : random() % 20;
-        for (size_t j = 0; j < length; ++j) key += static_cast<char>("AB \xff"[random() % 4]);
-        keys.push_back(key);
+  for (std::string_view letters : {std::string_view("AB \xff"), std::string_view("AB")}) {
+    for (size_t count : {2u, 47u, 5'001u, 70'000u}) {
+      for (bool sameLength : {true, false}) {
+        std::vector<std::string> keys;
+        for (size_t i = 0; i < count; ++i) {
+          std::string key = "0000000";
+          key += static_cast<char>('0' + random() % 3);
+          const size_t length = sameLength ? (count % 2 ? 60 : 20) : random() % 20;
+          for (size_t j = 0; j < length; ++j) key += letters[random() % letters.size()];
+          if (count == 47 && letters.size() == 2) key.resize(10);  // many equal keys
+          keys.push_back(key);
+        }
+        const std::vector<int32_t> expected = stableSortedOrder(keys);
+        EXPECT_EQ(sortedOrder(keys), expected)
+            << count << " " << letters << (sameLength ? " same length" : "");
+        // Entry 0 set, as a context from outside may have it: the same order.
+        EXPECT_EQ(sortedOrder(keys, "entry 0"), expected) << count;
       }
-      const std::vector<int32_t> expected = stableSortedOrder(keys);
-      EXPECT_EQ(sortedOrder(keys), expected) << count << (sameLength ? " same length" : "");
-      // Entry 0 set, as a context from outside may have it: the same order.
-      EXPECT_EQ(sortedOrder(keys, "entry 0"), expected) << count;
     }
   }
 }
@@ -221,12 +226,9 @@ TEST(SortKeyTest, KeysBuiltFromRecordBlocksAreTheKeysOfEachRecord) {
     double dbl;
   };
   const Row rows[] = {
-      {"PIE", "  -12.5", 0, 2.3, 0.0004},
-      {"COLA", "1E3", -32768, -2.3, -0.0004},
-      {"FRIES", "abc", 32767, 1.5e38, 1e20},
-      {"Z\xff", "999999999", -1, 0, -123456789.987},
-      {"", "0.0005", 7, 123456.7, 1e9},
-      {"TACO", "-0", 12, -1.5e38, 4.5e15},
+      {"PIE", "  -12.5", 0, 2.3, 0.0004},    {"COLA", "1E3", -32768, -2.3, -0.0004},
+      {"FRIES", "abc", 32767, 1.5e38, 1e20}, {"Z\xff", "999999999", -1, 0, -123456789.987},
+      {"", "0.0005", 7, 123456.7, 1e9},      {"TACO", "-0", 12, -1.5e38, 4.5e15},
   };
   {
     DataFile file(disk, "KEYS.DAT", kEveryKindLayout, RecordCounting::kWholeRecords);
@@ -265,12 +267,28 @@ TEST(SortKeyTest, KeysBuiltFromRecordBlocksAreTheKeysOfEachRecord) {
         zeroPart() + "00005", zeroPart() + "00006"}},
       {"AAAAA",
        {3, 4, 0},  // numeric fields taken as text: their stored bytes
-       {std::string("\x00\x00" "33\x13\x82" "00001", 11),
-        std::string("\x00\x80" "33\x93\x82" "00002", 11),
-        std::string("\xff\x7f\xe6\xb1" "a\xff" "00003", 11),
-        std::string("\xff\xff\x00\x00\x00\x00" "00004", 11),
-        std::string("\x07\x00" "Z q\x91" "00005", 11),
-        std::string("\x0c\x00\xe6\xb1\xe1\xff" "00006", 11)}},
+       {std::string("\x00\x00"
+                    "33\x13\x82"
+                    "00001",
+                    11),
+        std::string("\x00\x80"
+                    "33\x93\x82"
+                    "00002",
+                    11),
+        std::string("\xff\x7f\xe6\xb1"
+                    "a\xff"
+                    "00003",
+                    11),
+        std::string("\xff\xff\x00\x00\x00\x00"
+                    "00004",
+                    11),
+        std::string("\x07\x00"
+                    "Z q\x91"
+                    "00005",
+                    11),
+        std::string("\x0c\x00\xe6\xb1\xe1\xff"
+                    "00006",
+                    11)}},
       {"ANISDNNNN",
        {9, 1, 0},  // a numeric field the layout does not list: 0
        {zeroPart() + "PIE   00001", zeroPart() + "COLA  00002", zeroPart() + "FRIES 00003",
