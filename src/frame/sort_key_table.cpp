@@ -18,15 +18,15 @@ SortKeyTable SortKeyTable::fixedWidth(size_t count, size_t width) {
   SortKeyTable table;
   table.size_ = count + 1;
   table.width_ = width;
-  table.bytes_.reset(new char[count * width]);
+  table.bytes_ = LargeBuffer(count * width);
   return table;
 }
 
 SortKeyTable::SortKeyTable(const SortKeyTable& other)
     : size_(other.size_), width_(other.width_), offsets_(other.offsets_) {
   const size_t bytes = other.byteLength();
-  bytes_.reset(new char[bytes]);
-  if (bytes > 0) std::memcpy(bytes_.get(), other.bytes_.get(), bytes);
+  bytes_ = LargeBuffer(bytes);
+  if (bytes > 0) std::memcpy(bytes_.data(), other.bytes_.data(), bytes);
 }
 
 SortKeyTable& SortKeyTable::operator=(const SortKeyTable& other) {
@@ -48,8 +48,8 @@ void SortKeyTable::assign(const std::string_view* first, const std::string_view*
     for (const std::string_view* key = first; key != last; ++key)
       offsets_.push_back(offsets_.back() + key->size());
   }
-  bytes_.reset(new char[byteLength()]);
-  char* out = bytes_.get();
+  bytes_ = LargeBuffer(byteLength());
+  char* out = bytes_.data();
   for (const std::string_view* key = first; key != last; ++key) {
     if (!key->empty()) std::memcpy(out, key->data(), key->size());
     out += key->size();

@@ -7,10 +7,11 @@
 
 #include <cstddef>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/large_buffer.h"
 
 namespace kps {
 
@@ -34,7 +35,7 @@ class SortKeyTable {
   bool empty() const { return size_ == 0; }
   std::string_view operator[](size_t i) const {
     if (offsets_.empty()) return i == 0 ? std::string_view() : std::string_view(slot(i), width_);
-    return std::string_view(bytes_.get() + offsets_[i], offsets_[i + 1] - offsets_[i]);
+    return std::string_view(bytes_.data() + offsets_[i], offsets_[i + 1] - offsets_[i]);
   }
 
   // Whether entry 0 is empty and entries 1 to size() - 1 have one width, back to back
@@ -42,8 +43,8 @@ class SortKeyTable {
   bool isFixedWidth() const { return offsets_.empty(); }
   size_t width() const { return width_; }
   // Entry i (from 1) of a fixed-width table.
-  char* slot(size_t i) { return bytes_.get() + (i - 1) * width_; }
-  const char* slot(size_t i) const { return bytes_.get() + (i - 1) * width_; }
+  char* slot(size_t i) { return bytes_.data() + (i - 1) * width_; }
+  const char* slot(size_t i) const { return bytes_.data() + (i - 1) * width_; }
 
   // Entries 0 to count - 1 as they are, then empty ones.
   void resize(size_t count);
@@ -57,7 +58,7 @@ class SortKeyTable {
   size_t size_ = 0;
   size_t width_ = 0;             // fixed width: the bytes of each entry from 1
   std::vector<size_t> offsets_;  // otherwise: entry i is bytes offsets_[i] to offsets_[i + 1]
-  std::unique_ptr<char[]> bytes_;
+  LargeBuffer bytes_;
 };
 
 }  // namespace kps

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/large_buffer.h"
+
 namespace kps {
 namespace {
 
@@ -48,10 +50,12 @@ constexpr std::array<char, 200> kDigitPairs = [] {
   return pairs;
 }();
 
-// The last `digits` decimal digits of `value`, zero-filled, at out.
+// The last `digits` (at most 12) decimal digits of `value`, zero-filled, at out.
 void writeDigits(char* out, uint64_t value, size_t digits) {
+  std::memcpy(out, "000000000000", digits);
   size_t i = digits;
-  for (; i >= 2; i -= 2, value /= 100) std::memcpy(out + i - 2, &kDigitPairs[2 * (value % 100)], 2);
+  for (; i >= 2 && value > 0; i -= 2, value /= 100)
+    std::memcpy(out + i - 2, &kDigitPairs[2 * (value % 100)], 2);
   if (i == 1) out[0] = static_cast<char>('0' + value % 10);
 }
 
@@ -256,36 +260,41 @@ struct OneWordEntry {
   uint32_t index;
 };
 
-// Radix digits of this many bits at most (a table of 2,048 counts stays in the cache).
+// Radix digits of this many bits at most (a table of 4,096 counts stays in the cache).
 constexpr unsigned kMaxDigitBits = 12;
 
 void sortOneWordCodes(const KeyBlock& keys, const std::vector<VaryingByte>& varying, size_t bits,
                       std::vector<int32_t>& order, size_t count) {
   const unsigned passes = static_cast<unsigned>((bits + kMaxDigitBits - 1) / kMaxDigitBits);
   const unsigned digitBits = static_cast<unsigned>((bits + passes - 1) / passes);
-  const unsigned lowest = static_cast<unsigned>(64 - bits);  // codes are left-aligned
   const size_t buckets = size_t{1} << digitBits;
   const uint64_t digitMask = buckets - 1;
-  std::unique_ptr<OneWordEntry[]> entries(new OneWordEntry[count]);
-  std::unique_ptr<OneWordEntry[]> spare(new OneWordEntry[count]);
+  // Two tables of entries, sorted from one into the other by turns; in memory mapped at
+  // once, as a page fault each would cost more than the pass.
+  LargeBuffer tables[2] = {LargeBuffer(count * sizeof(OneWordEntry)),
+                           LargeBuffer(count * sizeof(OneWordEntry))};
+  auto* entries = reinterpret_cast<OneWordEntry*>(tables[0].data());
+  auto* spare = reinterpret_cast<OneWordEntry*>(tables[1].data());
   // The counts of every pass, taken in one sweep while the codes are written.
   std::vector<uint32_t> counts(buckets * passes, 0);
   for (size_t i = 0; i < count; ++i) {
+    const char* key = keys.key(i);
     uint64_t code = 0;
-    writeCode(keys.key(i), varying, &code);
+    for (const VaryingByte& byte : varying)
+      code = code << byte.bits | byte.compressed[static_cast<unsigned char>(key[byte.position])];
     entries[i] = {code, static_cast<uint32_t>(i)};
     for (unsigned p = 0; p < passes; ++p)
-      ++counts[p * buckets + (code >> (lowest + p * digitBits) & digitMask)];
+      ++counts[p * buckets + (code >> p * digitBits & digitMask)];
   }
   for (unsigned p = 0; p < passes; ++p) {
     uint32_t* next = counts.data() + p * buckets;
-    const unsigned shift = lowest + p * digitBits;
+    const unsigned shift = p * digitBits;
     if (next[entries[0].code >> shift & digitMask] == count) continue;  // one digit for all
     uint32_t sum = 0;
     for (size_t b = 0; b < buckets; ++b) sum += std::exchange(next[b], sum);
     for (size_t i = 0; i < count; ++i)
       spare[next[entries[i].code >> shift & digitMask]++] = entries[i];
-    entries.swap(spare);
+    std::swap(entries, spare);
   }
   const std::vector<int32_t> was(order.begin() + 1,
                                  order.begin() + 1 + static_cast<std::ptrdiff_t>(count));
