@@ -50,13 +50,13 @@ constexpr std::array<char, 200> kDigitPairs = [] {
   return pairs;
 }();
 
-// The last `digits` (at most 12) decimal digits of `value`, zero-filled, at out.
-void writeDigits(char* out, uint64_t value, size_t digits) {
-  std::memcpy(out, "000000000000", digits);
-  size_t i = digits;
-  for (; i >= 2 && value > 0; i -= 2, value /= 100)
+// The last Digits (an even number up to 12) decimal digits of `value`, zero-filled, at out.
+template <size_t Digits>
+void writeDigits(char* out, uint64_t value) {
+  static_assert(Digits % 2 == 0 && Digits <= 12);
+  std::memcpy(out, "000000000000", Digits);
+  for (size_t i = Digits; i >= 2 && value > 0; i -= 2, value /= 100)
     std::memcpy(out + i - 2, &kDigitPairs[2 * (value % 100)], 2);
-  if (i == 1) out[0] = static_cast<char>('0' + value % 10);
 }
 
 // The 13 characters of a value already multiplied by 1000.
@@ -66,7 +66,7 @@ void writeNumericPart(char* out, double timesThousand, bool negative) {
   const uint64_t last12 = whole < 9.2e18 ? static_cast<uint64_t>(whole) % kKeyDigitsModulus
                                          : static_cast<uint64_t>(std::fmod(whole, 1e12));
   out[0] = negative ? '-' : '0';
-  writeDigits(out + 1, last12, 12);
+  writeDigits<12>(out + 1, last12);
   if (negative)
     for (size_t i = 0; i < kNumericKeyPartLength; ++i)
       out[i] = static_cast<char>(255 - static_cast<unsigned char>(out[i]));
@@ -76,7 +76,7 @@ constexpr size_t kRecordNumberPartLength = 5;
 
 void writeRecordNumberPart(char* out, uint64_t recordNumber) {
   out[0] = '0';
-  writeDigits(out + 1, recordNumber % 10000, 4);
+  writeDigits<4>(out + 1, recordNumber % 10000);
 }
 
 // Records read at a time while the keys are built.
