@@ -154,14 +154,15 @@ SortKeyTable buildSortKeys(DataFile& file, const SortKeyBuilder& builder,
 namespace {
 
 // The sort works on the bits in which the keys differ. Every key has the same length;
-// a bit that has one value in all keys cannot change the order, so each key is reduced
-// to its varying bits, in key order, packed into 64-bit words from the top (a bit string
-// that compares as the keys do). Each entry carries up to the first four words of its
-// code and its place before sorting. Codes of one word are sorted by a least-significant-
-// digit radix sort, which keeps equal codes in their places. Longer codes are split by a
-// most-significant-byte-first radix sort on their leading bytes; each part small enough
-// is finished by a comparison sort on the whole code and then the place, which makes the
-// order total: equal keys keep their places.
+// a bit that has one value in all keys cannot change the order, so it is left out.
+// When the varying bits of a key fit in 64, they make its code, in key order (a number
+// that compares as the keys do), and the codes are sorted by a least-significant-digit
+// radix sort, which keeps equal codes in their places. Otherwise the code is the bytes
+// that vary, as big-endian words; each entry carries up to the first four words of it
+// and its place before sorting. A most-significant-byte-first radix sort splits the
+// entries by their leading bytes; each part small enough is finished by a comparison sort
+// on the whole code and then the place, which makes the order total: equal keys keep
+// their places.
 
 // Keys of one width back to back: key i (from 0) at data + i x width.
 struct KeyBlock {
@@ -209,12 +210,12 @@ std::vector<unsigned> varyingMasks(const KeyBlock& keys, size_t count) {
   return masks;
 }
 
-// The bytes that vary, each with its varying bits or (wholeBytes) with all eight.
-std::vector<VaryingByte> varyingBytes(const std::vector<unsigned>& masks, bool wholeBytes) {
+// The bytes that vary, each with its varying bits.
+std::vector<VaryingByte> varyingBytes(const std::vector<unsigned>& masks) {
   std::vector<VaryingByte> varying;
   for (size_t j = 0; j < masks.size(); ++j) {
-    if (masks[j] == 0) continue;
-    const unsigned mask = wholeBytes ? 255u : masks[j];
+    const unsigned mask = masks[j];
+    if (mask == 0) continue;
     VaryingByte& byte = varying.emplace_back();
     byte.position = j;
     byte.bits = static_cast<unsigned>(std::popcount(mask));
@@ -228,30 +229,39 @@ std::vector<VaryingByte> varyingBytes(const std::vector<unsigned>& masks, bool w
   return varying;
 }
 
+// Runs of consecutive bytes that vary, copied in one piece: key bytes from..from+length-1
+// go to code bytes to..to+length-1.
+struct ByteRun {
+  size_t from;
+  size_t to;
+  size_t length;
+};
+
+std::vector<ByteRun> varyingRuns(const std::vector<unsigned>& masks) {
+  std::vector<ByteRun> runs;
+  size_t to = 0;
+  for (size_t j = 0; j < masks.size(); ++j) {
+    if (masks[j] == 0) continue;
+    if (!runs.empty() && runs.back().from + runs.back().length == j)
+      ++runs.back().length;
+    else
+      runs.push_back({j, to, 1});
+    ++to;
+  }
+  return runs;
+}
+
+uint64_t bigEndianWord(const char* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  return word;
+}
+
 size_t codeBits(const std::vector<VaryingByte>& varying) {
   size_t bits = 0;
   for (const VaryingByte& byte : varying) bits += byte.bits;
   return bits;
-}
-
-// Writes the code of `key` to out[0..], words filled from their top bit.
-void writeCode(const char* key, const std::vector<VaryingByte>& varying, uint64_t* out) {
-  uint64_t word = 0;
-  unsigned used = 0;
-  for (const VaryingByte& byte : varying) {
-    const uint64_t code = byte.compressed[static_cast<unsigned char>(key[byte.position])];
-    if (used + byte.bits <= 64) {
-      word = word << byte.bits | code;
-      used += byte.bits;
-      continue;
-    }
-    const unsigned high = 64 - used;  // bits of this byte that still fit
-    const unsigned low = byte.bits - high;
-    *out++ = high == 0 ? word : word << high | code >> low;
-    word = code & ((uint64_t{1} << low) - 1);
-    used = low;
-  }
-  if (used > 0) *out = used == 64 ? word : word << (64 - used);
 }
 
 // Codes of at most 64 bits, with the places of the entries.
@@ -315,22 +325,27 @@ constexpr size_t kWideRun = 16384;
 template <size_t Words>
 class PackedSorter {
  public:
-  // Writes the code of each key: the first Words words into the entries, all of them
-  // into codes_ when the entries cannot carry them all.
-  PackedSorter(const KeyBlock& keys, const std::vector<VaryingByte>& varying, size_t bits,
-               size_t count)
+  // Gathers the bytes that vary of each key (`bytes` of them, by `runs`) as big-endian
+  // words: the first Words words into the entries, all of them into codes_ when the
+  // entries cannot carry them all.
+  PackedSorter(const KeyBlock& keys, const std::vector<ByteRun>& runs, size_t bytes, size_t count)
       : count_(count),
-        codeWords_((bits + 63) / 64),
-        codeBytes_((bits + 7) / 8),
+        codeWords_((bytes + 7) / 8),
+        codeBytes_(bytes),
         entries_(new Entry<Words>[count]) {
     if (codeWords_ > Words) codes_.reset(new uint64_t[codeWords_ * count]);
-    std::vector<uint64_t> code(codeWords_);
+    std::vector<char> packed(8 * codeWords_, '\0');
     for (size_t i = 0; i < count; ++i) {
-      writeCode(keys.key(i), varying, code.data());
+      const char* key = keys.key(i);
+      for (const ByteRun& run : runs)
+        std::memcpy(packed.data() + run.to, key + run.from, run.length);
       Entry<Words>& entry = entries_[i];
-      for (size_t w = 0; w < Words; ++w) entry.words[w] = w < codeWords_ ? code[w] : 0;
+      for (size_t w = 0; w < Words; ++w)
+        entry.words[w] = w < codeWords_ ? bigEndianWord(packed.data() + 8 * w) : 0;
       entry.index = static_cast<uint32_t>(i);
-      if (codes_) std::copy(code.begin(), code.end(), codes_.get() + i * codeWords_);
+      if (codes_)
+        for (size_t w = 0; w < codeWords_; ++w)
+          codes_[i * codeWords_ + w] = bigEndianWord(packed.data() + 8 * w);
     }
   }
 
@@ -421,19 +436,19 @@ class PackedSorter {
 // byte boundaries the leading bytes make good radix digits).
 void sortSameLength(const KeyBlock& keys, std::vector<int32_t>& order, size_t count) {
   const std::vector<unsigned> masks = varyingMasks(keys, count);
-  const std::vector<VaryingByte> varyingBits = varyingBytes(masks, false);
-  const size_t bits = codeBits(varyingBits);
+  const std::vector<VaryingByte> varying = varyingBytes(masks);
+  const size_t bits = codeBits(varying);
   if (bits == 0) return;  // all keys equal: the order stays
-  if (bits <= 64) return sortOneWordCodes(keys, varyingBits, bits, order, count);
-  const std::vector<VaryingByte> varying = varyingBytes(masks, true);
-  const size_t byteBits = codeBits(varying);
-  switch (std::min<size_t>((byteBits + 63) / 64, 4)) {
+  if (bits <= 64) return sortOneWordCodes(keys, varying, bits, order, count);
+  const std::vector<ByteRun> runs = varyingRuns(masks);
+  const size_t bytes = varying.size();
+  switch (std::min<size_t>((bytes + 7) / 8, 4)) {
     case 2:  // more than 64 bits: at least two words
-      return PackedSorter<2>(keys, varying, byteBits, count).sort(order);
+      return PackedSorter<2>(keys, runs, bytes, count).sort(order);
     case 3:
-      return PackedSorter<3>(keys, varying, byteBits, count).sort(order);
+      return PackedSorter<3>(keys, runs, bytes, count).sort(order);
     default:
-      return PackedSorter<4>(keys, varying, byteBits, count).sort(order);
+      return PackedSorter<4>(keys, runs, bytes, count).sort(order);
   }
 }
 
