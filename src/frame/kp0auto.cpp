@@ -176,9 +176,12 @@ struct StartUp {
     {
       RecordFile communications(runtime.disk(), runtime.dataFile(setup::kCommParameterFile),
                                 setup::kCommRecordLength);
+      // The marks go to the disk together, and are there before the queue starts.
+      communications.deferWrites();
       devices = communications.recordCount();
       for (uint64_t n = 1; n <= devices; ++n)
         communications.writePart(n, setup::kCommFields[setup::kDecodeFlagField].offset, "Y");
+      communications.flush();
     }
     if (devices == 0) return;
     normalColours();
