@@ -83,7 +83,7 @@ bool reportsEveryChange(const std::string& directory) {
 // directory, which must still be the one the names came from.
 class DirectoryNames {
  public:
-  DirectoryNames() : notify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+  DirectoryNames() = default;
   ~DirectoryNames() {
     if (notify_ >= 0) ::close(notify_);
   }
@@ -93,6 +93,8 @@ class DirectoryNames {
   // The entry of `directory` whose name matches `component` in any letter case, or the
   // component as written when there is none.
   std::string match(const std::string& directory, const std::string& component) {
+    // The watches are made at the first look: a disk that never needs one holds none.
+    if (notify_ == kNotStarted) notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (notify_ < 0) {
       std::optional<std::vector<std::string>> names = readNames(directory);
       return names ? matchingName(*names, component) : component;
@@ -146,7 +148,8 @@ class DirectoryNames {
     }
   }
 
-  int notify_;
+  static constexpr int kNotStarted = -2;
+  int notify_ = kNotStarted;  // -1: the host gives no watches, every look reads
   std::map<std::string, Listing> listings_;
 };
 
