@@ -45,6 +45,7 @@ constexpr int kBatchPasses = 5;
 constexpr double kSmallestYield = 0.01;
 constexpr double kThousandths = 1000;
 constexpr int kPurchases = 3;
+constexpr int kLinesPerClockLook = 64;
 
 // Recipe codes and record numbers are 16-bit integers: an ingredient or batch product
 // beyond record 32767, a recipe beyond 32767 and a sub-recipe beyond 32768 (minus the
@@ -79,16 +80,46 @@ struct StockItem {
   double alternateCost = 0;
 };
 
-StockItem stockItemOf(const DataFile& inventory) {
-  StockItem item;
-  item.name = inventory.text(inventory_field::kName);
-  for (int i = 0; i < kPurchases; ++i) {
-    item.purchaseAmount[i] = inventory.number(inventory_field::kPurchaseAmount1 + i);
-    item.purchaseQuantity[i] = inventory.number(inventory_field::kPurchaseQuantity1 + i);
+// Where a field lies, for loops that read it from many records.
+const FieldView& fieldOf(const DataFile& file, int k) {
+  const FieldView* view = file.fields().find(k);
+  if (view == nullptr)
+    throw std::logic_error("layout " + std::string(file.layout().title) + " has no field " +
+                           std::to_string(k));
+  return *view;
+}
+
+// The inventory fields the job reads, found once.
+struct StockFields {
+  explicit StockFields(const DataFile& inventory)
+      : name(fieldOf(inventory, inventory_field::kName)),
+        recipeUnitFactor(fieldOf(inventory, inventory_field::kRecipeUnitFactor)),
+        averageCost(fieldOf(inventory, inventory_field::kAverageCost)),
+        alternateCost(fieldOf(inventory, inventory_field::kAlternateCost)) {
+    for (int i = 0; i < kPurchases; ++i) {
+      purchaseAmount[i] = &fieldOf(inventory, inventory_field::kPurchaseAmount1 + i);
+      purchaseQuantity[i] = &fieldOf(inventory, inventory_field::kPurchaseQuantity1 + i);
+    }
   }
-  item.recipeUnitFactor = inventory.number(inventory_field::kRecipeUnitFactor);
-  item.averageCost = inventory.number(inventory_field::kAverageCost);
-  item.alternateCost = inventory.number(inventory_field::kAlternateCost);
+  const FieldView& name;
+  std::array<const FieldView*, kPurchases> purchaseAmount{};
+  std::array<const FieldView*, kPurchases> purchaseQuantity{};
+  const FieldView& recipeUnitFactor;
+  const FieldView& averageCost;
+  const FieldView& alternateCost;
+};
+
+// The costs of the current inventory record; its name only where it is listed.
+StockItem stockItemOf(const DataFile& inventory, const StockFields& fields, bool withName) {
+  StockItem item;
+  if (withName) item.name = inventory.record().view().text(fields.name.offset, fields.name.size);
+  for (int i = 0; i < kPurchases; ++i) {
+    item.purchaseAmount[i] = inventory.number(*fields.purchaseAmount[i]);
+    item.purchaseQuantity[i] = inventory.number(*fields.purchaseQuantity[i]);
+  }
+  item.recipeUnitFactor = inventory.number(fields.recipeUnitFactor);
+  item.averageCost = inventory.number(fields.averageCost);
+  item.alternateCost = inventory.number(fields.alternateCost);
   return item;
 }
 
@@ -134,25 +165,70 @@ struct RecipeLine {
 };
 using RecipeLines = std::array<RecipeLine, kRecipeLines>;
 
-RecipeLines recipeLinesOf(const DataFile& file) {
-  RecipeLines lines;
-  for (int k = 1; k <= kRecipeLines; ++k) {
-    lines[static_cast<size_t>(k - 1)] = {static_cast<int>(file.number(ingredientCodeField(k))),
-                                         static_cast<int>(file.number(ingredientQuantityField(k)))};
+// The code and quantity fields of each recipe line, found once for a file.
+class RecipeLineFields {
+ public:
+  explicit RecipeLineFields(const DataFile& file) {
+    for (int k = 1; k <= kRecipeLines; ++k) {
+      auto line = static_cast<size_t>(k - 1);
+      code_[line] = &fieldOf(file, ingredientCodeField(k));
+      quantity_[line] = &fieldOf(file, ingredientQuantityField(k));
+    }
   }
-  return lines;
-}
+
+  // The lines of the file's current record.
+  RecipeLines of(const DataFile& file) const {
+    RecipeLines lines;
+    for (size_t line = 0; line < lines.size(); ++line)
+      lines[line] = {static_cast<int>(file.number(*code_[line])),
+                     static_cast<int>(file.number(*quantity_[line]))};
+    return lines;
+  }
+
+ private:
+  std::array<const FieldView*, kRecipeLines> code_{};
+  std::array<const FieldView*, kRecipeLines> quantity_{};
+};
 
 std::vector<RecipeLines> loadRecipes(DataFile& file, uint64_t lastNamed) {
+  RecipeLineFields fields(file);
   std::vector<RecipeLines> recipes;
   uint64_t count = std::min(file.recordCount(), lastNamed);
   recipes.reserve(count);
   for (uint64_t r = 1; r <= count; ++r) {
     file.read(r);
-    recipes.push_back(recipeLinesOf(file));
+    recipes.push_back(fields.of(file));
   }
   return recipes;
 }
+
+// A recipe's cost as the item cost field holds it, kept in the field's own four bytes so
+// that the costs of every recipe stay in the processor's cache however the menu items
+// name them. A cost too large for the field is kept as a form no value is ever stored
+// in (exponent 0 with mantissa bits); it leaves the item's cost as it was.
+class MenuItemCost {
+ public:
+  MenuItemCost() = default;  // 0
+  explicit MenuItemCost(double cost) {
+    if (!mbf::fitsSingle(cost)) {
+      bytes_ = kTooLarge;
+      return;
+    }
+    mbf::encodeSingle(cost, bytes_.data());
+  }
+  bool fits() const { return bytes_ != kTooLarge; }
+  double value() const { return mbf::decodeSingle(bytes_.data()); }
+
+ private:
+  static constexpr std::array<unsigned char, mbf::kSingleSize> kTooLarge = {1, 0, 0, 0};
+  std::array<unsigned char, mbf::kSingleSize> bytes_{};
+};
+
+struct MenuItemFields {
+  const FieldView& name;
+  const FieldView& recipe;
+  const FieldView& cost;
+};
 
 struct Batch {
   int64_t product = 0;  // inventory record number of the product
@@ -178,22 +254,25 @@ class RecipeCostRecalculation {
   uint64_t inventoryCount = 0;              // records in the inventory file
   std::vector<StockItem> stock;             // inventory items 1.. as batches can name them
   std::vector<double> batchIngredientCost;  // batchUnitCost() of each, kept as costs change
+  std::vector<bool> newAverageCost;         // by record number: a batch gave it a new cost
   std::vector<Batch> batches;               // batch recipe b at b - 1
   std::vector<float> ingredientCost;        // per recipe unit, by inventory record number
   std::vector<RecipeLines> menuRecipes;     // recipe r at r - 1
   std::vector<RecipeLines> subRecipeLines;
-  std::vector<double> menuRecipeCost;  // recipe r at r - 1: many menu items share one
-  std::string listedLine;              // the line being listed
+  std::vector<MenuItemCost> menuRecipeCost;  // recipe r at r - 1: many menu items share one
+  std::string listedLine;                    // the line being listed
   struct PendingLine {
     std::string_view templ;
     double number = 0;
-    std::string name;
+    std::array<char, Screen::kColumns> name{};  // a row shows no more of it
+    size_t nameLength = 0;
     double value = 0;
   };
   std::array<PendingLine, Screen::kRows - 1> pending;  // rows above the cursor's, oldest first
   size_t pendingFirst = 0;
   size_t pendingCount = 0;
   uint64_t pendingScrolls = 0;  // the pending lines' newLine()s, made together
+  int linesSinceClock = 0;
   uint64_t menuRecipeCount = 0;
   uint64_t subRecipeCount = 0;
 
@@ -245,6 +324,9 @@ class RecipeCostRecalculation {
       appendUsing(listedLine, templ, {number, std::string(name), value});
       screen.printLine(listedLine);
     }
+    // The clock is looked at every few lines only: a line costs far less than reading it.
+    if (++linesSinceClock < kLinesPerClockLook) return;
+    linesSinceClock = 0;
     if (runtime.presentIsDue()) showPending();
     runtime.presentIfDue();
   }
@@ -258,7 +340,8 @@ class RecipeCostRecalculation {
       ++pendingCount;
     line.templ = templ;
     line.number = number;
-    line.name.assign(name);
+    line.nameLength = std::min(name.size(), line.name.size());
+    std::copy_n(name.data(), line.nameLength, line.name.data());
     line.value = value;
   }
 
@@ -273,7 +356,8 @@ class RecipeCostRecalculation {
     for (size_t k = 0; k < pendingCount; ++k) {
       const PendingLine& line = pending[(pendingFirst + k) % pending.size()];
       listedLine.clear();
-      appendUsing(listedLine, line.templ, {line.number, line.name, line.value});
+      appendUsing(listedLine, line.templ,
+                  {line.number, std::string(line.name.data(), line.nameLength), line.value});
       screen.locate(row - static_cast<int>(pendingCount - k), 1);
       screen.print(listedLine);
     }
@@ -300,24 +384,29 @@ class RecipeCostRecalculation {
   // --- Batch recipes ---------------------------------------------------------------
 
   void loadStock() {
+    StockFields fields(*inventory);
     uint64_t count = std::min(inventoryCount, kLastNamedItem);
     stock.assign(count + 1, StockItem{});
     batchIngredientCost.assign(count + 1, 0.0);
+    newAverageCost.assign(count + 1, false);
     for (uint64_t i = 1; i <= count; ++i) {
       inventory->read(i);
-      stock[i] = stockItemOf(*inventory);
+      stock[i] = stockItemOf(*inventory, fields, true);
       batchIngredientCost[i] = batchUnitCost(stock[i]);
     }
   }
 
   // The batch recipes do not change while the passes run: read them once.
   void loadBatches() {
+    const FieldView& product = fieldOf(*batchRecipes, kBatchProductField);
+    const FieldView& yield = fieldOf(*batchRecipes, kBatchYieldField);
+    RecipeLineFields lines(*batchRecipes);
     uint64_t count = batchRecipes->recordCount();
     batches.reserve(count);
     for (uint64_t b = 1; b <= count; ++b) {
       batchRecipes->read(b);
-      batches.push_back({static_cast<int64_t>(batchRecipes->number(kBatchProductField)),
-                         batchRecipes->number(kBatchYieldField), recipeLinesOf(*batchRecipes)});
+      batches.push_back({static_cast<int64_t>(batchRecipes->number(product)),
+                         batchRecipes->number(yield), lines.of(*batchRecipes)});
     }
   }
 
@@ -329,10 +418,12 @@ class RecipeCostRecalculation {
       for (int pass = 1; pass <= kBatchPasses; ++pass)
         for (uint64_t b = 1; b <= batches.size(); ++b) costBatch(b);
     });
+    writeNewAverageCosts();
   }
 
-  // Each pass reads the average costs written before it, so a batch made from another
-  // batch product takes that product's new cost.
+  // Each pass takes the average costs set before it, so a batch made from another batch
+  // product takes that product's new cost. The costs are set in memory as the field
+  // holds them; the file gets each product's last one once the passes are done.
   void costBatch(uint64_t b) {
     const Batch& batch = batches[b - 1];
     if (!isInventoryItem(batch.product)) return;
@@ -346,9 +437,17 @@ class RecipeCostRecalculation {
     StockItem& item = stock[product];
     printLine(kBatchLine, static_cast<double>(b), item.name, total);
     skippingOverflow([&] {
-      item.averageCost = inventory->writeNumber(product, inventory_field::kAverageCost, cost);
+      item.averageCost = mbf::asSingle(cost);
       batchIngredientCost[product] = batchUnitCost(item);
+      newAverageCost[product] = true;
     });
+  }
+
+  void writeNewAverageCosts() {
+    for (size_t product = 1; product < newAverageCost.size(); ++product) {
+      if (newAverageCost[product])
+        inventory->writeNumber(product, inventory_field::kAverageCost, stock[product].averageCost);
+    }
   }
 
   // --- Ingredient cost table ---------------------------------------------------------
@@ -357,13 +456,14 @@ class RecipeCostRecalculation {
   void loadIngredientCostTable() {
     printProgress(runtime, kTableHeading);
     ingredientCost.assign(inventoryCount + 1, 0.0f);
+    StockFields fields(*inventory);
     // The items the batches can name are in memory as the file now holds them (the
     // batches' new costs included); only those beyond are read.
     for (uint64_t i = 1; i <= inventoryCount; ++i) {
       StockItem read;
       if (i >= stock.size()) {
         inventory->read(i);
-        read = stockItemOf(*inventory);
+        read = stockItemOf(*inventory, fields, false);
       }
       const StockItem& item = i < stock.size() ? stock[i] : read;
       skippingOverflow([&] { ingredientCost[i] = single(recipeUnitCost(item)); });
@@ -380,22 +480,30 @@ class RecipeCostRecalculation {
     subRecipeLines = loadRecipes(*subRecipes, kLastNamedSubRecipe);
     menuRecipeCost.resize(menuRecipes.size());
     for (size_t r = 0; r < menuRecipes.size(); ++r)
-      menuRecipeCost[r] = recipeCost(static_cast<int64_t>(r + 1));
+      menuRecipeCost[r] = MenuItemCost(recipeCost(static_cast<int64_t>(r + 1)));
+    MenuItemFields fields{fieldOf(*items, sales_item_field::kName),
+                          fieldOf(*items, sales_item_field::kRecipeNumber),
+                          fieldOf(*items, sales_item_field::kItemCost)};
     listing([&] {
-      for (uint64_t i = 1; i <= items->recordCount(); ++i) costMenuItem(i);
+      for (uint64_t i = 1; i <= items->recordCount(); ++i) costMenuItem(i, fields);
     });
   }
 
-  void costMenuItem(uint64_t i) {
+  // Only the item cost is written; the last record, which may be a fragment of one that
+  // the count takes as a record, is written whole, so that the file ends where it did.
+  void costMenuItem(uint64_t i, const MenuItemFields& fields) {
     items->read(i);
-    auto recipe = static_cast<int64_t>(items->number(sales_item_field::kRecipeNumber));
-    double cost = 0;  // a recipe that does not exist costs nothing
+    auto recipe = static_cast<int64_t>(items->number(fields.recipe));
+    MenuItemCost cost;  // a recipe that does not exist costs nothing
     if (recipe >= 1 && static_cast<uint64_t>(recipe) <= menuRecipeCost.size())
       cost = menuRecipeCost[static_cast<size_t>(recipe - 1)];
-    skippingOverflow([&] { items->setNumber(sales_item_field::kItemCost, cost); });
-    printLine(kMenuItemLine, static_cast<double>(i), items->text(sales_item_field::kName),
-              items->number(sales_item_field::kItemCost));
-    items->write(i);
+    bool last = i == items->recordCount();
+    if (cost.fits() && last) items->setNumber(sales_item_field::kItemCost, cost.value());
+    if (cost.fits() && !last) items->writeNumber(i, sales_item_field::kItemCost, cost.value());
+    double shown = cost.fits() ? cost.value() : items->number(fields.cost);
+    printLine(kMenuItemLine, static_cast<double>(i),
+              items->record().view().text(fields.name.offset, fields.name.size), shown);
+    if (last) items->write(i);
   }
 
   double recipeCost(int64_t recipe) const {

@@ -85,4 +85,10 @@ bool fitsSingle(double value) {
   return toFields(value, kSingleMantissaBits).has_value();
 }
 
+double asSingle(double value) {
+  unsigned char bytes[kSingleSize];
+  encodeSingle(value, bytes);
+  return decodeSingle(bytes);
+}
+
 }  // namespace kps::mbf

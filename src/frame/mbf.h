@@ -33,6 +33,9 @@ void encodeDouble(double value, unsigned char* bytes);
 
 // True when encodeSingle(value, ...) would succeed (it does not overflow).
 bool fitsSingle(double value);
+// The value a single field holds once `value` is stored in it (encodeSingle, then
+// decodeSingle); Error(err::kOverflow) as from encodeSingle.
+double asSingle(double value);
 
 // The decoders are inline, as scans decode millions of fields. They work on the bits of
 // the host's double (1 sign bit, 11 exponent bits biased by 1023, 52 fraction bits): both
