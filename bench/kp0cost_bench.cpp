@@ -239,9 +239,21 @@ void prepareStore(const std::string& dir, uint64_t scale) {
   runJob(host.platform);
 }
 
-double runJobIn(const std::string& dir) {
+// One run of the job on the store in `dir`: its wall time, and the processor time in
+// the program and in the system.
+void runJobIn(const std::string& dir) {
   BenchPlatform host(dir, "12-21-1988", "02:15:33");
-  return runJob(host.platform);
+  auto cpu = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
+  };
+  rusage before{};
+  ::getrusage(RUSAGE_SELF, &before);
+  double wall = runJob(host.platform);
+  rusage after{};
+  ::getrusage(RUSAGE_SELF, &after);
+  std::printf("KP0COST %.3f ms (user %.1f ms, system %.1f ms)\n", wall,
+              cpu(after.ru_utime) - cpu(before.ru_utime),
+              cpu(after.ru_stime) - cpu(before.ru_stime));
 }
 
 }  // namespace
@@ -254,7 +266,7 @@ int main(int argc, char** argv) {
   }
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--run") == 0) {
     int times = argc == 4 ? std::atoi(argv[3]) : 1;
-    for (int i = 0; i < times; ++i) std::printf("KP0COST %.3f ms\n", kps::runJobIn(argv[2]));
+    for (int i = 0; i < times; ++i) kps::runJobIn(argv[2]);
     return 0;
   }
   int runs = bench::runsWanted(argc, argv);

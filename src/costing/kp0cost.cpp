@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -89,37 +90,59 @@ const FieldView& fieldOf(const DataFile& file, int k) {
   return *view;
 }
 
+// A number field of the files the job reads record after record (an integer or a
+// single), decoded straight from the current record's bytes: its kind is looked up once.
+class NumberField {
+ public:
+  NumberField(const DataFile& file, int k) : view_(fieldOf(file, k)) {
+    if (view_.kind != 'I' && view_.kind != 'S')
+      throw std::logic_error("field " + std::to_string(k) + " of " + file.name() +
+                             " is no integer or single");
+  }
+  double of(RecordView record) const {
+    return view_.kind == 'I' ? record.integer(view_.offset) : record.single(view_.offset);
+  }
+
+ private:
+  FieldView view_;
+};
+
+std::string_view textOf(RecordView record, const FieldView& view) {
+  return record.text(view.offset, view.size);
+}
+
 // The inventory fields the job reads, found once.
 struct StockFields {
   explicit StockFields(const DataFile& inventory)
       : name(fieldOf(inventory, inventory_field::kName)),
-        recipeUnitFactor(fieldOf(inventory, inventory_field::kRecipeUnitFactor)),
-        averageCost(fieldOf(inventory, inventory_field::kAverageCost)),
-        alternateCost(fieldOf(inventory, inventory_field::kAlternateCost)) {
-    for (int i = 0; i < kPurchases; ++i) {
-      purchaseAmount[i] = &fieldOf(inventory, inventory_field::kPurchaseAmount1 + i);
-      purchaseQuantity[i] = &fieldOf(inventory, inventory_field::kPurchaseQuantity1 + i);
-    }
-  }
+        purchaseAmount{NumberField(inventory, inventory_field::kPurchaseAmount1),
+                       NumberField(inventory, inventory_field::kPurchaseAmount1 + 1),
+                       NumberField(inventory, inventory_field::kPurchaseAmount1 + 2)},
+        purchaseQuantity{NumberField(inventory, inventory_field::kPurchaseQuantity1),
+                         NumberField(inventory, inventory_field::kPurchaseQuantity1 + 1),
+                         NumberField(inventory, inventory_field::kPurchaseQuantity1 + 2)},
+        recipeUnitFactor(inventory, inventory_field::kRecipeUnitFactor),
+        averageCost(inventory, inventory_field::kAverageCost),
+        alternateCost(inventory, inventory_field::kAlternateCost) {}
   const FieldView& name;
-  std::array<const FieldView*, kPurchases> purchaseAmount{};
-  std::array<const FieldView*, kPurchases> purchaseQuantity{};
-  const FieldView& recipeUnitFactor;
-  const FieldView& averageCost;
-  const FieldView& alternateCost;
+  std::array<NumberField, kPurchases> purchaseAmount;
+  std::array<NumberField, kPurchases> purchaseQuantity;
+  NumberField recipeUnitFactor;
+  NumberField averageCost;
+  NumberField alternateCost;
 };
 
-// The costs of the current inventory record; its name only where it is listed.
-StockItem stockItemOf(const DataFile& inventory, const StockFields& fields, bool withName) {
+// The costs of an inventory record; its name only where it is listed.
+StockItem stockItemOf(RecordView record, const StockFields& fields, bool withName) {
   StockItem item;
-  if (withName) item.name = inventory.record().view().text(fields.name.offset, fields.name.size);
-  for (int i = 0; i < kPurchases; ++i) {
-    item.purchaseAmount[i] = inventory.number(*fields.purchaseAmount[i]);
-    item.purchaseQuantity[i] = inventory.number(*fields.purchaseQuantity[i]);
+  if (withName) item.name = textOf(record, fields.name);
+  for (size_t i = 0; i < kPurchases; ++i) {
+    item.purchaseAmount[i] = fields.purchaseAmount[i].of(record);
+    item.purchaseQuantity[i] = fields.purchaseQuantity[i].of(record);
   }
-  item.recipeUnitFactor = inventory.number(fields.recipeUnitFactor);
-  item.averageCost = inventory.number(fields.averageCost);
-  item.alternateCost = inventory.number(fields.alternateCost);
+  item.recipeUnitFactor = fields.recipeUnitFactor.of(record);
+  item.averageCost = fields.averageCost.of(record);
+  item.alternateCost = fields.alternateCost.of(record);
   return item;
 }
 
@@ -170,24 +193,22 @@ class RecipeLineFields {
  public:
   explicit RecipeLineFields(const DataFile& file) {
     for (int k = 1; k <= kRecipeLines; ++k) {
-      auto line = static_cast<size_t>(k - 1);
-      code_[line] = &fieldOf(file, ingredientCodeField(k));
-      quantity_[line] = &fieldOf(file, ingredientQuantityField(k));
+      code_.emplace_back(file, ingredientCodeField(k));
+      quantity_.emplace_back(file, ingredientQuantityField(k));
     }
   }
 
-  // The lines of the file's current record.
-  RecipeLines of(const DataFile& file) const {
+  RecipeLines of(RecordView record) const {
     RecipeLines lines;
     for (size_t line = 0; line < lines.size(); ++line)
-      lines[line] = {static_cast<int>(file.number(*code_[line])),
-                     static_cast<int>(file.number(*quantity_[line]))};
+      lines[line] = {static_cast<int>(code_[line].of(record)),
+                     static_cast<int>(quantity_[line].of(record))};
     return lines;
   }
 
  private:
-  std::array<const FieldView*, kRecipeLines> code_{};
-  std::array<const FieldView*, kRecipeLines> quantity_{};
+  std::vector<NumberField> code_;
+  std::vector<NumberField> quantity_;
 };
 
 std::vector<RecipeLines> loadRecipes(DataFile& file, uint64_t lastNamed) {
@@ -195,10 +216,7 @@ std::vector<RecipeLines> loadRecipes(DataFile& file, uint64_t lastNamed) {
   std::vector<RecipeLines> recipes;
   uint64_t count = std::min(file.recordCount(), lastNamed);
   recipes.reserve(count);
-  for (uint64_t r = 1; r <= count; ++r) {
-    file.read(r);
-    recipes.push_back(fields.of(file));
-  }
+  for (uint64_t r = 1; r <= count; ++r) recipes.push_back(fields.of(file.view(r)));
   return recipes;
 }
 
@@ -216,7 +234,10 @@ class MenuItemCost {
     }
     mbf::encodeSingle(cost, bytes_.data());
   }
-  bool fits() const { return bytes_ != kTooLarge; }
+  // Compared as one word: a byte-wise compare here would cost a library call per item.
+  bool fits() const {
+    return std::bit_cast<uint32_t>(bytes_) != std::bit_cast<uint32_t>(kTooLarge);
+  }
   double value() const { return mbf::decodeSingle(bytes_.data()); }
 
  private:
@@ -226,8 +247,8 @@ class MenuItemCost {
 
 struct MenuItemFields {
   const FieldView& name;
-  const FieldView& recipe;
-  const FieldView& cost;
+  NumberField recipe;
+  NumberField cost;
 };
 
 struct Batch {
@@ -390,23 +411,22 @@ class RecipeCostRecalculation {
     batchIngredientCost.assign(count + 1, 0.0);
     newAverageCost.assign(count + 1, false);
     for (uint64_t i = 1; i <= count; ++i) {
-      inventory->read(i);
-      stock[i] = stockItemOf(*inventory, fields, true);
+      stock[i] = stockItemOf(inventory->view(i), fields, true);
       batchIngredientCost[i] = batchUnitCost(stock[i]);
     }
   }
 
   // The batch recipes do not change while the passes run: read them once.
   void loadBatches() {
-    const FieldView& product = fieldOf(*batchRecipes, kBatchProductField);
-    const FieldView& yield = fieldOf(*batchRecipes, kBatchYieldField);
+    NumberField product(*batchRecipes, kBatchProductField);
+    NumberField yield(*batchRecipes, kBatchYieldField);
     RecipeLineFields lines(*batchRecipes);
     uint64_t count = batchRecipes->recordCount();
     batches.reserve(count);
     for (uint64_t b = 1; b <= count; ++b) {
-      batchRecipes->read(b);
-      batches.push_back({static_cast<int64_t>(batchRecipes->number(product)),
-                         batchRecipes->number(yield), lines.of(*batchRecipes)});
+      RecordView record = batchRecipes->view(b);
+      batches.push_back(
+          {static_cast<int64_t>(product.of(record)), yield.of(record), lines.of(record)});
     }
   }
 
@@ -461,10 +481,7 @@ class RecipeCostRecalculation {
     // batches' new costs included); only those beyond are read.
     for (uint64_t i = 1; i <= inventoryCount; ++i) {
       StockItem read;
-      if (i >= stock.size()) {
-        inventory->read(i);
-        read = stockItemOf(*inventory, fields, false);
-      }
+      if (i >= stock.size()) read = stockItemOf(inventory->view(i), fields, false);
       const StockItem& item = i < stock.size() ? stock[i] : read;
       skippingOverflow([&] { ingredientCost[i] = single(recipeUnitCost(item)); });
     }
@@ -482,28 +499,36 @@ class RecipeCostRecalculation {
     for (size_t r = 0; r < menuRecipes.size(); ++r)
       menuRecipeCost[r] = MenuItemCost(recipeCost(static_cast<int64_t>(r + 1)));
     MenuItemFields fields{fieldOf(*items, sales_item_field::kName),
-                          fieldOf(*items, sales_item_field::kRecipeNumber),
-                          fieldOf(*items, sales_item_field::kItemCost)};
+                          NumberField(*items, sales_item_field::kRecipeNumber),
+                          NumberField(*items, sales_item_field::kItemCost)};
     listing([&] {
       for (uint64_t i = 1; i <= items->recordCount(); ++i) costMenuItem(i, fields);
     });
   }
 
-  // Only the item cost is written; the last record, which may be a fragment of one that
-  // the count takes as a record, is written whole, so that the file ends where it did.
-  void costMenuItem(uint64_t i, const MenuItemFields& fields) {
-    items->read(i);
-    auto recipe = static_cast<int64_t>(items->number(fields.recipe));
-    MenuItemCost cost;  // a recipe that does not exist costs nothing
+  // A recipe that does not exist costs nothing.
+  const MenuItemCost& costOfRecipe(int64_t recipe) const {
+    static const MenuItemCost kNothing;
     if (recipe >= 1 && static_cast<uint64_t>(recipe) <= menuRecipeCost.size())
-      cost = menuRecipeCost[static_cast<size_t>(recipe - 1)];
-    bool last = i == items->recordCount();
-    if (cost.fits() && last) items->setNumber(sales_item_field::kItemCost, cost.value());
-    if (cost.fits() && !last) items->writeNumber(i, sales_item_field::kItemCost, cost.value());
-    double shown = cost.fits() ? cost.value() : items->number(fields.cost);
-    printLine(kMenuItemLine, static_cast<double>(i),
-              items->record().view().text(fields.name.offset, fields.name.size), shown);
-    if (last) items->write(i);
+      return menuRecipeCost[static_cast<size_t>(recipe - 1)];
+    return kNothing;
+  }
+
+  // The item is listed from the block buffer, then only its cost is written. The last
+  // record, which may be a fragment of one that the count takes as a record, is written
+  // whole, so that the file ends where it did.
+  void costMenuItem(uint64_t i, const MenuItemFields& fields) {
+    RecordView record = items->view(i);
+    const MenuItemCost& cost = costOfRecipe(static_cast<int64_t>(fields.recipe.of(record)));
+    double shown = cost.fits() ? cost.value() : fields.cost.of(record);
+    printLine(kMenuItemLine, static_cast<double>(i), textOf(record, fields.name), shown);
+    if (i < items->recordCount()) {
+      if (cost.fits()) items->writeNumber(i, sales_item_field::kItemCost, cost.value());
+      return;
+    }
+    items->setRecord(record.bytes());
+    if (cost.fits()) items->setNumber(sales_item_field::kItemCost, cost.value());
+    items->write(i);
   }
 
   double recipeCost(int64_t recipe) const {

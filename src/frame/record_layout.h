@@ -189,6 +189,12 @@ class DataFile {
   // Makes record n (from 1) the current record. Bytes beyond the end of the file read as
   // zero bytes.
   void read(uint64_t n, std::source_location where = std::source_location::current());
+  // Record n where it lies in the block buffer, for a loop that only looks at fields: the
+  // current record is not touched, and the view is valid until the next read or write of
+  // this file. Bytes beyond the end of the file read as zero bytes.
+  RecordView view(uint64_t n, std::source_location where = std::source_location::current()) {
+    return file_.view(n, where);
+  }
   // Records `first` to `first + count - 1` back to back into `out`, in one read; the
   // current record is not touched.
   void readRecords(uint64_t first, uint64_t count, char* out,
