@@ -239,6 +239,9 @@ class MenuItemCost {
     return std::bit_cast<uint32_t>(bytes_) != std::bit_cast<uint32_t>(kTooLarge);
   }
   double value() const { return mbf::decodeSingle(bytes_.data()); }
+  std::string_view stored() const {
+    return {reinterpret_cast<const char*>(bytes_.data()), bytes_.size()};
+  }
 
  private:
   static constexpr std::array<unsigned char, mbf::kSingleSize> kTooLarge = {1, 0, 0, 0};
@@ -251,10 +254,17 @@ struct MenuItemFields {
   NumberField cost;
 };
 
+// A line of a batch recipe that counts: an inventory item and the units of it.
+struct BatchLine {
+  size_t item = 0;
+  double units = 0;
+};
+
 struct Batch {
   int64_t product = 0;  // inventory record number of the product
   double yield = 0;
-  RecipeLines lines;
+  size_t firstLine = 0;  // its lines in batchLines
+  size_t lineCount = 0;
 };
 
 class RecipeCostRecalculation {
@@ -277,6 +287,7 @@ class RecipeCostRecalculation {
   std::vector<double> batchIngredientCost;  // batchUnitCost() of each, kept as costs change
   std::vector<bool> newAverageCost;         // by record number: a batch gave it a new cost
   std::vector<Batch> batches;               // batch recipe b at b - 1
+  std::vector<BatchLine> batchLines;        // the batches' lines, one after the other
   std::vector<float> ingredientCost;        // per recipe unit, by inventory record number
   std::vector<RecipeLines> menuRecipes;     // recipe r at r - 1
   std::vector<RecipeLines> subRecipeLines;
@@ -416,7 +427,8 @@ class RecipeCostRecalculation {
     }
   }
 
-  // The batch recipes do not change while the passes run: read them once.
+  // The batch recipes do not change while the passes run: read them once, keeping the
+  // lines that count (an inventory item, a quantity of at least one thousandth).
   void loadBatches() {
     NumberField product(*batchRecipes, kBatchProductField);
     NumberField yield(*batchRecipes, kBatchYieldField);
@@ -425,8 +437,13 @@ class RecipeCostRecalculation {
     batches.reserve(count);
     for (uint64_t b = 1; b <= count; ++b) {
       RecordView record = batchRecipes->view(b);
-      batches.push_back(
-          {static_cast<int64_t>(product.of(record)), yield.of(record), lines.of(record)});
+      Batch batch{static_cast<int64_t>(product.of(record)), yield.of(record), batchLines.size()};
+      for (const RecipeLine& line : lines.of(record)) {
+        if (!isInventoryItem(line.code) || line.quantity < 1) continue;
+        batchLines.push_back({static_cast<size_t>(line.code), line.quantity / kThousandths});
+      }
+      batch.lineCount = batchLines.size() - batch.firstLine;
+      batches.push_back(batch);
     }
   }
 
@@ -448,10 +465,8 @@ class RecipeCostRecalculation {
     const Batch& batch = batches[b - 1];
     if (!isInventoryItem(batch.product)) return;
     double total = 0;
-    for (const RecipeLine& line : batch.lines) {
-      if (!isInventoryItem(line.code) || line.quantity < 1) continue;
-      total += line.quantity / kThousandths * batchIngredientCost[static_cast<size_t>(line.code)];
-    }
+    for (size_t k = batch.firstLine; k < batch.firstLine + batch.lineCount; ++k)
+      total += batchLines[k].units * batchIngredientCost[batchLines[k].item];
     double cost = batch.yield < kSmallestYield ? 0 : total / batch.yield;
     auto product = static_cast<size_t>(batch.product);
     StockItem& item = stock[product];
@@ -502,8 +517,20 @@ class RecipeCostRecalculation {
                           NumberField(*items, sales_item_field::kRecipeNumber),
                           NumberField(*items, sales_item_field::kItemCost)};
     listing([&] {
-      for (uint64_t i = 1; i <= items->recordCount(); ++i) costMenuItem(i, fields);
+      for (uint64_t i = 1; i <= items->recordCount(); ++i) {
+        fetchRecipeCost(i + kRecipeCostLookAhead, fields);
+        costMenuItem(i, fields);
+      }
     });
+  }
+
+  // The menu items name recipes in no order, and the files streaming through the
+  // processor's cache push the table of recipe costs out of it: the cost of an item a
+  // few records on is fetched ahead, from the block buffer when it holds that item.
+  static constexpr uint64_t kRecipeCostLookAhead = 16;
+  void fetchRecipeCost(uint64_t i, const MenuItemFields& fields) const {
+    if (std::optional<RecordView> ahead = items->viewIfHeld(i))
+      __builtin_prefetch(&costOfRecipe(static_cast<int64_t>(fields.recipe.of(*ahead))));
   }
 
   // A recipe that does not exist costs nothing.
@@ -523,7 +550,7 @@ class RecipeCostRecalculation {
     double shown = cost.fits() ? cost.value() : fields.cost.of(record);
     printLine(kMenuItemLine, static_cast<double>(i), textOf(record, fields.name), shown);
     if (i < items->recordCount()) {
-      if (cost.fits()) items->writeNumber(i, sales_item_field::kItemCost, cost.value());
+      if (cost.fits()) items->writeStored(i, sales_item_field::kItemCost, cost.stored());
       return;
     }
     items->setRecord(record.bytes());
