@@ -99,6 +99,7 @@ class NumberField {
       throw std::logic_error("field " + std::to_string(k) + " of " + file.name() +
                              " is no integer or single");
   }
+  const FieldView& view() const { return view_; }
   double of(RecordView record) const {
     return view_.kind == 'I' ? record.integer(view_.offset) : record.single(view_.offset);
   }
@@ -550,7 +551,7 @@ class RecipeCostRecalculation {
     double shown = cost.fits() ? cost.value() : fields.cost.of(record);
     printLine(kMenuItemLine, static_cast<double>(i), textOf(record, fields.name), shown);
     if (i < items->recordCount()) {
-      if (cost.fits()) items->writeStored(i, sales_item_field::kItemCost, cost.stored());
+      if (cost.fits()) items->writeStored(i, fields.cost.view(), cost.stored());
       return;
     }
     items->setRecord(record.bytes());

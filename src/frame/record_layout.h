@@ -243,10 +243,11 @@ class DataFile {
                      std::source_location where = std::source_location::current());
   void writeText(uint64_t n, int k, std::string_view value,
                  std::source_location where = std::source_location::current());
-  // Writes field k of record n as `stored`, bytes in the field's own form (as a Record of
-  // the layout holds them): for a value encoded once and written to many records. A size
-  // other than the field's is a fault of the program and throws std::invalid_argument.
-  void writeStored(uint64_t n, int k, std::string_view stored,
+  // Writes the field at `view` (found once through fields()) of record n as `stored`,
+  // bytes in the field's own form (as a Record of the layout holds them): for a value
+  // encoded once and written to many records. A size other than the field's is a fault of
+  // the program and throws std::invalid_argument.
+  void writeStored(uint64_t n, const FieldView& view, std::string_view stored,
                    std::source_location where = std::source_location::current());
 
  private:

@@ -292,6 +292,26 @@ TEST_F(CostRecalculationTest, RewritesEachFileInBlocksNotRecordByRecord) {
   EXPECT_EQ(suite.disk.writeSizes(CostingStore::fileName("KPDINVT")).size(), 1u);
 }
 
+// A fragment of more than half a record after the last whole item is counted as one
+// more item: it is costed and written as a whole record, its missing bytes as zeros.
+TEST_F(CostRecalculationTest, ATrailingFragmentOfTheItemFileIsCostedAsAWholeRecord) {
+  for (size_t fragment : {size_t{150}, size_t{101}}) {  // after / within the item cost
+    SCOPED_TRACE(fragment);
+    writeSmallStore(store);
+    std::string items = readHostFile(store.hostFile("KPDITEM"));  // "SAUCE CUP", recipe 1
+    writeHostFile(store.hostFile("KPDITEM"), items + items.substr(0, fragment));
+    auto run = suite.run("KP0COST");
+    ASSERT_EQ(run.status, 0) << run.failure;
+    EXPECT_TRUE(run.shows("   3 SAUCE CUP             0.150"));
+    std::string after = readHostFile(store.hostFile("KPDITEM"));
+    ASSERT_EQ(after.size(), 600u);
+    EXPECT_NEAR(store.itemCost(3), 0.15, 1e-6);
+    EXPECT_EQ(after.substr(400, 100), items.substr(0, 100));
+    EXPECT_EQ(after.substr(504), items.substr(104, fragment - std::min<size_t>(fragment, 104)) +
+                                     std::string(200 - std::max<size_t>(fragment, 104), '\0'));
+  }
+}
+
 TEST_F(CostRecalculationTest, TheIngredientCostTableHoldsEveryInventoryItem) {
   std::vector<StockEntry> stock(1200, StockEntry{"FILLER", 1, 1.00});
   stock[1099] = {"ITEM 1100", 4, 10.00};

@@ -109,6 +109,7 @@ TEST(MbfOverflow, TooLargeThrowsErrorSixAndLeavesTheBytesAlone) {
   for (double value : cases) {
     SCOPED_TRACE(value);
     EXPECT_FALSE(fitsSingle(value));
+    EXPECT_THROW(asSingle(value), Error);
     Single single = {1, 2, 3, 4};
     try {
       encodeSingle(value, single.data());
@@ -202,6 +203,7 @@ TEST(MbfRoundTrip, SingleKeepsTwentyFourBits) {
     const Single bytes = encodedSingle(value);
     const double back = decodeSingle(bytes.data());
     ASSERT_LE(std::fabs(back - value), std::ldexp(std::fabs(value), -24)) << value;
+    ASSERT_EQ(asSingle(value), back) << value;
     // The same rounding as the host's own single precision, where that has all its bits.
     if (std::fabs(value) >= std::numeric_limits<float>::min()) {
       ASSERT_EQ(back, static_cast<double>(static_cast<float>(value))) << value;
