@@ -290,7 +290,6 @@ class RecipeCostRecalculation {
   std::vector<Batch> batches;               // batch recipe b at b - 1
   std::vector<BatchLine> batchLines;        // the batches' lines, one after the other
   std::vector<float> ingredientCost;        // per recipe unit, by inventory record number
-  std::vector<RecipeLines> menuRecipes;     // recipe r at r - 1
   std::vector<RecipeLines> subRecipeLines;
   std::vector<MenuItemCost> menuRecipeCost;  // recipe r at r - 1: many menu items share one
   std::string listedLine;                    // the line being listed
@@ -306,7 +305,6 @@ class RecipeCostRecalculation {
   size_t pendingCount = 0;
   uint64_t pendingScrolls = 0;  // the pending lines' newLine()s, made together
   int linesSinceClock = 0;
-  uint64_t menuRecipeCount = 0;
   uint64_t subRecipeCount = 0;
 
   void run() {
@@ -507,13 +505,14 @@ class RecipeCostRecalculation {
 
   void costMenuItems() {
     printProgress(runtime, kMenuHeading);
-    menuRecipeCount = recipes->recordCount();
     subRecipeCount = subRecipes->recordCount();
-    menuRecipes = loadRecipes(*recipes, kLastNamedRecipe);
     subRecipeLines = loadRecipes(*subRecipes, kLastNamedSubRecipe);
-    menuRecipeCost.resize(menuRecipes.size());
-    for (size_t r = 0; r < menuRecipes.size(); ++r)
-      menuRecipeCost[r] = MenuItemCost(recipeCost(static_cast<int64_t>(r + 1)));
+    // Each menu recipe is costed as it is read.
+    RecipeLineFields lines(*recipes);
+    uint64_t count = std::min(recipes->recordCount(), kLastNamedRecipe);
+    menuRecipeCost.reserve(count);
+    for (uint64_t r = 1; r <= count; ++r)
+      menuRecipeCost.emplace_back(recipeCost(lines.of(recipes->view(r))));
     MenuItemFields fields{fieldOf(*items, sales_item_field::kName),
                           NumberField(*items, sales_item_field::kRecipeNumber),
                           NumberField(*items, sales_item_field::kItemCost)};
@@ -559,10 +558,9 @@ class RecipeCostRecalculation {
     items->write(i);
   }
 
-  double recipeCost(int64_t recipe) const {
-    if (recipe < 1 || static_cast<uint64_t>(recipe) > menuRecipeCount) return 0;
+  double recipeCost(const RecipeLines& recipe) const {
     double cost = 0;
-    for (const RecipeLine& line : menuRecipes[static_cast<size_t>(recipe - 1)]) {
+    for (const RecipeLine& line : recipe) {
       double quantity = line.quantity / kThousandths;
       if (line.code < 0)
         cost += subRecipeCost(-static_cast<int64_t>(line.code), quantity);
