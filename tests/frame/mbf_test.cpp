@@ -132,6 +132,21 @@ TEST(MbfOverflow, TooLargeThrowsErrorSixAndLeavesTheBytesAlone) {
     EXPECT_EQ(bytes, (Double{1, 2, 3, 4, 5, 6, 7, 8}));
   }
   EXPECT_TRUE(fitsSingle(std::ldexp(2.0 - std::ldexp(1.0, -23), 126)));
+  // Around the first value that rounds up past the largest exponent.
+  const double firstTooLarge = std::ldexp(2.0 - std::ldexp(1.0, -24), 126);
+  for (double value : {firstTooLarge, -firstTooLarge, std::nextafter(firstTooLarge, 0.0),
+                       -std::nextafter(firstTooLarge, 0.0)}) {
+    SCOPED_TRACE(value);
+    Single bytes{};
+    bool encodes = true;
+    try {
+      encodeSingle(value, bytes.data());
+    } catch (const Error&) {
+      encodes = false;
+    }
+    EXPECT_EQ(fitsSingle(value), encodes);
+    EXPECT_EQ(encodes, std::fabs(value) < firstTooLarge);
+  }
 }
 
 struct DoubleCase {
