@@ -39,6 +39,14 @@ constexpr std::string_view kEndLine = "***END OF JOB KP0COST***";
 constexpr std::string_view kBatchLine = "###  \\            \\   ####.##";
 constexpr std::string_view kMenuItemLine = "#### \\                \\  ###.###";
 
+// The widest name field of the listed lines' templates (\ to \): no more of a name shows.
+constexpr size_t nameFieldWidth(std::string_view templ) {
+  size_t first = templ.find('\\');
+  return templ.find('\\', first + 1) - first + 1;
+}
+constexpr size_t kListedNameWidth =
+    std::max(nameFieldWidth(kBatchLine), nameFieldWidth(kMenuItemLine));
+
 // WorkList(0) of a caller that asked for this job and wants control back.
 constexpr std::string_view kReturnRequest = "AVG COST";
 
@@ -296,7 +304,7 @@ class RecipeCostRecalculation {
   struct PendingLine {
     std::string_view templ;
     double number = 0;
-    std::array<char, Screen::kColumns> name{};  // a row shows no more of it
+    std::array<char, kListedNameWidth> name{};
     size_t nameLength = 0;
     double value = 0;
   };
@@ -344,19 +352,28 @@ class RecipeCostRecalculation {
   // formatted only if it is still on the screen when the screen is next shown: the line
   // waits among the last rows' pending lines, and their scrolling is done together. Both listed
   // templates are far narrower than a row, so a line always takes exactly one row.
+  // Inline, the pending line alone: the job lists a line for every record it costs.
   void printLine(std::string_view templ, double number, std::string_view name, double value) {
     Screen& screen = runtime.screen();
     if (screen.cursorRow() == Screen::kRows && screen.cursorColumn() == 1) {
       keepPending(templ, number, name, value);
       ++pendingScrolls;
     } else {
-      showPending();
-      listedLine.clear();
-      appendUsing(listedLine, templ, {number, std::string(name), value});
-      screen.printLine(listedLine);
+      printNow(templ, number, name, value);
     }
     // The clock is looked at every few lines only: a line costs far less than reading it.
-    if (++linesSinceClock < kLinesPerClockLook) return;
+    if (++linesSinceClock == kLinesPerClockLook) lookAtClock();
+  }
+
+  [[gnu::noinline]] void printNow(std::string_view templ, double number, std::string_view name,
+                                  double value) {
+    showPending();
+    listedLine.clear();
+    appendUsing(listedLine, templ, {number, std::string(name), value});
+    runtime.screen().printLine(listedLine);
+  }
+
+  [[gnu::noinline]] void lookAtClock() {
     linesSinceClock = 0;
     if (runtime.presentIsDue()) showPending();
     runtime.presentIfDue();
@@ -364,15 +381,22 @@ class RecipeCostRecalculation {
 
   // The newest pending line sits on the row above the cursor's; the oldest scrolls away.
   void keepPending(std::string_view templ, double number, std::string_view name, double value) {
-    PendingLine& line = pending[(pendingFirst + pendingCount) % pending.size()];
-    if (pendingCount == pending.size())
-      pendingFirst = (pendingFirst + 1) % pending.size();
-    else
+    size_t at = pendingFirst + pendingCount;
+    PendingLine& line = pending[at < pending.size() ? at : at - pending.size()];
+    if (pendingCount < pending.size())
       ++pendingCount;
+    else if (++pendingFirst == pending.size())
+      pendingFirst = 0;
     line.templ = templ;
     line.number = number;
-    line.nameLength = std::min(name.size(), line.name.size());
-    std::copy_n(name.data(), line.nameLength, line.name.data());
+    // The names listed are fields of this width: copied whole, in a few moves.
+    if (name.size() >= kListedNameWidth) {
+      std::copy_n(name.data(), kListedNameWidth, line.name.data());
+      line.nameLength = kListedNameWidth;
+    } else {
+      std::copy_n(name.data(), name.size(), line.name.data());
+      line.nameLength = name.size();
+    }
     line.value = value;
   }
 
