@@ -265,10 +265,12 @@ TEST_F(CostRecalculationTest, AnOverflowKeepsTheOldValueAndTheJobGoesOn) {
   EXPECT_FALSE(hostFileExists(suite.path("KPDELOG")));
 }
 
-TEST_F(CostRecalculationTest, OtherErrorsTakeTheErrorTrap) {
+// A write of `stem` that fails: the job's error, and the job never reports itself done.
+void expectAFailedWriteTakesTheErrorTrap(HeadlessSuite& suite, CostingStore& store,
+                                         std::string stem) {
   writeSmallStore(store);
-  suite.disk.beforeWrite = [](const std::string& name, uint64_t, size_t) {
-    if (name.find("KPDITEM") != std::string::npos) throw Error(err::kDiskFull, "disk full");
+  suite.disk.beforeWrite = [stem](const std::string& name, uint64_t, size_t) {
+    if (name.find(stem) != std::string::npos) throw Error(err::kDiskFull, "disk full");
   };
   suite.keys("{Enter}");
   auto run = suite.run("KP0COST");
@@ -278,6 +280,15 @@ TEST_F(CostRecalculationTest, OtherErrorsTakeTheErrorTrap) {
             std::string::npos);
   // The costs are written together at the end: the job never reported itself done.
   EXPECT_EQ(readHostFile(suite.path("KPSRUN.LOG")).find("END OF JOB"), std::string::npos);
+}
+
+TEST_F(CostRecalculationTest, OtherErrorsTakeTheErrorTrap) {
+  expectAFailedWriteTakesTheErrorTrap(suite, store, "KPDITEM");
+}
+
+// The batch products' new average costs are written once the passes are done.
+TEST_F(CostRecalculationTest, AFailedWriteOfTheNewAverageCostsTakesTheErrorTrap) {
+  expectAFailedWriteTakesTheErrorTrap(suite, store, "KPDINVT");
 }
 
 TEST_F(CostRecalculationTest, RewritesEachFileInBlocksNotRecordByRecord) {
