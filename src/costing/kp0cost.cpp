@@ -99,7 +99,7 @@ const FieldView& fieldOf(const DataFile& file, int k) {
 }
 
 // A number field of the files the job reads record after record (an integer or a
-// single), decoded straight from the current record's bytes: its kind is looked up once.
+// single), decoded straight from the record's bytes: its kind is looked up once.
 class NumberField {
  public:
   NumberField(const DataFile& file, int k) : view_(fieldOf(file, k)) {
@@ -351,8 +351,8 @@ class RecipeCostRecalculation {
   // One listed line through its template. Once the list scrolls, a line's text is
   // formatted only if it is still on the screen when the screen is next shown: the line
   // waits among the last rows' pending lines, and their scrolling is done together. Both listed
-  // templates are far narrower than a row, so a line always takes exactly one row.
-  // Inline, the pending line alone: the job lists a line for every record it costs.
+  // templates are far narrower than a row, so a line always takes exactly one row. The
+  // job lists a line for every record it costs: keeping one pending is the inline part.
   void printLine(std::string_view templ, double number, std::string_view name, double value) {
     Screen& screen = runtime.screen();
     if (screen.cursorRow() == Screen::kRows && screen.cursorColumn() == 1) {

@@ -31,9 +31,9 @@ inline constexpr int kDoubleSize = 8;
 void encodeSingle(double value, unsigned char* bytes);
 void encodeDouble(double value, unsigned char* bytes);
 
-// True when encodeSingle(value, ...) would succeed (it does not overflow): the value is
-// below the one that rounds up to 2^127, (2 - 2^-24) * 2^126, which itself rounds up (a
-// tie, to the even mantissa 0). Not for an infinity or NaN. Inline: jobs check every cost.
+// True when encodeSingle(value, ...) would succeed (it does not overflow): a magnitude
+// below (2 - 2^-24) * 2^126, the first value that rounds up to 2^127 (a tie, rounded to
+// the even mantissa); never an infinity or NaN. Inline: jobs check every cost they store.
 inline bool fitsSingle(double value) {
   constexpr double kFirstTooLarge = 0x1.ffffffp126;
   return value < kFirstTooLarge && value > -kFirstTooLarge;
