@@ -6,7 +6,11 @@
 // 256 KiB blocks with pwrite(2). The job's cost should stay a fixed multiple of that
 // floor as the store grows.
 //
-//   kp0cost_bench [RUNS]      (bench/run.sh prints the table)
+//   kp0cost_bench [RUNS]              (bench/run.sh prints the table)
+//   kp0cost_bench --prepare DIR SCALE  writes the store of that size in DIR and runs the
+//                                      job once on it (it settles the batch costs)
+//   kp0cost_bench --run DIR [TIMES]    runs the job on the store in DIR (for strace or
+//                                      a profiler) and prints each run's time
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -227,10 +232,43 @@ Figures measure(uint64_t scale, int runs) {
   return {median(floors), median(jobs)};
 }
 
+void prepareStore(const std::string& dir, uint64_t scale) {
+  std::filesystem::create_directories(dir);
+  BenchPlatform host(dir, "12-21-1988", "02:15:33");
+  generateStore(host.disk, sizeAt(scale));
+  runJob(host.platform);
+}
+
+// One run of the job on the store in `dir`: its wall time, and the processor time in
+// the program and in the system.
+void runJobIn(const std::string& dir) {
+  BenchPlatform host(dir, "12-21-1988", "02:15:33");
+  auto cpu = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
+  };
+  rusage before{};
+  ::getrusage(RUSAGE_SELF, &before);
+  double wall = runJob(host.platform);
+  rusage after{};
+  ::getrusage(RUSAGE_SELF, &after);
+  std::printf("KP0COST %.3f ms (user %.1f ms, system %.1f ms)\n", wall,
+              cpu(after.ru_utime) - cpu(before.ru_utime),
+              cpu(after.ru_stime) - cpu(before.ru_stime));
+}
+
 }  // namespace
 }  // namespace kps
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--prepare") == 0) {
+    kps::prepareStore(argv[2], std::strtoull(argv[3], nullptr, 10));
+    return 0;
+  }
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--run") == 0) {
+    int times = argc == 4 ? std::atoi(argv[3]) : 1;
+    for (int i = 0; i < times; ++i) kps::runJobIn(argv[2]);
+    return 0;
+  }
   int runs = bench::runsWanted(argc, argv);
   kps::Figures small = kps::measure(1, runs);
   kps::Figures large = kps::measure(10, runs);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,6 +39,14 @@ constexpr std::string_view kEndLine = "***END OF JOB KP0COST***";
 constexpr std::string_view kBatchLine = "###  \\            \\   ####.##";
 constexpr std::string_view kMenuItemLine = "#### \\                \\  ###.###";
 
+// The widest name field of the listed lines' templates (\ to \): no more of a name shows.
+constexpr size_t nameFieldWidth(std::string_view templ) {
+  size_t first = templ.find('\\');
+  return templ.find('\\', first + 1) - first + 1;
+}
+constexpr size_t kListedNameWidth =
+    std::max(nameFieldWidth(kBatchLine), nameFieldWidth(kMenuItemLine));
+
 // WorkList(0) of a caller that asked for this job and wants control back.
 constexpr std::string_view kReturnRequest = "AVG COST";
 
@@ -45,6 +54,7 @@ constexpr int kBatchPasses = 5;
 constexpr double kSmallestYield = 0.01;
 constexpr double kThousandths = 1000;
 constexpr int kPurchases = 3;
+constexpr int kLinesPerClockLook = 64;
 
 // Recipe codes and record numbers are 16-bit integers: an ingredient or batch product
 // beyond record 32767, a recipe beyond 32767 and a sub-recipe beyond 32768 (minus the
@@ -79,16 +89,69 @@ struct StockItem {
   double alternateCost = 0;
 };
 
-StockItem stockItemOf(const DataFile& inventory) {
-  StockItem item;
-  item.name = inventory.text(inventory_field::kName);
-  for (int i = 0; i < kPurchases; ++i) {
-    item.purchaseAmount[i] = inventory.number(inventory_field::kPurchaseAmount1 + i);
-    item.purchaseQuantity[i] = inventory.number(inventory_field::kPurchaseQuantity1 + i);
+// Where a field lies, for loops that read it from many records.
+const FieldView& fieldOf(const DataFile& file, int k) {
+  const FieldView* view = file.fields().find(k);
+  if (view == nullptr)
+    throw std::logic_error("layout " + std::string(file.layout().title) + " has no field " +
+                           std::to_string(k));
+  return *view;
+}
+
+// A number field of the files the job reads record after record (an integer or a
+// single), decoded straight from the record's bytes: its kind is looked up once.
+class NumberField {
+ public:
+  NumberField(const DataFile& file, int k) : view_(fieldOf(file, k)) {
+    if (view_.kind != 'I' && view_.kind != 'S')
+      throw std::logic_error("field " + std::to_string(k) + " of " + file.name() +
+                             " is no integer or single");
   }
-  item.recipeUnitFactor = inventory.number(inventory_field::kRecipeUnitFactor);
-  item.averageCost = inventory.number(inventory_field::kAverageCost);
-  item.alternateCost = inventory.number(inventory_field::kAlternateCost);
+  const FieldView& view() const { return view_; }
+  double of(RecordView record) const {
+    return view_.kind == 'I' ? record.integer(view_.offset) : record.single(view_.offset);
+  }
+
+ private:
+  FieldView view_;
+};
+
+std::string_view textOf(RecordView record, const FieldView& view) {
+  return record.text(view.offset, view.size);
+}
+
+// The inventory fields the job reads, found once.
+struct StockFields {
+  explicit StockFields(const DataFile& inventory)
+      : name(fieldOf(inventory, inventory_field::kName)),
+        purchaseAmount{NumberField(inventory, inventory_field::kPurchaseAmount1),
+                       NumberField(inventory, inventory_field::kPurchaseAmount1 + 1),
+                       NumberField(inventory, inventory_field::kPurchaseAmount1 + 2)},
+        purchaseQuantity{NumberField(inventory, inventory_field::kPurchaseQuantity1),
+                         NumberField(inventory, inventory_field::kPurchaseQuantity1 + 1),
+                         NumberField(inventory, inventory_field::kPurchaseQuantity1 + 2)},
+        recipeUnitFactor(inventory, inventory_field::kRecipeUnitFactor),
+        averageCost(inventory, inventory_field::kAverageCost),
+        alternateCost(inventory, inventory_field::kAlternateCost) {}
+  const FieldView& name;
+  std::array<NumberField, kPurchases> purchaseAmount;
+  std::array<NumberField, kPurchases> purchaseQuantity;
+  NumberField recipeUnitFactor;
+  NumberField averageCost;
+  NumberField alternateCost;
+};
+
+// The costs of an inventory record; its name only where it is listed.
+StockItem stockItemOf(RecordView record, const StockFields& fields, bool withName) {
+  StockItem item;
+  if (withName) item.name = textOf(record, fields.name);
+  for (size_t i = 0; i < kPurchases; ++i) {
+    item.purchaseAmount[i] = fields.purchaseAmount[i].of(record);
+    item.purchaseQuantity[i] = fields.purchaseQuantity[i].of(record);
+  }
+  item.recipeUnitFactor = fields.recipeUnitFactor.of(record);
+  item.averageCost = fields.averageCost.of(record);
+  item.alternateCost = fields.alternateCost.of(record);
   return item;
 }
 
@@ -134,30 +197,83 @@ struct RecipeLine {
 };
 using RecipeLines = std::array<RecipeLine, kRecipeLines>;
 
-RecipeLines recipeLinesOf(const DataFile& file) {
-  RecipeLines lines;
-  for (int k = 1; k <= kRecipeLines; ++k) {
-    lines[static_cast<size_t>(k - 1)] = {static_cast<int>(file.number(ingredientCodeField(k))),
-                                         static_cast<int>(file.number(ingredientQuantityField(k)))};
+// The code and quantity fields of each recipe line, found once for a file.
+class RecipeLineFields {
+ public:
+  explicit RecipeLineFields(const DataFile& file) {
+    for (int k = 1; k <= kRecipeLines; ++k) {
+      code_.emplace_back(file, ingredientCodeField(k));
+      quantity_.emplace_back(file, ingredientQuantityField(k));
+    }
   }
-  return lines;
-}
+
+  RecipeLines of(RecordView record) const {
+    RecipeLines lines;
+    for (size_t line = 0; line < lines.size(); ++line)
+      lines[line] = {static_cast<int>(code_[line].of(record)),
+                     static_cast<int>(quantity_[line].of(record))};
+    return lines;
+  }
+
+ private:
+  std::vector<NumberField> code_;
+  std::vector<NumberField> quantity_;
+};
 
 std::vector<RecipeLines> loadRecipes(DataFile& file, uint64_t lastNamed) {
+  RecipeLineFields fields(file);
   std::vector<RecipeLines> recipes;
   uint64_t count = std::min(file.recordCount(), lastNamed);
   recipes.reserve(count);
-  for (uint64_t r = 1; r <= count; ++r) {
-    file.read(r);
-    recipes.push_back(recipeLinesOf(file));
-  }
+  for (uint64_t r = 1; r <= count; ++r) recipes.push_back(fields.of(file.view(r)));
   return recipes;
 }
+
+// A recipe's cost as the item cost field holds it, kept in the field's own four bytes so
+// that the costs of every recipe stay in the processor's cache however the menu items
+// name them. A cost too large for the field is kept as a form no value is ever stored
+// in (exponent 0 with mantissa bits); it leaves the item's cost as it was.
+class MenuItemCost {
+ public:
+  MenuItemCost() = default;  // 0
+  explicit MenuItemCost(double cost) {
+    if (!mbf::fitsSingle(cost)) {
+      bytes_ = kTooLarge;
+      return;
+    }
+    mbf::encodeSingle(cost, bytes_.data());
+  }
+  // Compared as one word: a byte-wise compare here would cost a library call per item.
+  bool fits() const {
+    return std::bit_cast<uint32_t>(bytes_) != std::bit_cast<uint32_t>(kTooLarge);
+  }
+  double value() const { return mbf::decodeSingle(bytes_.data()); }
+  std::string_view stored() const {
+    return {reinterpret_cast<const char*>(bytes_.data()), bytes_.size()};
+  }
+
+ private:
+  static constexpr std::array<unsigned char, mbf::kSingleSize> kTooLarge = {1, 0, 0, 0};
+  std::array<unsigned char, mbf::kSingleSize> bytes_{};
+};
+
+struct MenuItemFields {
+  const FieldView& name;
+  NumberField recipe;
+  NumberField cost;
+};
+
+// A line of a batch recipe that counts: an inventory item and the units of it.
+struct BatchLine {
+  size_t item = 0;
+  double units = 0;
+};
 
 struct Batch {
   int64_t product = 0;  // inventory record number of the product
   double yield = 0;
-  RecipeLines lines;
+  size_t firstLine = 0;  // its lines in batchLines
+  size_t lineCount = 0;
 };
 
 class RecipeCostRecalculation {
@@ -178,23 +294,25 @@ class RecipeCostRecalculation {
   uint64_t inventoryCount = 0;              // records in the inventory file
   std::vector<StockItem> stock;             // inventory items 1.. as batches can name them
   std::vector<double> batchIngredientCost;  // batchUnitCost() of each, kept as costs change
+  std::vector<bool> newAverageCost;         // by record number: a batch gave it a new cost
   std::vector<Batch> batches;               // batch recipe b at b - 1
+  std::vector<BatchLine> batchLines;        // the batches' lines, one after the other
   std::vector<float> ingredientCost;        // per recipe unit, by inventory record number
-  std::vector<RecipeLines> menuRecipes;     // recipe r at r - 1
   std::vector<RecipeLines> subRecipeLines;
-  std::vector<double> menuRecipeCost;  // recipe r at r - 1: many menu items share one
-  std::string listedLine;              // the line being listed
+  std::vector<MenuItemCost> menuRecipeCost;  // recipe r at r - 1: many menu items share one
+  std::string listedLine;                    // the line being listed
   struct PendingLine {
     std::string_view templ;
     double number = 0;
-    std::string name;
+    std::array<char, kListedNameWidth> name{};
+    size_t nameLength = 0;
     double value = 0;
   };
   std::array<PendingLine, Screen::kRows - 1> pending;  // rows above the cursor's, oldest first
   size_t pendingFirst = 0;
   size_t pendingCount = 0;
   uint64_t pendingScrolls = 0;  // the pending lines' newLine()s, made together
-  uint64_t menuRecipeCount = 0;
+  int linesSinceClock = 0;
   uint64_t subRecipeCount = 0;
 
   void run() {
@@ -233,32 +351,52 @@ class RecipeCostRecalculation {
   // One listed line through its template. Once the list scrolls, a line's text is
   // formatted only if it is still on the screen when the screen is next shown: the line
   // waits among the last rows' pending lines, and their scrolling is done together. Both listed
-  // templates are far narrower than a row, so a line always takes exactly one row.
+  // templates are far narrower than a row, so a line always takes exactly one row. The
+  // job lists a line for every record it costs: keeping one pending is the inline part.
   void printLine(std::string_view templ, double number, std::string_view name, double value) {
     Screen& screen = runtime.screen();
     if (screen.cursorRow() == Screen::kRows && screen.cursorColumn() == 1) {
       keepPending(templ, number, name, value);
       ++pendingScrolls;
     } else {
-      showPending();
-      listedLine.clear();
-      appendUsing(listedLine, templ, {number, std::string(name), value});
-      screen.printLine(listedLine);
+      printNow(templ, number, name, value);
     }
+    // The clock is looked at every few lines only: a line costs far less than reading it.
+    if (++linesSinceClock == kLinesPerClockLook) lookAtClock();
+  }
+
+  [[gnu::noinline]] void printNow(std::string_view templ, double number, std::string_view name,
+                                  double value) {
+    showPending();
+    listedLine.clear();
+    appendUsing(listedLine, templ, {number, std::string(name), value});
+    runtime.screen().printLine(listedLine);
+  }
+
+  [[gnu::noinline]] void lookAtClock() {
+    linesSinceClock = 0;
     if (runtime.presentIsDue()) showPending();
     runtime.presentIfDue();
   }
 
   // The newest pending line sits on the row above the cursor's; the oldest scrolls away.
   void keepPending(std::string_view templ, double number, std::string_view name, double value) {
-    PendingLine& line = pending[(pendingFirst + pendingCount) % pending.size()];
-    if (pendingCount == pending.size())
-      pendingFirst = (pendingFirst + 1) % pending.size();
-    else
+    size_t at = pendingFirst + pendingCount;
+    PendingLine& line = pending[at < pending.size() ? at : at - pending.size()];
+    if (pendingCount < pending.size())
       ++pendingCount;
+    else if (++pendingFirst == pending.size())
+      pendingFirst = 0;
     line.templ = templ;
     line.number = number;
-    line.name.assign(name);
+    // The names listed are fields of this width: copied whole, in a few moves.
+    if (name.size() >= kListedNameWidth) {
+      std::copy_n(name.data(), kListedNameWidth, line.name.data());
+      line.nameLength = kListedNameWidth;
+    } else {
+      std::copy_n(name.data(), name.size(), line.name.data());
+      line.nameLength = name.size();
+    }
     line.value = value;
   }
 
@@ -273,7 +411,8 @@ class RecipeCostRecalculation {
     for (size_t k = 0; k < pendingCount; ++k) {
       const PendingLine& line = pending[(pendingFirst + k) % pending.size()];
       listedLine.clear();
-      appendUsing(listedLine, line.templ, {line.number, line.name, line.value});
+      appendUsing(listedLine, line.templ,
+                  {line.number, std::string(line.name.data(), line.nameLength), line.value});
       screen.locate(row - static_cast<int>(pendingCount - k), 1);
       screen.print(listedLine);
     }
@@ -300,24 +439,34 @@ class RecipeCostRecalculation {
   // --- Batch recipes ---------------------------------------------------------------
 
   void loadStock() {
+    StockFields fields(*inventory);
     uint64_t count = std::min(inventoryCount, kLastNamedItem);
     stock.assign(count + 1, StockItem{});
     batchIngredientCost.assign(count + 1, 0.0);
+    newAverageCost.assign(count + 1, false);
     for (uint64_t i = 1; i <= count; ++i) {
-      inventory->read(i);
-      stock[i] = stockItemOf(*inventory);
+      stock[i] = stockItemOf(inventory->view(i), fields, true);
       batchIngredientCost[i] = batchUnitCost(stock[i]);
     }
   }
 
-  // The batch recipes do not change while the passes run: read them once.
+  // The batch recipes do not change while the passes run: read them once, keeping the
+  // lines that count (an inventory item, a quantity of at least one thousandth).
   void loadBatches() {
+    NumberField product(*batchRecipes, kBatchProductField);
+    NumberField yield(*batchRecipes, kBatchYieldField);
+    RecipeLineFields lines(*batchRecipes);
     uint64_t count = batchRecipes->recordCount();
     batches.reserve(count);
     for (uint64_t b = 1; b <= count; ++b) {
-      batchRecipes->read(b);
-      batches.push_back({static_cast<int64_t>(batchRecipes->number(kBatchProductField)),
-                         batchRecipes->number(kBatchYieldField), recipeLinesOf(*batchRecipes)});
+      RecordView record = batchRecipes->view(b);
+      Batch batch{static_cast<int64_t>(product.of(record)), yield.of(record), batchLines.size()};
+      for (const RecipeLine& line : lines.of(record)) {
+        if (!isInventoryItem(line.code) || line.quantity < 1) continue;
+        batchLines.push_back({static_cast<size_t>(line.code), line.quantity / kThousandths});
+      }
+      batch.lineCount = batchLines.size() - batch.firstLine;
+      batches.push_back(batch);
     }
   }
 
@@ -329,26 +478,34 @@ class RecipeCostRecalculation {
       for (int pass = 1; pass <= kBatchPasses; ++pass)
         for (uint64_t b = 1; b <= batches.size(); ++b) costBatch(b);
     });
+    writeNewAverageCosts();
   }
 
-  // Each pass reads the average costs written before it, so a batch made from another
-  // batch product takes that product's new cost.
+  // Each pass takes the average costs set before it, so a batch made from another batch
+  // product takes that product's new cost. The costs are set in memory as the field
+  // holds them; the file gets each product's last one once the passes are done.
   void costBatch(uint64_t b) {
     const Batch& batch = batches[b - 1];
     if (!isInventoryItem(batch.product)) return;
     double total = 0;
-    for (const RecipeLine& line : batch.lines) {
-      if (!isInventoryItem(line.code) || line.quantity < 1) continue;
-      total += line.quantity / kThousandths * batchIngredientCost[static_cast<size_t>(line.code)];
-    }
+    for (size_t k = batch.firstLine; k < batch.firstLine + batch.lineCount; ++k)
+      total += batchLines[k].units * batchIngredientCost[batchLines[k].item];
     double cost = batch.yield < kSmallestYield ? 0 : total / batch.yield;
     auto product = static_cast<size_t>(batch.product);
     StockItem& item = stock[product];
     printLine(kBatchLine, static_cast<double>(b), item.name, total);
     skippingOverflow([&] {
-      item.averageCost = inventory->writeNumber(product, inventory_field::kAverageCost, cost);
+      item.averageCost = mbf::asSingle(cost);
       batchIngredientCost[product] = batchUnitCost(item);
+      newAverageCost[product] = true;
     });
+  }
+
+  void writeNewAverageCosts() {
+    for (size_t product = 1; product < newAverageCost.size(); ++product) {
+      if (newAverageCost[product])
+        inventory->writeNumber(product, inventory_field::kAverageCost, stock[product].averageCost);
+    }
   }
 
   // --- Ingredient cost table ---------------------------------------------------------
@@ -357,14 +514,12 @@ class RecipeCostRecalculation {
   void loadIngredientCostTable() {
     printProgress(runtime, kTableHeading);
     ingredientCost.assign(inventoryCount + 1, 0.0f);
+    StockFields fields(*inventory);
     // The items the batches can name are in memory as the file now holds them (the
     // batches' new costs included); only those beyond are read.
     for (uint64_t i = 1; i <= inventoryCount; ++i) {
       StockItem read;
-      if (i >= stock.size()) {
-        inventory->read(i);
-        read = stockItemOf(*inventory);
-      }
+      if (i >= stock.size()) read = stockItemOf(inventory->view(i), fields, false);
       const StockItem& item = i < stock.size() ? stock[i] : read;
       skippingOverflow([&] { ingredientCost[i] = single(recipeUnitCost(item)); });
     }
@@ -374,34 +529,62 @@ class RecipeCostRecalculation {
 
   void costMenuItems() {
     printProgress(runtime, kMenuHeading);
-    menuRecipeCount = recipes->recordCount();
     subRecipeCount = subRecipes->recordCount();
-    menuRecipes = loadRecipes(*recipes, kLastNamedRecipe);
     subRecipeLines = loadRecipes(*subRecipes, kLastNamedSubRecipe);
-    menuRecipeCost.resize(menuRecipes.size());
-    for (size_t r = 0; r < menuRecipes.size(); ++r)
-      menuRecipeCost[r] = recipeCost(static_cast<int64_t>(r + 1));
+    // Each menu recipe is costed as it is read.
+    RecipeLineFields lines(*recipes);
+    uint64_t count = std::min(recipes->recordCount(), kLastNamedRecipe);
+    menuRecipeCost.reserve(count);
+    for (uint64_t r = 1; r <= count; ++r)
+      menuRecipeCost.emplace_back(recipeCost(lines.of(recipes->view(r))));
+    MenuItemFields fields{fieldOf(*items, sales_item_field::kName),
+                          NumberField(*items, sales_item_field::kRecipeNumber),
+                          NumberField(*items, sales_item_field::kItemCost)};
     listing([&] {
-      for (uint64_t i = 1; i <= items->recordCount(); ++i) costMenuItem(i);
+      for (uint64_t i = 1; i <= items->recordCount(); ++i) {
+        fetchRecipeCost(i + kRecipeCostLookAhead, fields);
+        costMenuItem(i, fields);
+      }
     });
   }
 
-  void costMenuItem(uint64_t i) {
-    items->read(i);
-    auto recipe = static_cast<int64_t>(items->number(sales_item_field::kRecipeNumber));
-    double cost = 0;  // a recipe that does not exist costs nothing
+  // The menu items name recipes in no order, and the files streaming through the
+  // processor's cache push the table of recipe costs out of it: the cost of an item a
+  // few records on is fetched ahead, from the block buffer when it holds that item.
+  static constexpr uint64_t kRecipeCostLookAhead = 16;
+  void fetchRecipeCost(uint64_t i, const MenuItemFields& fields) const {
+    if (std::optional<RecordView> ahead = items->viewIfHeld(i))
+      __builtin_prefetch(&costOfRecipe(static_cast<int64_t>(fields.recipe.of(*ahead))));
+  }
+
+  // A recipe that does not exist costs nothing.
+  const MenuItemCost& costOfRecipe(int64_t recipe) const {
+    static const MenuItemCost kNothing;
     if (recipe >= 1 && static_cast<uint64_t>(recipe) <= menuRecipeCost.size())
-      cost = menuRecipeCost[static_cast<size_t>(recipe - 1)];
-    skippingOverflow([&] { items->setNumber(sales_item_field::kItemCost, cost); });
-    printLine(kMenuItemLine, static_cast<double>(i), items->text(sales_item_field::kName),
-              items->number(sales_item_field::kItemCost));
+      return menuRecipeCost[static_cast<size_t>(recipe - 1)];
+    return kNothing;
+  }
+
+  // The item is listed from the block buffer, then only its cost is written. The last
+  // record, which may be a fragment of one that the count takes as a record, is written
+  // whole, so that the file ends where it did.
+  void costMenuItem(uint64_t i, const MenuItemFields& fields) {
+    RecordView record = items->view(i);
+    const MenuItemCost& cost = costOfRecipe(static_cast<int64_t>(fields.recipe.of(record)));
+    double shown = cost.fits() ? cost.value() : fields.cost.of(record);
+    printLine(kMenuItemLine, static_cast<double>(i), textOf(record, fields.name), shown);
+    if (i < items->recordCount()) {
+      if (cost.fits()) items->writeStored(i, fields.cost.view(), cost.stored());
+      return;
+    }
+    items->setRecord(record.bytes());
+    if (cost.fits()) items->setNumber(sales_item_field::kItemCost, cost.value());
     items->write(i);
   }
 
-  double recipeCost(int64_t recipe) const {
-    if (recipe < 1 || static_cast<uint64_t>(recipe) > menuRecipeCount) return 0;
+  double recipeCost(const RecipeLines& recipe) const {
     double cost = 0;
-    for (const RecipeLine& line : menuRecipes[static_cast<size_t>(recipe - 1)]) {
+    for (const RecipeLine& line : recipe) {
       double quantity = line.quantity / kThousandths;
       if (line.code < 0)
         cost += subRecipeCost(-static_cast<int64_t>(line.code), quantity);

@@ -81,8 +81,10 @@ void encodeDouble(double value, unsigned char* bytes) {
   encode(value, kDoubleMantissaBits, kDoubleSize, bytes);
 }
 
-bool fitsSingle(double value) {
-  return toFields(value, kSingleMantissaBits).has_value();
+double asSingle(double value) {
+  unsigned char bytes[kSingleSize];
+  encodeSingle(value, bytes);
+  return decodeSingle(bytes);
 }
 
 }  // namespace kps::mbf

@@ -31,8 +31,16 @@ inline constexpr int kDoubleSize = 8;
 void encodeSingle(double value, unsigned char* bytes);
 void encodeDouble(double value, unsigned char* bytes);
 
-// True when encodeSingle(value, ...) would succeed (it does not overflow).
-bool fitsSingle(double value);
+// True when encodeSingle(value, ...) would succeed (it does not overflow): a magnitude
+// below (2 - 2^-24) * 2^126, the first value that rounds up to 2^127 (a tie, rounded to
+// the even mantissa); never an infinity or NaN. Inline: jobs check every cost they store.
+inline bool fitsSingle(double value) {
+  constexpr double kFirstTooLarge = 0x1.ffffffp126;
+  return value < kFirstTooLarge && value > -kFirstTooLarge;
+}
+// The value a single field holds once `value` is stored in it (encodeSingle, then
+// decodeSingle); Error(err::kOverflow) as from encodeSingle.
+double asSingle(double value);
 
 // The decoders are inline, as scans decode millions of fields. They work on the bits of
 // the host's double (1 sign bit, 11 exponent bits biased by 1023, 52 fraction bits): both

@@ -23,10 +23,6 @@ void Record::setText(size_t offset, size_t width, std::string_view value) {
   for (size_t i = 0; i < width; ++i) bytes_[offset + i] = i < value.size() ? value[i] : ' ';
 }
 
-int16_t Record::integer(size_t offset) const {
-  return view().integer(offset);
-}
-
 void Record::setInteger(size_t offset, int16_t value) {
   checkField(bytes_.size(), offset, 2);
   auto bits = static_cast<uint16_t>(value);
@@ -34,19 +30,11 @@ void Record::setInteger(size_t offset, int16_t value) {
   bytes_[offset + 1] = static_cast<char>(bits >> 8);
 }
 
-double Record::single(size_t offset) const {
-  return view().single(offset);
-}
-
 void Record::setSingle(size_t offset, double value, std::source_location where) {
   checkField(bytes_.size(), offset, 4);
   atLocation(where, [&] {
     mbf::encodeSingle(value, reinterpret_cast<unsigned char*>(bytes_.data() + offset));
   });
-}
-
-double Record::dbl(size_t offset) const {
-  return view().dbl(offset);
 }
 
 void Record::setDouble(size_t offset, double value, std::source_location where) {

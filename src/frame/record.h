@@ -67,18 +67,18 @@ class Record {
   std::string& bytes() { return bytes_; }
   RecordView view() const { return RecordView(bytes_); }
 
-  // Field views. A field that reaches past the end of the record is an internal fault
-  // of the layout and throws std::out_of_range.
+  // Field views (the numeric reads inline, as RecordView's). A field that reaches past the
+  // end of the record is an internal fault of the layout and throws std::out_of_range.
   std::string text(size_t offset, size_t width) const;
   void setText(size_t offset, size_t width, std::string_view value);
-  int16_t integer(size_t offset) const;
+  int16_t integer(size_t offset) const { return view().integer(offset); }
   void setInteger(size_t offset, int16_t value);
-  double single(size_t offset) const;
+  double single(size_t offset) const { return view().single(offset); }
   // Throws Error 6 (overflow) when the value is too large for the format; the field is
   // then left unchanged.
   void setSingle(size_t offset, double value,
                  std::source_location where = std::source_location::current());
-  double dbl(size_t offset) const;
+  double dbl(size_t offset) const { return view().dbl(offset); }
   void setDouble(size_t offset, double value,
                  std::source_location where = std::source_location::current());
 

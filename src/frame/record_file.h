@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <source_location>
 #include <string>
 
@@ -48,6 +49,15 @@ class RecordFile {
         offset + recordLength_ > cacheStart_ + cacheSize_)
       return viewFilling(number, where);
     ++recordReads_;
+    return RecordView(std::string_view(cache_.get() + (offset - cacheStart_), recordLength_));
+  }
+  // Record `number` when the block holds it already, else nothing: a look ahead that never
+  // reads the disk and is no record read. Valid as view() is.
+  std::optional<RecordView> viewIfHeld(uint64_t number) const {
+    uint64_t offset = (number - 1) * recordLength_;
+    if (number < 1 || !cacheValid_ || offset < cacheStart_ ||
+        offset + recordLength_ > cacheStart_ + cacheSize_)
+      return std::nullopt;
     return RecordView(std::string_view(cache_.get() + (offset - cacheStart_), recordLength_));
   }
   Record read(uint64_t number, std::source_location where = std::source_location::current());

@@ -210,4 +210,13 @@ void DataFile::writeText(uint64_t n, int k, std::string_view value, std::source_
   noteWritten(n);
 }
 
+void DataFile::writeStored(uint64_t n, const FieldView& view, std::string_view stored,
+                           std::source_location where) {
+  if (stored.size() != view.size)
+    throw std::invalid_argument(std::to_string(stored.size()) + " bytes for field " +
+                                std::to_string(view.number) + " of " + name());
+  file_.writePart(n, view.offset, stored, where);
+  noteWritten(n);
+}
+
 }  // namespace kps

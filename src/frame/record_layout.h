@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <source_location>
 #include <span>
 #include <stdexcept>
@@ -189,6 +190,14 @@ class DataFile {
   // Makes record n (from 1) the current record. Bytes beyond the end of the file read as
   // zero bytes.
   void read(uint64_t n, std::source_location where = std::source_location::current());
+  // Record n where it lies in the block buffer, for a loop that only looks at fields: the
+  // current record is not touched, and the view is valid until the next read or write of
+  // this file. Bytes beyond the end of the file read as zero bytes.
+  RecordView view(uint64_t n, std::source_location where = std::source_location::current()) {
+    return file_.view(n, where);
+  }
+  // Record n when the block buffer holds it already, else nothing (RecordFile::viewIfHeld()).
+  std::optional<RecordView> viewIfHeld(uint64_t n) const { return file_.viewIfHeld(n); }
   // Records `first` to `first + count - 1` back to back into `out`, in one read; the
   // current record is not touched.
   void readRecords(uint64_t first, uint64_t count, char* out,
@@ -234,6 +243,12 @@ class DataFile {
                      std::source_location where = std::source_location::current());
   void writeText(uint64_t n, int k, std::string_view value,
                  std::source_location where = std::source_location::current());
+  // Writes the field at `view` (found once through fields()) of record n as `stored`,
+  // bytes in the field's own form (as a Record of the layout holds them): for a value
+  // encoded once and written to many records. A size other than the field's is a fault of
+  // the program and throws std::invalid_argument.
+  void writeStored(uint64_t n, const FieldView& view, std::string_view stored,
+                   std::source_location where = std::source_location::current());
 
  private:
   const FieldView& mapped(int k) const;

@@ -265,10 +265,12 @@ TEST_F(CostRecalculationTest, AnOverflowKeepsTheOldValueAndTheJobGoesOn) {
   EXPECT_FALSE(hostFileExists(suite.path("KPDELOG")));
 }
 
-TEST_F(CostRecalculationTest, OtherErrorsTakeTheErrorTrap) {
+// A write of `stem` that fails: the job's error, and the job never reports itself done.
+void expectAFailedWriteTakesTheErrorTrap(HeadlessSuite& suite, CostingStore& store,
+                                         std::string stem) {
   writeSmallStore(store);
-  suite.disk.beforeWrite = [](const std::string& name, uint64_t, size_t) {
-    if (name.find("KPDITEM") != std::string::npos) throw Error(err::kDiskFull, "disk full");
+  suite.disk.beforeWrite = [stem](const std::string& name, uint64_t, size_t) {
+    if (name.find(stem) != std::string::npos) throw Error(err::kDiskFull, "disk full");
   };
   suite.keys("{Enter}");
   auto run = suite.run("KP0COST");
@@ -278,6 +280,15 @@ TEST_F(CostRecalculationTest, OtherErrorsTakeTheErrorTrap) {
             std::string::npos);
   // The costs are written together at the end: the job never reported itself done.
   EXPECT_EQ(readHostFile(suite.path("KPSRUN.LOG")).find("END OF JOB"), std::string::npos);
+}
+
+TEST_F(CostRecalculationTest, OtherErrorsTakeTheErrorTrap) {
+  expectAFailedWriteTakesTheErrorTrap(suite, store, "KPDITEM");
+}
+
+// The batch products' new average costs are written once the passes are done.
+TEST_F(CostRecalculationTest, AFailedWriteOfTheNewAverageCostsTakesTheErrorTrap) {
+  expectAFailedWriteTakesTheErrorTrap(suite, store, "KPDINVT");
 }
 
 TEST_F(CostRecalculationTest, RewritesEachFileInBlocksNotRecordByRecord) {
@@ -290,6 +301,26 @@ TEST_F(CostRecalculationTest, RewritesEachFileInBlocksNotRecordByRecord) {
   EXPECT_EQ(store.itemCost(3000), 0);
   EXPECT_LE(suite.disk.writeSizes(CostingStore::fileName("KPDITEM")).size(), 3u);  // 600 KB
   EXPECT_EQ(suite.disk.writeSizes(CostingStore::fileName("KPDINVT")).size(), 1u);
+}
+
+// A fragment of more than half a record after the last whole item is counted as one
+// more item: it is costed and written as a whole record, its missing bytes as zeros.
+TEST_F(CostRecalculationTest, ATrailingFragmentOfTheItemFileIsCostedAsAWholeRecord) {
+  for (size_t fragment : {size_t{150}, size_t{101}}) {  // after / within the item cost
+    SCOPED_TRACE(fragment);
+    writeSmallStore(store);
+    std::string items = readHostFile(store.hostFile("KPDITEM"));  // "SAUCE CUP", recipe 1
+    writeHostFile(store.hostFile("KPDITEM"), items + items.substr(0, fragment));
+    auto run = suite.run("KP0COST");
+    ASSERT_EQ(run.status, 0) << run.failure;
+    EXPECT_TRUE(run.shows("   3 SAUCE CUP             0.150"));
+    std::string after = readHostFile(store.hostFile("KPDITEM"));
+    ASSERT_EQ(after.size(), 600u);
+    EXPECT_NEAR(store.itemCost(3), 0.15, 1e-6);
+    EXPECT_EQ(after.substr(400, 100), items.substr(0, 100));
+    EXPECT_EQ(after.substr(504), items.substr(104, fragment - std::min<size_t>(fragment, 104)) +
+                                     std::string(200 - std::max<size_t>(fragment, 104), '\0'));
+  }
 }
 
 TEST_F(CostRecalculationTest, TheIngredientCostTableHoldsEveryInventoryItem) {

@@ -109,6 +109,7 @@ TEST(MbfOverflow, TooLargeThrowsErrorSixAndLeavesTheBytesAlone) {
   for (double value : cases) {
     SCOPED_TRACE(value);
     EXPECT_FALSE(fitsSingle(value));
+    EXPECT_THROW(asSingle(value), Error);
     Single single = {1, 2, 3, 4};
     try {
       encodeSingle(value, single.data());
@@ -131,6 +132,21 @@ TEST(MbfOverflow, TooLargeThrowsErrorSixAndLeavesTheBytesAlone) {
     EXPECT_EQ(bytes, (Double{1, 2, 3, 4, 5, 6, 7, 8}));
   }
   EXPECT_TRUE(fitsSingle(std::ldexp(2.0 - std::ldexp(1.0, -23), 126)));
+  // Around the first value that rounds up past the largest exponent.
+  const double firstTooLarge = std::ldexp(2.0 - std::ldexp(1.0, -24), 126);
+  for (double value : {firstTooLarge, -firstTooLarge, std::nextafter(firstTooLarge, 0.0),
+                       -std::nextafter(firstTooLarge, 0.0)}) {
+    SCOPED_TRACE(value);
+    Single bytes{};
+    bool encodes = true;
+    try {
+      encodeSingle(value, bytes.data());
+    } catch (const Error&) {
+      encodes = false;
+    }
+    EXPECT_EQ(fitsSingle(value), encodes);
+    EXPECT_EQ(encodes, std::fabs(value) < firstTooLarge);
+  }
 }
 
 struct DoubleCase {
@@ -202,6 +218,7 @@ TEST(MbfRoundTrip, SingleKeepsTwentyFourBits) {
     const Single bytes = encodedSingle(value);
     const double back = decodeSingle(bytes.data());
     ASSERT_LE(std::fabs(back - value), std::ldexp(std::fabs(value), -24)) << value;
+    ASSERT_EQ(asSingle(value), back) << value;
     // The same rounding as the host's own single precision, where that has all its bits.
     if (std::fabs(value) >= std::numeric_limits<float>::min()) {
       ASSERT_EQ(back, static_cast<double>(static_cast<float>(value))) << value;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "frame/record_file.h"
 #include "platform/error.h"
 #include "support/fakes.h"
@@ -87,6 +89,32 @@ TEST_F(RecordFileTest, AViewLiesInTheBlockAndReadsZerosPastTheEnd) {
   EXPECT_EQ(file.view(3).bytes(), std::string("klmno") + std::string(5, '\0'));
   EXPECT_EQ(file.view(9).bytes(), std::string(10, '\0'));
   EXPECT_EQ(file.recordReads(), 4u);
+}
+
+// A look ahead answers only from the block: nothing before the first read, past the
+// block's end or after a jump elsewhere, and it never reads the disk.
+TEST_F(RecordFileTest, AViewIfHeldAnswersFromTheBlockOnlyAndNeverReads) {
+  std::string bytes;
+  for (int n = 0; n < 5000; ++n) bytes += std::string(200, static_cast<char>('a' + n % 26));
+  test::writeHostFile(dir.file("BIG"), bytes);
+  test::FaultDisk logged(disk);
+  RecordFile file(logged, "BIG", 200);
+  EXPECT_FALSE(file.viewIfHeld(1).has_value());
+  file.deferWrites();
+  file.view(1);
+  file.writePart(2, 0, "KEPT");
+  std::optional<RecordView> second = file.viewIfHeld(2);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(second->text(0, 6), "KEPTbb");  // the kept write, in place
+  EXPECT_EQ(second->bytes().data(), file.view(1).bytes().data() + 200);
+  EXPECT_FALSE(file.viewIfHeld(0).has_value());
+  EXPECT_FALSE(file.viewIfHeld(4000).has_value());
+  file.view(4000);
+  EXPECT_FALSE(file.viewIfHeld(1).has_value());
+  uint64_t reads = logged.readCalls;
+  for (uint64_t n = 1; n <= 5001; ++n) file.viewIfHeld(n);
+  EXPECT_EQ(logged.readCalls, reads);
+  EXPECT_EQ(file.recordReads(), 3u);  // a look is no record read
 }
 
 // A deferring file against the same writes done straight to the disk: record by record

@@ -10,6 +10,7 @@
 
 #include "calendar/financial_file.h"
 #include "decode/decode_files.h"
+#include "frame/mbf.h"
 #include "frame/record_file.h"
 #include "platform/error.h"
 #include "support/layout_check.h"
@@ -328,6 +329,38 @@ TEST_F(DataFileTest, ANumberTooLargeForItsFieldIsAnOverflowAndChangesNothing) {
   EXPECT_EQ(test::readHostFile(host("KPDITEM.001")), before);
   items.setNumber(5, -32768);
   EXPECT_EQ(items.number(5), -32768);
+}
+
+// A loop over many records looks at them where they lie and writes one field's stored
+// form: the current record stays as it was, and no other byte changes.
+TEST_F(DataFileTest, ViewsLeaveTheCurrentRecordAndAStoredFormIsWrittenAsItStands) {
+  DataFile items = openDataSource(disk, 3, "DATA\\", "001", RecordCounting::kNearestRecord);
+  for (int n = 1; n <= 2; ++n) {
+    items.blank();
+    items.setText(1, "ITEM " + std::to_string(n));
+    items.setNumber(31, n);
+    items.write(static_cast<uint64_t>(n));
+  }
+  items.read(1);
+  EXPECT_EQ(trimRight(std::string(items.view(2).text(0, 18))), "ITEM 2");
+  EXPECT_EQ(trimRight(items.text(1)), "ITEM 1");
+
+  const FieldView& cost = *items.fields().find(31);
+  unsigned char stored[4];
+  mbf::encodeSingle(2.5, stored);
+  std::string_view storedBytes(reinterpret_cast<const char*>(stored), sizeof stored);
+  std::string before = test::readHostFile(host("KPDITEM.001"));
+  items.writeStored(2, cost, storedBytes);
+  EXPECT_THROW(items.writeStored(1, cost, storedBytes.substr(0, 3)), std::invalid_argument);
+  std::string after = test::readHostFile(host("KPDITEM.001"));
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    if (i >= 200 + cost.offset && i < 200 + cost.offset + 4) continue;
+    EXPECT_EQ(after[i], before[i]) << "byte " << i;
+  }
+  EXPECT_EQ(items.view(2).single(cost.offset), 2.5);
+  items.writeStored(4, cost, storedBytes);
+  EXPECT_EQ(items.recordCount(), 4u);
 }
 
 TEST_F(DataFileTest, WritingPastTheLastRecordRaisesTheCount) {
