@@ -143,7 +143,9 @@ class DirectoryNames {
           listings_.clear();
           continue;
         }
-        std::erase_if(listings_, [&](const auto& kept) { return kept.second.watch == event.wd; });
+        const int changed = event.wd;
+        std::erase_if(listings_,
+                      [changed](const auto& kept) { return kept.second.watch == changed; });
       }
     }
   }
