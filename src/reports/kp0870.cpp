@@ -89,7 +89,7 @@ class RecordFields : public FieldTextSource {
   std::string_view fieldText(int field) const override {
     const FieldView* view = data_.fields().find(field);
     if (view == nullptr) return {};
-    return std::string_view(data_.record().bytes()).substr(view->offset, view->size);
+    return data_.bytes().substr(view->offset, view->size);
   }
 
  private:
@@ -317,7 +317,7 @@ class PrintEngine {
       std::fill(reportFieldTotals_.begin(), reportFieldTotals_.end(), 0);
       for (uint64_t r = 1; r <= fileRecords_; ++r) {
         checkAbortKey(r);
-        data_->read(r);
+        records_->readRecord(r);
         addFieldValues(reportFieldTotals_);
       }
     }

@@ -209,6 +209,23 @@ PreparedFormula::PreparedFormula(const CompiledFormula& formula, const FormulaDa
   };
   oneNumericStep_ =
       instructions_.size() == 1 && isNumber(instructions_[0].a) && isNumber(instructions_[0].b);
+  if (!oneNumericStep_) return;
+  const PreparedInstruction& only = instructions_[0];
+  static constexpr double kZero = 0;
+  auto numberRead = [](const PreparedOperand& o) {
+    return o.kind == PreparedOperand::Kind::kZero ? &kZero : o.number;
+  };
+  if (only.operation == '+' || only.operation == '*' || only.operation == '/') {
+    arithmeticStep_ = only.operation;
+    stepA_ = numberRead(only.a);
+    stepB_ = numberRead(only.b);
+    negatedA_ = only.a.kind == PreparedOperand::Kind::kNumber && only.a.negated;
+    negatedB_ = only.b.kind == PreparedOperand::Kind::kNumber && only.b.negated;
+  }
+}
+
+void PreparedFormula::checkSingleRange(double value) {
+  toSingle(value);
 }
 
 namespace {
@@ -220,7 +237,7 @@ double numberOf(const PreparedOperand& operand) {
 
 }  // namespace
 
-double PreparedFormula::evaluate() const {
+double PreparedFormula::evaluateSteps() const {
   if (oneNumericStep_) {  // most column formulas and conditions: one step, no results kept
     const PreparedInstruction& only = instructions_[0];
     Resolved a;

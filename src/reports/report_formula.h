@@ -34,7 +34,9 @@
 // error 9 (subscript out of range) rather than read: a template that holds one is broken.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -88,15 +90,41 @@ class PreparedFormula {
  public:
   PreparedFormula() = default;  // no instruction: the value 0
   PreparedFormula(const CompiledFormula& formula, const FormulaData& data);
-  double evaluate() const;
+  // Inline for the most common formula (a column or condition of one "+", "*" or "/" on
+  // two numbers): it is evaluated several times for each of millions of records.
+  double evaluate() const {
+    if (arithmeticStep_ == ' ') return evaluateSteps();
+    const double a = negatedA_ ? -*stepA_ : *stepA_;
+    const double b = negatedB_ ? -*stepB_ : *stepB_;
+    double value = 0;
+    if (arithmeticStep_ == '+')
+      value = a + b;
+    else if (arithmeticStep_ == '*')
+      value = a * b;
+    else
+      value = b == 0 ? 0 : a / b;
+    if (!(std::fabs(value) <= std::numeric_limits<float>::max())) checkSingleRange(value);
+    return value;
+  }
   // Whether evaluating it can raise an error ("&" or "?" outside the 16-bit range).
   bool mayFail() const { return mayFail_; }
 
  private:
+  double evaluateSteps() const;
+  // Overflow (6) for a finite value beyond single precision.
+  static void checkSingleRange(double value);
+
   std::vector<PreparedInstruction> instructions_;
   const FieldTextSource* fields_ = nullptr;
   bool mayFail_ = false;
   bool oneNumericStep_ = false;  // a single instruction on two numbers
+  // A single "+", "*" or "/" on two numbers: its operation (' ' for any other formula)
+  // and the numbers it reads.
+  char arithmeticStep_ = ' ';
+  bool negatedA_ = false;
+  bool negatedB_ = false;
+  const double* stepA_ = nullptr;
+  const double* stepB_ = nullptr;
 };
 
 // A formula evaluated once.
