@@ -266,7 +266,8 @@ constexpr int kMostFieldDecimals = 32;
 void appendFieldFromRight(std::string& out, bool negative, std::uint64_t whole,
                           std::uint64_t fraction, int decimals, int width,
                           bool hasDigitBeforePoint) {
-  char text[kMostFieldDecimals + 32];
+  static constexpr int kMostPadding = 48;  // a field padded more takes a second append
+  char text[kMostFieldDecimals + 32 + kMostPadding];
   char* const end = text + sizeof text;
   char* at = end;
   for (int i = 0; i < decimals; ++i, fraction /= 10) *--at = static_cast<char>('0' + fraction % 10);
@@ -275,11 +276,15 @@ void appendFieldFromRight(std::string& out, bool negative, std::uint64_t whole,
   for (; whole > 0; whole /= 10) *--at = static_cast<char>('0' + whole % 10);
   if (negative) *--at = '-';
   const auto length = static_cast<int>(end - at);
-  if (length > width)
-    out += '%';
-  else
+  if (length > width) {
+    *--at = '%';
+  } else if (width - length <= kMostPadding) {
+    at -= width - length;
+    std::memset(at, ' ', static_cast<std::size_t>(width - length));
+  } else {
     out.append(static_cast<std::size_t>(width - length), ' ');
-  out.append(at, static_cast<std::size_t>(length));
+  }
+  out.append(at, static_cast<std::size_t>(end - at));
 }
 
 // A whole number below 10^15 (counts, record numbers) needs no decimal conversion: its
@@ -354,12 +359,6 @@ void appendNumberField(std::string& out, double value, int width, int decimals,
   }
 }
 
-// Appends a text field of `width` characters: cut or padded with spaces.
-void appendText(std::string& out, std::string_view text, std::size_t width) {
-  out.append(text.substr(0, width));
-  if (text.size() < width) out.append(width - text.size(), ' ');
-}
-
 void appendField(std::string& out, const Field& field, const FormatValue& value,
                  std::string_view templ) {
   const auto* text = std::get_if<std::string>(&value);
@@ -382,9 +381,9 @@ void appendField(std::string& out, const Field& field, const FormatValue& value,
   }
   const auto width = static_cast<std::size_t>(field.length);
   if (text != nullptr)
-    appendText(out, *text, width);
+    appendTextField(out, *text, width);
   else
-    appendText(out, numberToText(std::get<double>(value)), width);
+    appendTextField(out, numberToText(std::get<double>(value)), width);
 }
 
 }  // namespace
@@ -453,6 +452,20 @@ std::optional<NumberFieldShape> soleNumberField(std::string_view templ) {
 
 void appendNumberField(std::string& out, double value, const NumberFieldShape& shape) {
   appendNumberField(out, value, shape.width, shape.decimals, shape.hasDigitBeforePoint);
+}
+
+std::optional<size_t> soleTextField(std::string_view templ) {
+  if (templ.empty()) return std::nullopt;
+  const std::optional<Field> field = fieldAt(templ, 0);
+  if (!field || field->kind != Field::Kind::kText ||
+      static_cast<std::size_t>(field->length) != templ.size())
+    return std::nullopt;
+  return static_cast<size_t>(field->length);
+}
+
+void appendTextField(std::string& out, std::string_view text, size_t width) {
+  out.append(text.substr(0, width));
+  if (text.size() < width) out.append(width - text.size(), ' ');
 }
 
 std::string formatNumberField(double value, int width, int decimals, bool hasDigitBeforePoint) {

@@ -15,8 +15,14 @@ constexpr size_t kCacheLine = 64;
 
 OrderedReader::OrderedReader(DataFile& data, std::vector<uint64_t> order, uint64_t count,
                              uint64_t residentBytes)
-    : data_(data), order_(std::move(order)), count_(count) {
+    : data_(data), order_(std::move(order)), count_(count), lookedAtEnd_(data.recordLength()) {
   if (!order_.empty()) mapData(residentBytes);
+}
+
+void OrderedReader::lookAt(size_t offset, size_t length) {
+  if (length == 0 || offset >= data_.recordLength()) return;
+  lookedAtBegin_ = offset;
+  lookedAtEnd_ = std::min(offset + length, data_.recordLength());
 }
 
 OrderedReader::~OrderedReader() {
@@ -78,9 +84,9 @@ void OrderedReader::touchAhead(uint64_t from) {
     const uint64_t r = order_[p];
     if (r < 1 || r > mappedRecords_) continue;
     const char* record = mapping_.data() + (r - 1) * length;
-    for (size_t at = 0; at < length; at += kCacheLine)
+    for (size_t at = lookedAtBegin_; at < lookedAtEnd_; at += kCacheLine)
       sum += static_cast<unsigned char>(record[at]);
-    sum += static_cast<unsigned char>(record[length - 1]);
+    sum += static_cast<unsigned char>(record[lookedAtEnd_ - 1]);
   }
   touched_ = sum;
 }

@@ -40,6 +40,9 @@ class OrderedReader {
   void read(uint64_t position);
   // Makes record `r` (from 1) the data file's current record, whatever the order.
   void readRecord(uint64_t r);
+  // The bytes of each record that the reader's user looks at (`length` bytes from
+  // `offset`; the whole record until told): a sorted order fetches those ahead of time.
+  void lookAt(size_t offset, size_t length);
   // Whether the file is mapped whole (for tests).
   bool mapped() const { return mapped_; }
 
@@ -55,7 +58,9 @@ class OrderedReader {
   bool mapped_ = false;
   uint64_t mappedRecords_ = 0;  // whole records 1 to this lie in the mapping
   unsigned touched_ = 0;        // what touchAhead() saw, kept so that its loads stay
-  uint64_t stretchBegin_ = 0;   // positions [begin, end) of the stretch at hand
+  size_t lookedAtBegin_ = 0;    // the bytes of a record fetched ahead: [begin, end)
+  size_t lookedAtEnd_ = 0;
+  uint64_t stretchBegin_ = 0;  // positions [begin, end) of the stretch at hand
   uint64_t stretchEnd_ = 0;
   uint64_t spanFirst_ = 0;  // the record number the span starts with
   std::string span_;        // the records spanned, back to back; empty: read one by one
