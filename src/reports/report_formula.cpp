@@ -215,8 +215,8 @@ PreparedFormula::PreparedFormula(const CompiledFormula& formula, const FormulaDa
   auto numberRead = [](const PreparedOperand& o) {
     return o.kind == PreparedOperand::Kind::kZero ? &kZero : o.number;
   };
-  if (only.operation == '+' || only.operation == '*' || only.operation == '/') {
-    arithmeticStep_ = only.operation;
+  if (std::string_view("+*/~$%=<>").find(only.operation) != std::string_view::npos) {
+    numericStep_ = only.operation;
     stepA_ = numberRead(only.a);
     stepB_ = numberRead(only.b);
     negatedA_ = only.a.kind == PreparedOperand::Kind::kNumber && only.a.negated;
@@ -289,7 +289,7 @@ ReportVariables::ReportVariables(std::span<const CompiledVariable> definitions, 
   }
 }
 
-void ReportVariables::compute(bool followsClosedGroup) {
+void ReportVariables::computeDefined(bool followsClosedGroup) {
   using Kind = CompiledVariable::Kind;
   for (const Defined& definition : defined_) {
     const size_t n = definition.letter;

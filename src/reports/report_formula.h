@@ -90,19 +90,37 @@ class PreparedFormula {
  public:
   PreparedFormula() = default;  // no instruction: the value 0
   PreparedFormula(const CompiledFormula& formula, const FormulaData& data);
-  // Inline for the most common formula (a column or condition of one "+", "*" or "/" on
-  // two numbers): it is evaluated several times for each of millions of records.
+  // Inline for the most common formulas (a column or condition of one "+", "*", "/" or
+  // comparison on two numbers): they are evaluated several times for each of millions of
+  // records.
   double evaluate() const {
-    if (arithmeticStep_ == ' ') return evaluateSteps();
+    if (numericStep_ == ' ') return evaluateSteps();
     const double a = negatedA_ ? -*stepA_ : *stepA_;
     const double b = negatedB_ ? -*stepB_ : *stepB_;
     double value = 0;
-    if (arithmeticStep_ == '+')
-      value = a + b;
-    else if (arithmeticStep_ == '*')
-      value = a * b;
-    else
-      value = b == 0 ? 0 : a / b;
+    switch (numericStep_) {
+      case '+':
+        value = a + b;
+        break;
+      case '*':
+        value = a * b;
+        break;
+      case '/':
+        value = b == 0 ? 0 : a / b;
+        break;
+      case '~':
+        return a < b || a > b ? -1 : 0;
+      case '$':
+        return a < b ? 0 : -1;
+      case '%':
+        return a > b ? 0 : -1;
+      case '=':
+        return a < b || a > b ? 0 : -1;
+      case '<':
+        return a < b ? -1 : 0;
+      default:  // '>'
+        return a > b ? -1 : 0;
+    }
     if (!(std::fabs(value) <= std::numeric_limits<float>::max())) checkSingleRange(value);
     return value;
   }
@@ -118,9 +136,9 @@ class PreparedFormula {
   const FieldTextSource* fields_ = nullptr;
   bool mayFail_ = false;
   bool oneNumericStep_ = false;  // a single instruction on two numbers
-  // A single "+", "*" or "/" on two numbers: its operation (' ' for any other formula)
-  // and the numbers it reads.
-  char arithmeticStep_ = ' ';
+  // A single "+", "*", "/" or comparison on two numbers: its operation (' ' for any other
+  // formula) and the numbers it reads.
+  char numericStep_ = ' ';
   bool negatedA_ = false;
   bool negatedB_ = false;
   const double* stepA_ = nullptr;
@@ -157,7 +175,9 @@ class ReportVariables {
   // The 27 values (index 0 unused), for FormulaData::variables.
   std::span<const double> values() const { return values_; }
   double value(int letter) const { return values_[static_cast<size_t>(letter)]; }
-  void compute(bool followsClosedGroup);
+  void compute(bool followsClosedGroup) {
+    if (!defined_.empty()) computeDefined(followsClosedGroup);
+  }
 
  private:
   struct Defined {
@@ -165,6 +185,8 @@ class ReportVariables {
     CompiledVariable::Kind kind;
     PreparedFormula formula;
   };
+  void computeDefined(bool followsClosedGroup);
+
   std::array<double, kCompiledVariables + 1> values_{};
   std::vector<Defined> defined_;  // the letters that change, in letter order
 };

@@ -96,6 +96,17 @@ TEST(ReportFormulaTest, OperationsAndOperandCodes) {
       {{{'=', 1601, 1601}}, -1},
       {{{'<', 1602, 1601}}, -1},
       {{{'>', 1602, 1601}}, 0},
+      // Each comparison of two numbers on either side and on equal ones.
+      {{{'$', 1601, 1602}}, -1},
+      {{{'%', 1601, 1602}}, 0},
+      {{{'%', 1601, 1601}}, -1},
+      {{{'=', 1601, 1602}}, 0},
+      {{{'<', 1601, 1602}}, 0},
+      {{{'<', 1601, 1601}}, 0},
+      {{{'<', -1601, 1602}}, -1},  // -7 < 3
+      {{{'>', 1601, 1602}}, -1},
+      {{{'>', 1601, 1601}}, 0},
+      {{{'~', -1601, 1601}}, -1},
       {{{'!', 1601, 1602}}, 0},  // an unknown operation
       // Text mode: the field's stored bytes, trailing spaces included.
       {{{'=', 1101, 1501}}, 0},
