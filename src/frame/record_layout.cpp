@@ -125,12 +125,6 @@ void DataFile::read(uint64_t n, std::source_location where) {
   file_.read(n, current_, where);
 }
 
-void DataFile::readInPlace(uint64_t n, std::source_location where) {
-  // The record in place before is not kept: the view may refill the block it lies in.
-  inPlace_ = nullptr;
-  inPlace_ = file_.view(n, where).bytes().data();
-}
-
 void DataFile::setRecord(std::string_view bytes) {
   inPlace_ = nullptr;
   std::string& held = current_.bytes();

@@ -192,7 +192,11 @@ class DataFile {
   // As read(), but the current record is the record in the file's block buffer, not a copy
   // of it: for a loop that only looks at fields. It stays the current record until the
   // next read, write or change through this DataFile (a change works on a copy).
-  void readInPlace(uint64_t n, std::source_location where = std::source_location::current());
+  void readInPlace(uint64_t n, std::source_location where = std::source_location::current()) {
+    // The record in place before is not kept: the view may refill the block it lies in.
+    inPlace_ = nullptr;
+    inPlace_ = file_.view(n, where).bytes().data();
+  }
   // The whole file in memory (RecordFile::mapWhole()): records for setRecordInPlace().
   FileMapping mapWhole(std::source_location where = std::source_location::current()) {
     ownCurrent();

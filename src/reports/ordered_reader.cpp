@@ -51,7 +51,7 @@ void OrderedReader::readRecord(uint64_t r) {
     data_.read(r);
 }
 
-void OrderedReader::read(uint64_t position) {
+void OrderedReader::readOrdered(uint64_t position) {
   const uint64_t r = recordNumber(position);
   if (mapped_) {
     if (position % kTouched == 0) touchAhead(position + kTouched);

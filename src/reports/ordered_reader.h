@@ -36,8 +36,14 @@ class OrderedReader {
   uint64_t recordNumber(uint64_t position) const {
     return order_.empty() ? position + 1 : order_[position];
   }
-  // Makes the record at `position` (from 0) the data file's current record.
-  void read(uint64_t position);
+  // Makes the record at `position` (from 0) the data file's current record. Inline for
+  // file order from the block buffer, record after record.
+  void read(uint64_t position) {
+    if (order_.empty() && !mapped_)
+      data_.readInPlace(position + 1);
+    else
+      readOrdered(position);
+  }
   // Makes record `r` (from 1) the data file's current record, whatever the order.
   void readRecord(uint64_t r);
   // The bytes of each record that the reader's user looks at (`length` bytes from
@@ -48,6 +54,7 @@ class OrderedReader {
 
  private:
   void mapData(uint64_t residentBytes);
+  void readOrdered(uint64_t position);
   void touchAhead(uint64_t from);
   void fillStretch(uint64_t position);
 
