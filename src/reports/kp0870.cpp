@@ -301,6 +301,8 @@ class PrintEngine {
     groupField_ = p.sortFields[0];
     groupView_ = data_->fields().find(groupField_);
     buildFormulas();
+    columnsOfRecord_ = PreparedColumns(columns_, plan_.totalSlotCount > 0, !report_.summaryOnly,
+                                       &*fields_, columnValues_);
     buildLineItems();
     lookAtReadFields();
   }
@@ -459,8 +461,7 @@ class PrintEngine {
     if (groupField_ != 0) checkGroup(i);
     variables_->compute(followsClosedGroup_);
     followsClosedGroup_ = false;
-    computeColumns(columns_, plan_.totalSlotCount > 0, !report_.summaryOnly, &*fields_,
-                   columnValues_);
+    columnsOfRecord_.compute();
     if (report_.summaryOnly) {
       --counter_;
       return;
@@ -737,6 +738,7 @@ class PrintEngine {
   std::vector<ColumnDefinition> columns_;
   std::vector<int> columnOf_;  // by column letter: index into columns_, or -1
   ColumnValues columnValues_;
+  PreparedColumns columnsOfRecord_;  // columns_ into columnValues_
   std::string_view firstLiteral_;
   std::vector<LineItem> lineItems_;
   int groupField_ = 0;

@@ -217,4 +217,28 @@ struct ColumnValues {
 void computeColumns(std::span<const ColumnDefinition> columns, bool templateHasTotals,
                     bool textsPrinted, const FieldTextSource* fields, ColumnValues& values);
 
+// computeColumns() bound once to its columns and slots, for a loop over many records: the
+// columns nothing needs are left out and every slot is found once. `columns` and the lists
+// of `values` must stay where they are (their sizes too) while it is used.
+class PreparedColumns {
+ public:
+  PreparedColumns() = default;
+  PreparedColumns(std::span<const ColumnDefinition> columns, bool templateHasTotals,
+                  bool textsPrinted, const FieldTextSource* fields, ColumnValues& values);
+  void compute() const;
+
+ private:
+  struct Step {
+    const ColumnDefinition* column = nullptr;
+    FormatValue* text = nullptr;
+    double* groupTotal = nullptr;  // both null: not totalled
+    double* reportTotal = nullptr;
+    bool outside = false;  // a slot past what exists: computed the checked way, which refuses it
+  };
+  std::vector<Step> steps_;
+  bool templateHasTotals_ = false;
+  const FieldTextSource* fields_ = nullptr;
+  ColumnValues* values_ = nullptr;
+};
+
 }  // namespace kps
