@@ -240,8 +240,9 @@ class DataFile {
   std::string text(int k) const;
   // The numeric value of the field at `view` (found once through fields()), for a loop
   // over many records: by its kind, an A field as a numeric text.
-  double number(const FieldView& view) const {
-    const RecordView record = current();
+  double number(const FieldView& view) const { return numberIn(current(), view); }
+  // The same of any record of this file's layout (current() taken once for many fields).
+  static double numberIn(RecordView record, const FieldView& view) {
     switch (view.kind) {  // the binary kinds inline: a report reads them by the million
       case 'S':
         return record.single(view.offset);

@@ -370,8 +370,9 @@ class PrintEngine {
   }
 
   void loadValueSlots() {
+    const RecordView record = data_->current();
     for (const SlotField& f : slotFields_) {
-      if (f.numeric) slots_[static_cast<size_t>(f.slot)] = data_->number(*f.view);
+      if (f.numeric) slots_[static_cast<size_t>(f.slot)] = DataFile::numberIn(record, *f.view);
     }
   }
 

@@ -275,11 +275,6 @@ Selection::Selection(bool everyRecord, const CompiledFormula& condition, const F
   if (!everyRecord_) condition_ = PreparedFormula(condition, data);
 }
 
-bool Selection::selects() const {
-  // The value rounded to a whole number (halves away from 0) is not 0; NaN counts as not 0.
-  return everyRecord_ || !(std::fabs(condition_.evaluate()) < 0.5);
-}
-
 ReportVariables::ReportVariables(std::span<const CompiledVariable> definitions, FormulaData data) {
   data.variables = values_;
   for (size_t n = 1; n <= kCompiledVariables && n <= definitions.size(); ++n) {

@@ -154,7 +154,10 @@ double evaluate(const CompiledFormula& formula, const FormulaData& data);
 class Selection {
  public:
   Selection(bool everyRecord, const CompiledFormula& condition, const FormulaData& data);
-  bool selects() const;
+  bool selects() const {
+    // The value rounded to a whole number (halves away from 0) is not 0; NaN counts as not 0.
+    return everyRecord_ || !(std::fabs(condition_.evaluate()) < 0.5);
+  }
 
  private:
   bool everyRecord_ = false;
