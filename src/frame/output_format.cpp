@@ -476,12 +476,22 @@ std::string formatUsing(std::string_view templ, std::initializer_list<FormatValu
   return formatUsing(templ, std::span<const FormatValue>(values.begin(), values.size()));
 }
 
-std::optional<NumberFieldShape> soleNumberField(std::string_view templ) {
+namespace {
+
+// The field of a template that is one field of `kind` and nothing else.
+std::optional<Field> soleField(std::string_view templ, Field::Kind kind) {
   if (templ.empty()) return std::nullopt;
   const std::optional<Field> field = fieldAt(templ, 0);
-  if (!field || field->kind != Field::Kind::kNumeric ||
-      static_cast<std::size_t>(field->length) != templ.size())
+  if (!field || field->kind != kind || static_cast<std::size_t>(field->length) != templ.size())
     return std::nullopt;
+  return field;
+}
+
+}  // namespace
+
+std::optional<NumberFieldShape> soleNumberField(std::string_view templ) {
+  const std::optional<Field> field = soleField(templ, Field::Kind::kNumeric);
+  if (!field) return std::nullopt;
   return NumberFieldShape{field->length, field->decimals, field->hasDigitBeforePoint};
 }
 
@@ -490,11 +500,8 @@ void appendNumberField(std::string& out, double value, const NumberFieldShape& s
 }
 
 std::optional<size_t> soleTextField(std::string_view templ) {
-  if (templ.empty()) return std::nullopt;
-  const std::optional<Field> field = fieldAt(templ, 0);
-  if (!field || field->kind != Field::Kind::kText ||
-      static_cast<std::size_t>(field->length) != templ.size())
-    return std::nullopt;
+  const std::optional<Field> field = soleField(templ, Field::Kind::kText);
+  if (!field) return std::nullopt;
   return static_cast<size_t>(field->length);
 }
 

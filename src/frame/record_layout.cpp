@@ -42,19 +42,6 @@ void putNumber(Record& record, const FieldView& view, double value, std::source_
   }
 }
 
-double getNumber(RecordView record, const FieldView& view) {
-  switch (view.kind) {
-    case 'I':
-      return record.integer(view.offset);
-    case 'S':
-      return record.single(view.offset);
-    case 'D':
-      return record.dbl(view.offset);
-    default:
-      return numericTextValue(record.text(view.offset, view.size));
-  }
-}
-
 }  // namespace
 
 FieldMap::FieldMap(const Layout& layout) {
@@ -151,17 +138,13 @@ FieldValue DataFile::value(int k) const {
   const FieldView* view = map_.find(k);
   if (view == nullptr) return std::string();
   if (view->kind == 'A') return std::string(current().text(view->offset, view->size));
-  return getNumber(current(), *view);
-}
-
-double DataFile::numberAt(RecordView record, const FieldView& view) {
-  return getNumber(record, view);
+  return numberIn(current(), *view);
 }
 
 double DataFile::number(int k) const {
   const FieldView* view = map_.find(k);
   if (view == nullptr || view->kind == 'A') typeMismatch(k, name());
-  return getNumber(current(), *view);
+  return numberIn(current(), *view);
 }
 
 std::string DataFile::text(int k) const {
@@ -202,7 +185,7 @@ double DataFile::writeNumber(uint64_t n, int k, double value, std::source_locati
   putNumber(field, alone, value, where);
   file_.writePart(n, view.offset, field.bytes(), where);
   noteWritten(n);
-  return getNumber(field.view(), alone);
+  return numberIn(field.view(), alone);
 }
 
 void DataFile::writeText(uint64_t n, int k, std::string_view value, std::source_location where) {

@@ -251,7 +251,7 @@ class DataFile {
       case 'I':
         return record.integer(view.offset);
       default:
-        return numberAt(record, view);
+        return numericTextValue(record.text(view.offset, view.size));
     }
   }
 
@@ -280,7 +280,6 @@ class DataFile {
 
  private:
   const FieldView& mapped(int k) const;
-  static double numberAt(RecordView record, const FieldView& view);
   void noteWritten(uint64_t n);
   // A current record held in place becomes a copy of its own (before a change, or before
   // the block it lies in may change).
