@@ -294,8 +294,8 @@ void appendFieldFromRight(std::string& out, bool negative, std::uint64_t whole,
   if (length > width) {
     *--at = '%';
   } else if (width - length <= kMostPadding) {
+    std::memset(at - kMostPadding, ' ', kMostPadding);  // a fixed size: no call
     at -= width - length;
-    std::memset(at, ' ', static_cast<std::size_t>(width - length));
   } else {
     out.append(static_cast<std::size_t>(width - length), ' ');
   }
