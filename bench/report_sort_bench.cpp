@@ -104,7 +104,7 @@ double median(std::vector<double> values) {
 }
 
 struct Sorted {
-  std::vector<std::string> keys;
+  SortKeyTable keys;
   std::vector<int32_t> order;
   double buildSeconds = 0;
 };
@@ -116,16 +116,11 @@ Sorted buildAndSort(Disk& disk) {
   PreprocessedTemplate pre;
   pre.fieldKinds = "ASISIIII";
   pre.sortFields = {3, 1, 0};
-  SortKeyBuilder builder(pre, file);
   const size_t count = file.recordCount();
   Sorted result;
-  result.keys.resize(count + 1);
+  result.keys = buildSortKeys(file, SortKeyBuilder(pre, file), [] {});
   result.order.resize(count + 1);
-  for (size_t r = 1; r <= count; ++r) {
-    result.order[r] = static_cast<int32_t>(r);
-    file.read(r);
-    result.keys[r] = builder.key(file, r);
-  }
+  std::iota(result.order.begin(), result.order.end(), 0);
   result.buildSeconds = seconds(start);
   sortRecordOrder(result.keys, result.order, count);
   return result;

@@ -19,7 +19,7 @@ using Member =
     std::variant<std::string SharedContext::*, float SharedContext::*, int16_t SharedContext::*,
                  int32_t SharedContext::*, WorkListType SharedContext::*,
                  MenuLinesType SharedContext::*, DeviceTableType SharedContext::*,
-                 std::vector<std::string> SharedContext::*, std::vector<int32_t> SharedContext::*>;
+                 SortKeyTable SharedContext::*, std::vector<int32_t> SharedContext::*>;
 
 struct Slot {
   const char* name;
@@ -83,7 +83,7 @@ const Slot kSlots[] = {
 
 const char kHex[] = "0123456789ABCDEF";
 
-std::string escapeText(const std::string& text) {
+std::string escapeText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -263,6 +263,7 @@ std::string writeContextText(const SharedContext& context) {
 
 SharedContext parseContextText(std::string_view text) {
   SharedContext context;
+  std::vector<std::string> sortKeys;
   std::set<std::string> seen;
   size_t lineNumber = 0;
   size_t start = 0;
@@ -317,11 +318,12 @@ SharedContext parseContextText(std::string_view text) {
             size_t i = parser.tailIndex(key.indices[0]);
             if (target.size() <= i) target.resize(i + 1);
             target[i] = parser.recordNumber(value);
-          } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+          } else if constexpr (std::is_same_v<T, SortKeyTable>) {
+            // Read as a list and put into one block at the end.
             expectIndices(1);
             size_t i = parser.tailIndex(key.indices[0]);
-            if (target.size() <= i) target.resize(i + 1);
-            target[i] = parser.text(value);
+            if (sortKeys.size() <= i) sortKeys.resize(i + 1);
+            sortKeys[i] = parser.text(value);
           } else {
             expectIndices(1);
             auto i = static_cast<size_t>(key.indices[0]);
@@ -332,7 +334,8 @@ SharedContext parseContextText(std::string_view text) {
         slot->member);
   }
   const size_t tail = tailLength(context);
-  if (context.SortKeys.size() < tail) context.SortKeys.resize(tail);
+  if (sortKeys.size() < tail) sortKeys.resize(tail);
+  context.SortKeys = SortKeyTable(sortKeys);
   if (context.RecordOrder.size() < tail) context.RecordOrder.resize(tail);
   return context;
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/sort_key_table.h"
 #include "platform/error.h"
 
 namespace kps {
@@ -75,7 +76,7 @@ struct SharedContext {
 
   // The report writer chain's own tail (it reads none of the slots after WorkList).
   int32_t SortCount = 0;
-  std::vector<std::string> SortKeys;
+  SortKeyTable SortKeys;
   std::vector<int32_t> RecordOrder;
 
   bool operator==(const SharedContext&) const = default;

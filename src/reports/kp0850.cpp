@@ -10,6 +10,7 @@
 // and the second entry keeps the template and the device of the first, whatever the kind
 // of request.
 
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -179,15 +180,10 @@ class ReportFrontEnd {
     if (count > static_cast<uint64_t>(SharedContext::kMaxSortCount))
       throw Error(err::kOutOfMemory, data.name() + ": too many records to sort");
     context.SortCount = static_cast<int32_t>(count);
-    context.SortKeys.assign(count + 1, std::string());
-    context.RecordOrder.assign(count + 1, 0);
-    SortKeyBuilder builder(preprocessed, data);
-    for (uint64_t r = 1; r <= count; ++r) {
-      context.RecordOrder[r] = static_cast<int32_t>(r);
-      data.read(r);
-      context.SortKeys[r] = builder.key(data, r);
-      if (r % 4096 == 0) runtime.presentIfDue();
-    }
+    context.RecordOrder.resize(count + 1);
+    std::iota(context.RecordOrder.begin(), context.RecordOrder.end(), 0);
+    context.SortKeys = kps::buildSortKeys(data, SortKeyBuilder(preprocessed, data),
+                                          [this] { runtime.presentIfDue(); });
   }
 
   [[noreturn]] void handToPrintEngine(const DataFile& data) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/large_buffer.h"
+
 namespace kps {
 namespace {
 
@@ -20,55 +22,77 @@ bool isNumericKind(char kind) {
 }
 
 // The field's value as a number, whatever the layout stores.
-double numericValue(const DataFile& file, const FieldView& view) {
-  if (view.kind == 'A')
-    return numericTextValue(file.record().bytes().substr(view.offset, view.size)) * 1000.0;
-  const double value = file.number(view);
-  // Integers and singles are multiplied as the single they are.
-  if (view.kind == 'I' || view.kind == 'S') {
-    const float single = static_cast<float>(value) * 1000.0f;
-    if (std::isfinite(single)) return single;  // else beyond single range: in double
+double numericValue(RecordView record, const FieldView& view) {
+  switch (view.kind) {
+    case 'I':
+    case 'S': {
+      // Integers and singles are multiplied as the single they are.
+      const double value =
+          view.kind == 'I' ? record.integer(view.offset) : record.single(view.offset);
+      const float single = static_cast<float>(value) * 1000.0f;
+      if (std::isfinite(single)) return single;  // else beyond single range: in double
+      return value * 1000.0;
+    }
+    case 'D':
+      return record.dbl(view.offset) * 1000.0;
+    default:  // N, and A read as a numeric text
+      return numericTextValue(record.text(view.offset, view.size)) * 1000.0;
   }
-  return value * 1000.0;
 }
 
-void appendDigits(std::string& out, uint64_t value, size_t digits) {
-  const size_t start = out.size();
-  out.append(digits, '0');
-  for (size_t i = digits; i-- > 0 && value > 0; value /= 10)
-    out[start + i] = static_cast<char>('0' + value % 10);
+// "00" to "99", for writing digits two at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The last Digits (an even number up to 12) decimal digits of `value`, zero-filled, at out.
+template <size_t Digits>
+void writeDigits(char* out, uint64_t value) {
+  static_assert(Digits % 2 == 0 && Digits <= 12);
+  std::memcpy(out, "000000000000", Digits);
+  for (size_t i = Digits; i >= 2 && value > 0; i -= 2, value /= 100)
+    std::memcpy(out + i - 2, &kDigitPairs[2 * (value % 100)], 2);
 }
 
 // The 13 characters of a value already multiplied by 1000.
-void appendNumericPart(std::string& out, double timesThousand, bool negative) {
+void writeNumericPart(char* out, double timesThousand, bool negative) {
   double whole = std::isfinite(timesThousand) ? std::trunc(std::fabs(timesThousand)) : 0;
   // Whole numbers below 2^63 by integer arithmetic; fmod is exact for the larger ones.
   const uint64_t last12 = whole < 9.2e18 ? static_cast<uint64_t>(whole) % kKeyDigitsModulus
                                          : static_cast<uint64_t>(std::fmod(whole, 1e12));
-  const size_t start = out.size();
-  out += negative ? '-' : '0';
-  appendDigits(out, last12, 12);
+  out[0] = negative ? '-' : '0';
+  writeDigits<12>(out + 1, last12);
   if (negative)
-    for (size_t i = start; i < out.size(); ++i)
+    for (size_t i = 0; i < kNumericKeyPartLength; ++i)
       out[i] = static_cast<char>(255 - static_cast<unsigned char>(out[i]));
 }
 
-void appendRecordNumberPart(std::string& out, uint64_t recordNumber) {
-  out += '0';
-  appendDigits(out, recordNumber % 10000, 4);
+constexpr size_t kRecordNumberPartLength = 5;
+
+void writeRecordNumberPart(char* out, uint64_t recordNumber) {
+  out[0] = '0';
+  writeDigits<4>(out + 1, recordNumber % 10000);
 }
+
+// Records read at a time while the keys are built.
+constexpr size_t kKeyBuildingBlockBytes = 256 * 1024;
 
 }  // namespace
 
 std::string numericKeyPart(double value) {
-  std::string out;
-  appendNumericPart(out, value * 1000.0, value < 0);
+  std::string out(kNumericKeyPartLength, '\0');
+  writeNumericPart(out.data(), value * 1000.0, value < 0);
   return out;
 }
 
 std::string recordNumberKeyPart(uint64_t recordNumber) {
-  std::string out;
-  appendRecordNumberPart(out, recordNumber);
+  std::string out(kRecordNumberPartLength, '\0');
+  writeRecordNumberPart(out.data(), recordNumber);
   return out;
 }
 
@@ -80,40 +104,213 @@ SortKeyBuilder::SortKeyBuilder(const PreprocessedTemplate& preprocessed, const D
     length_ += field.numeric ? kNumericKeyPartLength : (field.view ? field.view->size : 0);
     fields_.push_back(field);
   }
-  length_ += 5;
+  length_ += kRecordNumberPartLength;
 }
 
 std::string SortKeyBuilder::key(const DataFile& file, uint64_t recordNumber) const {
-  std::string out;
-  out.reserve(length_);
-  const std::string& bytes = file.record().bytes();
+  std::string out(length_, '\0');
+  write(file.record().bytes(), recordNumber, out.data());
+  return out;
+}
+
+void SortKeyBuilder::write(std::string_view record, uint64_t recordNumber, char* out) const {
+  const RecordView view(record);
   for (const KeyField& field : fields_) {
     if (!field.numeric) {
-      if (field.view != nullptr) out.append(bytes, field.view->offset, field.view->size);
+      if (field.view != nullptr) {
+        std::memcpy(out, record.data() + field.view->offset, field.view->size);
+        out += field.view->size;
+      }
       continue;
     }
     // A field the layout does not list reads as empty text, whose value is 0.
-    if (field.view == nullptr) {
-      appendNumericPart(out, 0, false);
-      continue;
-    }
-    const double timesThousand = numericValue(file, *field.view);
-    appendNumericPart(out, timesThousand, timesThousand < 0);
+    const double timesThousand = field.view ? numericValue(view, *field.view) : 0;
+    writeNumericPart(out, timesThousand, timesThousand < 0);
+    out += kNumericKeyPartLength;
   }
-  appendRecordNumberPart(out, recordNumber);
-  return out;
+  writeRecordNumberPart(out, recordNumber);
+}
+
+SortKeyTable buildSortKeys(DataFile& file, const SortKeyBuilder& builder,
+                           const std::function<void()>& everyBlockOfRecords) {
+  const uint64_t count = file.recordCount();
+  const size_t recordLength = file.recordLength();
+  SortKeyTable keys = SortKeyTable::fixedWidth(count, builder.length());
+  const uint64_t perRead = std::max<size_t>(kKeyBuildingBlockBytes / recordLength, 1);
+  std::vector<char> block(perRead * recordLength);
+  for (uint64_t first = 1; first <= count; first += perRead) {
+    const uint64_t n = std::min(perRead, count - first + 1);
+    file.readRecords(first, n, block.data());
+    for (uint64_t i = 0; i < n; ++i) {
+      const uint64_t r = first + i;
+      builder.write(std::string_view(block.data() + i * recordLength, recordLength), r,
+                    keys.slot(r));
+      if (r % kKeysPerTick == 0) everyBlockOfRecords();
+    }
+  }
+  return keys;
 }
 
 namespace {
 
-// The sort works on the bytes in which the keys differ: when every key has the same
-// length, the positions that hold one byte in all keys are left out (they cannot change
-// the order) and the rest is packed, `width` bytes a key. Each entry carries up to the
-// first 32 of those bytes with it (as big-endian words, so words compare as the bytes
-// do) and its place before sorting. A most-significant-byte-first radix sort splits the
+// The sort works on the bits in which the keys differ. Every key has the same length;
+// a bit that has one value in all keys cannot change the order, so it is left out.
+// When the varying bits of a key fit in 64, they make its code, in key order (a number
+// that compares as the keys do), and the codes are sorted by a least-significant-digit
+// radix sort, which keeps equal codes in their places. Otherwise the code is the bytes
+// that vary, as big-endian words; each entry carries up to the first four words of it
+// and its place before sorting. A most-significant-byte-first radix sort splits the
 // entries by their leading bytes; each part small enough is finished by a comparison sort
-// on the whole key and then the place, which makes the order total: equal keys keep
+// on the whole code and then the place, which makes the order total: equal keys keep
 // their places.
+
+// Keys of one width back to back: key i (from 0) at data + i x width.
+struct KeyBlock {
+  const char* data;
+  size_t width;
+  const char* key(size_t i) const { return data + i * width; }
+};
+
+// A key byte that varies, and what of it enters the code: its varying bits (the byte's
+// bits under the mask, in their order) or the whole byte, by the byte's value.
+struct VaryingByte {
+  size_t position;
+  unsigned bits;
+  std::array<uint8_t, 256> compressed;
+};
+
+// The bits of each key byte in which some key differs from the first (0 for a byte that
+// does not vary), found eight bytes at a time.
+std::vector<unsigned> varyingMasks(const KeyBlock& keys, size_t count) {
+  const size_t length = keys.width;
+  const size_t words = length / 8;
+  const char* first = keys.key(0);
+  std::vector<uint64_t> differs(words + 1, 0);
+  for (size_t i = 1; i < count; ++i) {
+    const char* key = keys.key(i);
+    for (size_t w = 0; w < words; ++w) {
+      uint64_t a;
+      uint64_t b;
+      std::memcpy(&a, key + 8 * w, 8);
+      std::memcpy(&b, first + 8 * w, 8);
+      differs[w] |= a ^ b;
+    }
+    for (size_t j = 8 * words; j < length; ++j)
+      differs[words] |= static_cast<uint64_t>(static_cast<unsigned char>(key[j] ^ first[j]))
+                        << 8 * (j - 8 * words);
+  }
+  std::vector<unsigned> masks(length);
+  for (size_t j = 0; j < length; ++j) {
+    // Byte j % 8 of a word as memcpy loaded it (the tail is kept little-endian).
+    const size_t shift = j >= 8 * words || std::endian::native == std::endian::little
+                             ? 8 * (j % 8)
+                             : 56 - 8 * (j % 8);
+    masks[j] = static_cast<unsigned>(differs[j / 8] >> shift) & 255u;
+  }
+  return masks;
+}
+
+// The bytes that vary, each with its varying bits.
+std::vector<VaryingByte> varyingBytes(const std::vector<unsigned>& masks) {
+  std::vector<VaryingByte> varying;
+  for (size_t j = 0; j < masks.size(); ++j) {
+    const unsigned mask = masks[j];
+    if (mask == 0) continue;
+    VaryingByte& byte = varying.emplace_back();
+    byte.position = j;
+    byte.bits = static_cast<unsigned>(std::popcount(mask));
+    for (unsigned value = 0; value < 256; ++value) {
+      unsigned code = 0;
+      for (unsigned bit = 8; bit-- > 0;)
+        if (mask >> bit & 1u) code = code << 1 | (value >> bit & 1u);
+      byte.compressed[value] = static_cast<uint8_t>(code);
+    }
+  }
+  return varying;
+}
+
+// Runs of consecutive bytes that vary, copied in one piece: key bytes from..from+length-1
+// go to code bytes to..to+length-1.
+struct ByteRun {
+  size_t from;
+  size_t to;
+  size_t length;
+};
+
+std::vector<ByteRun> varyingRuns(const std::vector<unsigned>& masks) {
+  std::vector<ByteRun> runs;
+  size_t to = 0;
+  for (size_t j = 0; j < masks.size(); ++j) {
+    if (masks[j] == 0) continue;
+    if (!runs.empty() && runs.back().from + runs.back().length == j)
+      ++runs.back().length;
+    else
+      runs.push_back({j, to, 1});
+    ++to;
+  }
+  return runs;
+}
+
+uint64_t bigEndianWord(const char* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  return word;
+}
+
+size_t codeBits(const std::vector<VaryingByte>& varying) {
+  size_t bits = 0;
+  for (const VaryingByte& byte : varying) bits += byte.bits;
+  return bits;
+}
+
+// Codes of at most 64 bits, with the places of the entries.
+struct OneWordEntry {
+  uint64_t code;
+  uint32_t index;
+};
+
+// Radix digits of this many bits at most (a table of 4,096 counts stays in the cache).
+constexpr unsigned kMaxDigitBits = 12;
+
+void sortOneWordCodes(const KeyBlock& keys, const std::vector<VaryingByte>& varying, size_t bits,
+                      std::vector<int32_t>& order, size_t count) {
+  const unsigned passes = static_cast<unsigned>((bits + kMaxDigitBits - 1) / kMaxDigitBits);
+  const unsigned digitBits = static_cast<unsigned>((bits + passes - 1) / passes);
+  const size_t buckets = size_t{1} << digitBits;
+  const uint64_t digitMask = buckets - 1;
+  // Two tables of entries, sorted from one into the other by turns; in memory mapped at
+  // once, as a page fault each would cost more than the pass.
+  LargeBuffer tables[2] = {LargeBuffer(count * sizeof(OneWordEntry)),
+                           LargeBuffer(count * sizeof(OneWordEntry))};
+  auto* entries = reinterpret_cast<OneWordEntry*>(tables[0].data());
+  auto* spare = reinterpret_cast<OneWordEntry*>(tables[1].data());
+  // The counts of every pass, taken in one sweep while the codes are written.
+  std::vector<uint32_t> counts(buckets * passes, 0);
+  for (size_t i = 0; i < count; ++i) {
+    const char* key = keys.key(i);
+    uint64_t code = 0;
+    for (const VaryingByte& byte : varying)
+      code = code << byte.bits | byte.compressed[static_cast<unsigned char>(key[byte.position])];
+    entries[i] = {code, static_cast<uint32_t>(i)};
+    for (unsigned p = 0; p < passes; ++p)
+      ++counts[p * buckets + (code >> p * digitBits & digitMask)];
+  }
+  for (unsigned p = 0; p < passes; ++p) {
+    uint32_t* next = counts.data() + p * buckets;
+    const unsigned shift = p * digitBits;
+    if (next[entries[0].code >> shift & digitMask] == count) continue;  // one digit for all
+    uint32_t sum = 0;
+    for (size_t b = 0; b < buckets; ++b) sum += std::exchange(next[b], sum);
+    for (size_t i = 0; i < count; ++i)
+      spare[next[entries[i].code >> shift & digitMask]++] = entries[i];
+    std::swap(entries, spare);
+  }
+  const std::vector<int32_t> was(order.begin() + 1,
+                                 order.begin() + 1 + static_cast<std::ptrdiff_t>(count));
+  for (size_t i = 0; i < count; ++i) order[i + 1] = was[entries[i].index];
+}
+
 template <size_t Words>
 struct Entry {
   std::array<uint64_t, Words> words;
@@ -125,65 +322,30 @@ constexpr size_t kRadixRun = 1024;
 // Parts of at least this many entries are split by two bytes at a time.
 constexpr size_t kWideRun = 16384;
 
-uint64_t bigEndianWord(const char* bytes) {
-  uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-  return word;
-}
-
-size_t roundUpToEight(size_t n) {
-  return (n + 7) / 8 * 8;
-}
-
-// The keys' varying bytes: key i's at data + i x stride, `width` of them, zero-padded.
-struct PackedKeys {
-  std::unique_ptr<char[]> data;
-  size_t width = 0;
-  size_t stride = 0;
-  const char* key(size_t i) const { return data.get() + i * stride; }
-};
-
-// Consecutive key positions, copied in one piece: key bytes from..from+length-1 go to
-// packed bytes to..to+length-1.
-struct ByteRun {
-  size_t from;
-  size_t to;
-  size_t length;
-};
-
-std::vector<ByteRun> runsOf(const std::vector<size_t>& positions) {
-  std::vector<ByteRun> runs;
-  for (size_t j = 0; j < positions.size(); ++j) {
-    if (!runs.empty() && runs.back().from + runs.back().length == positions[j])
-      ++runs.back().length;
-    else
-      runs.push_back({positions[j], j, 1});
-  }
-  return runs;
-}
-
 template <size_t Words>
 class PackedSorter {
  public:
-  // Gathers the bytes at `positions` of each key: the first 8 x Words into the entries,
-  // all of them into keys_ when the entries cannot carry them all.
-  PackedSorter(const std::vector<std::string>& keys, const std::vector<size_t>& positions,
-               size_t count)
-      : count_(count), entries_(new Entry<Words>[count]) {
-    keys_.width = positions.size();
-    keys_.stride = roundUpToEight(keys_.width);
-    if (keys_.width > kCarried) keys_.data.reset(new char[keys_.stride * count]);
-    const std::vector<ByteRun> runs = runsOf(positions);
-    std::vector<char> packed(keys_.stride, '\0');
+  // Gathers the bytes that vary of each key (`bytes` of them, by `runs`) as big-endian
+  // words: the first Words words into the entries, all of them into codes_ when the
+  // entries cannot carry them all.
+  PackedSorter(const KeyBlock& keys, const std::vector<ByteRun>& runs, size_t bytes, size_t count)
+      : count_(count),
+        codeWords_((bytes + 7) / 8),
+        codeBytes_(bytes),
+        entries_(new Entry<Words>[count]) {
+    if (codeWords_ > Words) codes_.reset(new uint64_t[codeWords_ * count]);
+    std::vector<char> packed(8 * codeWords_, '\0');
     for (size_t i = 0; i < count; ++i) {
-      const char* key = keys[i + 1].data();
+      const char* key = keys.key(i);
       for (const ByteRun& run : runs)
         std::memcpy(packed.data() + run.to, key + run.from, run.length);
       Entry<Words>& entry = entries_[i];
-      for (size_t w = 0; w < Words; ++w) entry.words[w] = bigEndianWord(packed.data() + 8 * w);
+      for (size_t w = 0; w < Words; ++w)
+        entry.words[w] = w < codeWords_ ? bigEndianWord(packed.data() + 8 * w) : 0;
       entry.index = static_cast<uint32_t>(i);
-      if (keys_.data) std::memcpy(keys_.data.get() + i * keys_.stride, packed.data(), keys_.stride);
+      if (codes_)
+        for (size_t w = 0; w < codeWords_; ++w)
+          codes_[i * codeWords_ + w] = bigEndianWord(packed.data() + 8 * w);
     }
   }
 
@@ -205,10 +367,10 @@ class PackedSorter {
   bool less(const Entry<Words>& a, const Entry<Words>& b) const {
     for (size_t w = 0; w < Words; ++w)
       if (a.words[w] != b.words[w]) return a.words[w] < b.words[w];
-    if (keys_.width > kCarried) {
-      const int order = std::memcmp(keys_.key(a.index) + kCarried, keys_.key(b.index) + kCarried,
-                                    keys_.width - kCarried);
-      if (order != 0) return order < 0;
+    for (size_t w = Words; w < codeWords_; ++w) {
+      const uint64_t x = codes_[a.index * codeWords_ + w];
+      const uint64_t y = codes_[b.index * codeWords_ + w];
+      if (x != y) return x < y;
     }
     return a.index < b.index;
   }
@@ -219,7 +381,7 @@ class PackedSorter {
   void sortPart(size_t begin, size_t end, size_t depth) {
     Entry<Words>* first = entries_.get() + begin;
     Entry<Words>* last = entries_.get() + end;
-    const size_t limit = std::min(keys_.width, kCarried);
+    const size_t limit = std::min(codeBytes_, kCarried);
     if (end - begin < kRadixRun || depth >= limit) {
       std::sort(first, last, [this](const auto& a, const auto& b) { return less(a, b); });
       return;
@@ -260,70 +422,44 @@ class PackedSorter {
     for (const auto& [partBegin, partEnd] : parts) sortPart(partBegin, partEnd, depth + digitBytes);
   }
 
-  PackedKeys keys_;
   size_t count_;
+  size_t codeWords_;
+  size_t codeBytes_;
   std::unique_ptr<Entry<Words>[]> entries_;
+  std::unique_ptr<uint64_t[]> codes_;  // every word of every code, when Words cannot hold them
   std::vector<uint32_t> counts_ = std::vector<uint32_t>(size_t{1} << 16);
   std::vector<uint32_t> next_ = std::vector<uint32_t>(size_t{1} << 16);
 };
 
-bool allSameLength(const std::vector<std::string>& keys, size_t count) {
+// Keys of the same length: sorted on the bits in which they differ. When those fit in
+// one word, by the radix sort of one-word codes; else on the whole bytes that differ (on
+// byte boundaries the leading bytes make good radix digits).
+void sortSameLength(const KeyBlock& keys, std::vector<int32_t>& order, size_t count) {
+  const std::vector<unsigned> masks = varyingMasks(keys, count);
+  const std::vector<VaryingByte> varying = varyingBytes(masks);
+  const size_t bits = codeBits(varying);
+  if (bits == 0) return;  // all keys equal: the order stays
+  if (bits <= 64) return sortOneWordCodes(keys, varying, bits, order, count);
+  const std::vector<ByteRun> runs = varyingRuns(masks);
+  const size_t bytes = varying.size();
+  switch (std::min<size_t>((bytes + 7) / 8, 4)) {
+    case 2:  // more than 64 bits: at least two words
+      return PackedSorter<2>(keys, runs, bytes, count).sort(order);
+    case 3:
+      return PackedSorter<3>(keys, runs, bytes, count).sort(order);
+    default:
+      return PackedSorter<4>(keys, runs, bytes, count).sort(order);
+  }
+}
+
+bool allSameLength(const SortKeyTable& keys, size_t count) {
   for (size_t i = 2; i <= count; ++i)
     if (keys[i].size() != keys[1].size()) return false;
   return true;
 }
 
-// The positions (from 0) at which some of the keys of entries 2 to count differs from
-// the first, compared eight bytes at a time.
-std::vector<size_t> varyingPositions(const std::vector<std::string>& keys, size_t count) {
-  const size_t length = keys[1].size();
-  const size_t words = length / 8;
-  const char* first = keys[1].data();
-  std::vector<uint64_t> differs(words + 1, 0);
-  for (size_t i = 2; i <= count; ++i) {
-    const char* key = keys[i].data();
-    for (size_t w = 0; w < words; ++w) {
-      uint64_t a;
-      uint64_t b;
-      std::memcpy(&a, key + 8 * w, 8);
-      std::memcpy(&b, first + 8 * w, 8);
-      differs[w] |= a ^ b;
-    }
-    for (size_t j = 8 * words; j < length; ++j)
-      if (key[j] != first[j]) differs[words] |= uint64_t{1} << (j - 8 * words);
-  }
-  std::vector<size_t> positions;
-  for (size_t j = 0; j < length; ++j) {
-    // Byte j % 8 of a word as memcpy loaded it.
-    const size_t shift =
-        std::endian::native == std::endian::little ? 8 * (j % 8) : 56 - 8 * (j % 8);
-    const bool varies = j < 8 * words ? ((differs[j / 8] >> shift) & 255u) != 0
-                                      : ((differs[words] >> (j - 8 * words)) & 1u) != 0;
-    if (varies) positions.push_back(j);
-  }
-  return positions;
-}
-
-// Keys of the same length: sorted on the bytes in which they differ.
-void sortSameLength(const std::vector<std::string>& keys, std::vector<int32_t>& order,
-                    size_t count) {
-  const std::vector<size_t> positions = varyingPositions(keys, count);
-  if (positions.empty()) return;  // all keys equal: the order stays
-  switch (std::min<size_t>(roundUpToEight(positions.size()) / 8, 4)) {
-    case 1:
-      return PackedSorter<1>(keys, positions, count).sort(order);
-    case 2:
-      return PackedSorter<2>(keys, positions, count).sort(order);
-    case 3:
-      return PackedSorter<3>(keys, positions, count).sort(order);
-    default:
-      return PackedSorter<4>(keys, positions, count).sort(order);
-  }
-}
-
 // Keys of different lengths: a stable comparison sort (texts compare as unsigned bytes).
-void sortAnyLength(const std::vector<std::string>& keys, std::vector<int32_t>& order,
-                   size_t count) {
+void sortAnyLength(const SortKeyTable& keys, std::vector<int32_t>& order, size_t count) {
   std::vector<uint32_t> places(count);
   for (size_t i = 0; i < count; ++i) places[i] = static_cast<uint32_t>(i + 1);
   std::stable_sort(places.begin(), places.end(),
@@ -335,15 +471,18 @@ void sortAnyLength(const std::vector<std::string>& keys, std::vector<int32_t>& o
 
 }  // namespace
 
-void sortRecordOrder(const std::vector<std::string>& keys, std::vector<int32_t>& order,
-                     size_t count) {
+void sortRecordOrder(const SortKeyTable& keys, std::vector<int32_t>& order, size_t count) {
   if (count < 2) return;
   if (keys.size() <= count || order.size() <= count)
     throw std::out_of_range("sort entries past the key or record order lists");
-  if (allSameLength(keys, count))
-    sortSameLength(keys, order, count);
-  else
-    sortAnyLength(keys, order, count);
+  if (keys.isFixedWidth()) return sortSameLength({keys.slot(1), keys.width()}, order, count);
+  if (!allSameLength(keys, count)) return sortAnyLength(keys, order, count);
+  // Keys from outside that happen to have one length: put into one block first.
+  const size_t width = keys[1].size();
+  if (width == 0) return;  // all keys empty: the order stays
+  SortKeyTable block = SortKeyTable::fixedWidth(count, width);
+  for (size_t i = 1; i <= count; ++i) std::memcpy(block.slot(i), keys[i].data(), width);
+  sortSameLength({block.slot(1), width}, order, count);
 }
 
 }  // namespace kps

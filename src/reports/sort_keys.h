@@ -19,10 +19,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/record_layout.h"
+#include "frame/sort_key_table.h"
 #include "reports/preprocessed_template.h"
 
 namespace kps {
@@ -39,8 +42,13 @@ class SortKeyBuilder {
  public:
   SortKeyBuilder(const PreprocessedTemplate& preprocessed, const DataFile& file);
   bool sorts() const { return !fields_.empty(); }
+  // Bytes of every key.
+  size_t length() const { return length_; }
   // The key of the file's current record, which is record `recordNumber`.
   std::string key(const DataFile& file, uint64_t recordNumber) const;
+  // The key of record `recordNumber`, whose bytes are `record` (a whole record of the
+  // file), written to out[0] to out[length() - 1].
+  void write(std::string_view record, uint64_t recordNumber, char* out) const;
 
  private:
   struct KeyField {
@@ -52,10 +60,16 @@ class SortKeyBuilder {
   size_t length_ = 0;
 };
 
+// The keys of every record of `file`, entry r for record r: the records are read in large
+// blocks and each key is built straight into the table. `everyBlockOfRecords` is called
+// after every 4,096th record.
+inline constexpr uint64_t kKeysPerTick = 4096;
+SortKeyTable buildSortKeys(DataFile& file, const SortKeyBuilder& builder,
+                           const std::function<void()>& everyBlockOfRecords);
+
 // Orders entries 1 to count of `keys` ascending, carrying `order` along: afterwards
 // order[i] is the entry of `order` (as it was) whose key comes i-th. Equal keys keep
 // their entry order. Entry 0 of both is not used. O(n log n) for any keys.
-void sortRecordOrder(const std::vector<std::string>& keys, std::vector<int32_t>& order,
-                     size_t count);
+void sortRecordOrder(const SortKeyTable& keys, std::vector<int32_t>& order, size_t count);
 
 }  // namespace kps

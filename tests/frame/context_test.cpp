@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "frame/context.h"
 
 namespace kps {
@@ -85,6 +87,34 @@ TEST(ContextText, TailListsLongerThanTheSortCountKeepTheirLength) {
   ASSERT_EQ(c.SortKeys.size(), 3u);
   ASSERT_EQ(c.RecordOrder.size(), 4u);
   EXPECT_EQ(parseContextText(writeContextText(c)), c);
+}
+
+// Keys as the front end builds them (one block at one width) and keys from outside of
+// any length, entry 0 included, are written alike and read back as they were.
+TEST(ContextText, SortKeysOfOneWidthOrOfAnyLengthSurviveARoundTrip) {
+  SortKeyTable block = SortKeyTable::fixedWidth(3, 2);
+  for (size_t i = 1; i <= 3; ++i) std::copy_n(i == 2 ? "%\xff" : "k0", 2, block.slot(i));
+  EXPECT_EQ(block, (SortKeyTable{"", "k0", "%\xff", "k0"}));
+  const SortKeyTable lists[] = {
+      block,
+      {"entry 0", "b", "a"},
+      {"", "longer key", "k", "", "k"},
+      {"", "", ""},
+  };
+  for (const SortKeyTable& keys : lists) {
+    SharedContext c;
+    c.SortCount = static_cast<int32_t>(keys.size()) - 1;
+    c.SortKeys = keys;
+    const std::string text = writeContextText(c);
+    const SharedContext parsed = parseContextText(text);
+    EXPECT_EQ(parsed.SortKeys, keys) << text;
+    EXPECT_EQ(writeContextText(parsed), text);
+  }
+  SharedContext c;
+  c.SortCount = 3;
+  c.SortKeys = block;
+  EXPECT_NE(writeContextText(c).find("SortKeys(1)=k0\nSortKeys(2)=%25%FF\nSortKeys(3)=k0\n"),
+            std::string::npos);
 }
 
 TEST(ContextText, WritesTheDocumentedForm) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <filesystem>
 #include <numeric>
 #include <random>
 #include <string>
@@ -46,13 +48,26 @@ TEST(SortKeyTest, NumericPartsFollowTheKeyRules) {
   EXPECT_EQ(recordNumberKeyPart(123456), "03456");
 }
 
-std::vector<int32_t> sortedOrder(const std::vector<std::string>& keys) {
-  std::vector<std::string> withZero = {""};
+// The order of `keys` as entries 1 to n; entry 0 (not sorted) is `unused`. An empty entry
+// 0 and keys of one length give a table of one width, the other ones a table with a span
+// per entry.
+std::vector<int32_t> sortedOrder(const std::vector<std::string>& keys,
+                                 const std::string& unused = "") {
+  std::vector<std::string> withZero = {unused};
   withZero.insert(withZero.end(), keys.begin(), keys.end());
   std::vector<int32_t> order(withZero.size());
   std::iota(order.begin(), order.end(), 0);
-  sortRecordOrder(withZero, order, keys.size());
+  sortRecordOrder(SortKeyTable(withZero), order, keys.size());
   return {order.begin() + 1, order.end()};
+}
+
+std::vector<int32_t> stableSortedOrder(const std::vector<std::string>& keys) {
+  std::vector<int32_t> expected(keys.size());
+  std::iota(expected.begin(), expected.end(), 1);
+  std::stable_sort(expected.begin(), expected.end(), [&](int32_t a, int32_t b) {
+    return keys[static_cast<size_t>(a) - 1] < keys[static_cast<size_t>(b) - 1];
+  });
+  return expected;
 }
 
 // The keys of values -2, -1, 0, 3 (records 1 to 4) come out as 0, 3, -2, -1.
@@ -89,12 +104,7 @@ TEST(SortKeyTest, BeyondNineThousandNineHundredNinetyNineRecordsEqualKeysStayInO
   for (uint64_t r = 1; r <= 30'000; ++r)
     keys.push_back(numericKeyPart(static_cast<double>(r % 3)) + recordNumberKeyPart(r));
   std::vector<int32_t> order = sortedOrder(keys);
-  std::vector<int32_t> expected(30'000);
-  std::iota(expected.begin(), expected.end(), 1);
-  std::stable_sort(expected.begin(), expected.end(), [&](int32_t a, int32_t b) {
-    return keys[static_cast<size_t>(a) - 1] < keys[static_cast<size_t>(b) - 1];
-  });
-  EXPECT_EQ(order, expected);
+  EXPECT_EQ(order, stableSortedOrder(keys));
   const auto place = [&](int32_t record) {
     return std::find(order.begin(), order.end(), record) - order.begin();
   };
@@ -103,26 +113,29 @@ TEST(SortKeyTest, BeyondNineThousandNineHundredNinetyNineRecordsEqualKeysStayInO
 }
 
 // Random keys of every shape against a plain stable sort: fixed length with long common
-// prefixes (the packed radix path, parts large and small, keys of more than 32 bytes)
-// and mixed lengths.
+// prefixes (parts large and small, keys of more than 32 bytes; from two letters, keys
+// whose varying bits fit in one word, and short ones with many equal keys) and mixed
+// lengths.
 TEST(SortKeyTest, AgreesWithAStableSortOnRandomKeys) {
   std::mt19937 random(13);
-  for (size_t count : {2u, 47u, 5'001u, 70'000u}) {
-    for (bool sameLength : {true, false}) {
-      std::vector<std::string> keys;
-      for (size_t i = 0; i < count; ++i) {
-        std::string key = "0000000";
-        key += static_cast<char>('0' + random() % 3);
-        const size_t length = sameLength ? (count % 2 ? 60 : 20) : random() % 20;
-        for (size_t j = 0; j < length; ++j) key += static_cast<char>("AB \xff"[random() % 4]);
-        keys.push_back(key);
+  for (std::string_view letters : {std::string_view("AB \xff"), std::string_view("AB")}) {
+    for (size_t count : {2u, 47u, 5'001u, 70'000u}) {
+      for (bool sameLength : {true, false}) {
+        std::vector<std::string> keys;
+        for (size_t i = 0; i < count; ++i) {
+          std::string key = "0000000";
+          key += static_cast<char>('0' + random() % 3);
+          const size_t length = sameLength ? (count % 2 ? 60 : 20) : random() % 20;
+          for (size_t j = 0; j < length; ++j) key += letters[random() % letters.size()];
+          if (count == 47 && letters.size() == 2) key.resize(10);  // many equal keys
+          keys.push_back(key);
+        }
+        const std::vector<int32_t> expected = stableSortedOrder(keys);
+        EXPECT_EQ(sortedOrder(keys), expected)
+            << count << " " << letters << (sameLength ? " same length" : "");
+        // Entry 0 set, as a context from outside may have it: the same order.
+        EXPECT_EQ(sortedOrder(keys, "entry 0"), expected) << count;
       }
-      std::vector<int32_t> expected(count);
-      std::iota(expected.begin(), expected.end(), 1);
-      std::stable_sort(expected.begin(), expected.end(), [&](int32_t a, int32_t b) {
-        return keys[static_cast<size_t>(a) - 1] < keys[static_cast<size_t>(b) - 1];
-      });
-      EXPECT_EQ(sortedOrder(keys), expected) << count << (sameLength ? " same length" : "");
     }
   }
 }
@@ -160,7 +173,7 @@ TEST(SortKeyTest, BuildsKeysFromTheTemplatesSortFieldsAndKinds) {
   EXPECT_EQ(keys[2], "0000000001000" + std::string("BURGER            ") + "00002");
   EXPECT_EQ(keys[3].substr(0, 13), inverted("-000000001000"));
   std::vector<int32_t> order = {0, 1, 2, 3, 4};
-  sortRecordOrder(keys, order, 4);
+  sortRecordOrder(SortKeyTable(keys), order, 4);
   EXPECT_EQ(order, (std::vector<int32_t>{0, 2, 4, 1, 3}));
 
   // The price (a single) as a numeric key: 2.3 is multiplied as the single it is.
@@ -189,6 +202,153 @@ TEST(SortKeyTest, BuildsKeysFromTheTemplatesSortFieldsAndKinds) {
   EXPECT_EQ(SortKeyBuilder(pre, file).key(file, 1), "00001");
   pre.sortFields = {0, 0, 0};
   EXPECT_FALSE(SortKeyBuilder(pre, file).sorts());
+}
+
+// A layout with a field of every kind, for keys built from record bytes.
+constexpr FieldRun kEveryKindRuns[] = {
+    {1, 1, 'A', 6}, {2, 2, 'N', 9}, {3, 3, 'I', 2}, {4, 4, 'S', 4}, {5, 5, 'D', 8}};
+constexpr Layout kEveryKindLayout{"KEY TEST", 40, "KEYTEST", kEveryKindRuns};
+
+std::string zeroPart() {
+  return numericKeyPart(0);
+}
+
+// Every key of the table built from the record blocks, and each record's key() as the
+// front end built it one record at a time, are these bytes.
+TEST(SortKeyTest, KeysBuiltFromRecordBlocksAreTheKeysOfEachRecord) {
+  test::TempDir dir;
+  HostDisk disk(dir.path(), {});
+  struct Row {
+    const char* text;
+    const char* numericText;
+    double integer;
+    double single;
+    double dbl;
+  };
+  const Row rows[] = {
+      {"PIE", "  -12.5", 0, 2.3, 0.0004},    {"COLA", "1E3", -32768, -2.3, -0.0004},
+      {"FRIES", "abc", 32767, 1.5e38, 1e20}, {"Z\xff", "999999999", -1, 0, -123456789.987},
+      {"", "0.0005", 7, 123456.7, 1e9},      {"TACO", "-0", 12, -1.5e38, 4.5e15},
+  };
+  {
+    DataFile file(disk, "KEYS.DAT", kEveryKindLayout, RecordCounting::kWholeRecords);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+      file.blank();
+      file.setText(1, rows[i].text);
+      file.setText(2, rows[i].numericText);
+      file.setNumber(3, rows[i].integer);
+      file.setNumber(4, rows[i].single);
+      file.setNumber(5, rows[i].dbl);
+      file.write(i + 1);
+    }
+  }
+  struct Case {
+    const char* kinds;
+    std::array<int, 3> sortFields;
+    std::vector<std::string> keys;  // records 1 to 6
+  };
+  const Case cases[] = {
+      {"ANISD",
+       {4, 5, 2},  // single, double, numeric text
+       {"0000000002300" + zeroPart() + inverted("-000000012500") + "00001",
+        inverted("-000000002300") + inverted("-000000000000") + "0000001000000" + "00002",
+        "0572635136000" + std::string("0999991611392") + zeroPart() + "00003",
+        zeroPart() + inverted("-123456789987") + "0999999999000" + "00004",
+        "0000123456704" + zeroPart() + zeroPart() + "00005",
+        inverted("-572635136000") + zeroPart() + zeroPart() + "00006"}},
+      {"ANISD",
+       {3, 1, 0},  // integer, then text
+       {zeroPart() + "PIE   00001", inverted("-000032768000") + "COLA  00002",
+        "0000032767000FRIES 00003", inverted("-000000001000") + "Z\xff    00004",
+        "0000000007000      00005", "0000000012000TACO  00006"}},
+      {"NAAAA",
+       {1, 0, 0},  // a text field taken as a numeric text
+       {zeroPart() + "00001", zeroPart() + "00002", zeroPart() + "00003", zeroPart() + "00004",
+        zeroPart() + "00005", zeroPart() + "00006"}},
+      {"AAAAA",
+       {3, 4, 0},  // numeric fields taken as text: their stored bytes
+       {std::string("\x00\x00"
+                    "33\x13\x82"
+                    "00001",
+                    11),
+        std::string("\x00\x80"
+                    "33\x93\x82"
+                    "00002",
+                    11),
+        std::string("\xff\x7f\xe6\xb1"
+                    "a\xff"
+                    "00003",
+                    11),
+        std::string("\xff\xff\x00\x00\x00\x00"
+                    "00004",
+                    11),
+        std::string("\x07\x00"
+                    "Z q\x91"
+                    "00005",
+                    11),
+        std::string("\x0c\x00\xe6\xb1\xe1\xff"
+                    "00006",
+                    11)}},
+      {"ANISDNNNN",
+       {9, 1, 0},  // a numeric field the layout does not list: 0
+       {zeroPart() + "PIE   00001", zeroPart() + "COLA  00002", zeroPart() + "FRIES 00003",
+        zeroPart() + "Z\xff    00004", zeroPart() + "      00005", zeroPart() + "TACO  00006"}},
+  };
+  DataFile file(disk, "KEYS.DAT", kEveryKindLayout, RecordCounting::kWholeRecords);
+  for (const Case& c : cases) {
+    PreprocessedTemplate pre;
+    pre.fieldKinds = c.kinds;
+    pre.sortFields = c.sortFields;
+    const SortKeyBuilder builder(pre, file);
+    const SortKeyTable keys = buildSortKeys(file, builder, [] {});
+    ASSERT_EQ(keys.size(), c.keys.size() + 1) << c.kinds;
+    EXPECT_TRUE(keys.isFixedWidth());
+    for (uint64_t r = 1; r <= c.keys.size(); ++r) {
+      EXPECT_EQ(keys[r], c.keys[r - 1]) << c.kinds << " record " << r;
+      file.read(r);
+      EXPECT_EQ(builder.key(file, r), c.keys[r - 1]) << c.kinds << " record " << r;
+    }
+  }
+}
+
+// A file read in many blocks, ending in a fragment of more than half a record (which the
+// report writer counts as a record, its missing bytes zero): every key is its record's,
+// the progress call comes every 4,096 records, and the order is a stable sort's.
+TEST(SortKeyTest, KeysOfAFileOfManyBlocksAreBuiltAcrossTheBlockEdges) {
+  test::TempDir dir;
+  HostDisk disk(dir.path(), {});
+  constexpr uint64_t kCount = 9'000;
+  std::mt19937 random(14);
+  {
+    DataFile file = openDataSource(disk, 3, "", "001", RecordCounting::kNearestRecord);
+    for (uint64_t r = 1; r <= kCount; ++r) {
+      file.blank();
+      file.setText(1, "ITEM " + std::to_string(random() % 50));
+      file.setNumber(3, static_cast<double>(random() % 7) - 3);
+      file.write(r);
+    }
+  }
+  const std::string path = dir.file("KPDITEM.001");
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) - 90);
+  DataFile file = openDataSource(disk, 3, "", "001", RecordCounting::kNearestRecord);
+  ASSERT_EQ(file.recordCount(), kCount);
+  PreprocessedTemplate pre;
+  pre.fieldKinds = "ASI";
+  pre.sortFields = {3, 1, 0};
+  const SortKeyBuilder builder(pre, file);
+  int ticks = 0;
+  const SortKeyTable keys = buildSortKeys(file, builder, [&] { ++ticks; });
+  EXPECT_EQ(ticks, static_cast<int>(kCount / 4096));
+  std::vector<std::string> expected;
+  for (uint64_t r = 1; r <= kCount; ++r) {
+    file.read(r);
+    expected.push_back(builder.key(file, r));
+    ASSERT_EQ(keys[r], expected.back()) << "record " << r;
+  }
+  std::vector<int32_t> order(kCount + 1);
+  std::iota(order.begin(), order.end(), 0);
+  sortRecordOrder(keys, order, kCount);
+  EXPECT_EQ(std::vector<int32_t>(order.begin() + 1, order.end()), stableSortedOrder(expected));
 }
 
 }  // namespace
