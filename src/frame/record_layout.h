@@ -242,7 +242,7 @@ class DataFile {
   // over many records: by its kind, an A field as a numeric text.
   double number(const FieldView& view) const { return numberIn(current(), view); }
   // The same of any record of this file's layout (current() taken once for many fields).
-  static double numberIn(RecordView record, const FieldView& view) {
+  [[gnu::always_inline]] static double numberIn(RecordView record, const FieldView& view) {
     switch (view.kind) {  // the binary kinds inline: a report reads them by the million
       case 'S':
         return record.single(view.offset);

@@ -373,6 +373,7 @@ PreparedColumns::PreparedColumns(std::span<const ColumnDefinition> columns, bool
     step.column = &column;
     step.text = slotIn(values.texts, column.formatSlot);
     step.outside = step.text == nullptr;
+    step.computed = isComputed(column.kind);
     if (!step.outside && column.kind != 'A' && !isComputed(column.kind)) continue;
     if (templateHasTotals && column.totalled) {
       step.groupTotal = slotIn(values.groupTotals, column.totalSlot);
@@ -389,7 +390,16 @@ void PreparedColumns::compute() const {
       computeChecked(*step.column, templateHasTotals_, fields_, *values_);
       continue;
     }
-    const double number = columnValue(*step.column, fields_, *step.text);
+    double number = 0;
+    if (step.computed) {  // the value of a formula, straight into its slot
+      number = step.column->formula.evaluate();
+      if (double* kept = std::get_if<double>(step.text))
+        *kept = number;
+      else
+        *step.text = number;
+    } else {
+      number = columnValue(*step.column, fields_, *step.text);
+    }
     if (step.groupTotal != nullptr) {
       *step.groupTotal += number;
       *step.reportTotal += number;

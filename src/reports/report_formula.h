@@ -236,7 +236,8 @@ class PreparedColumns {
     FormatValue* text = nullptr;
     double* groupTotal = nullptr;  // both null: not totalled
     double* reportTotal = nullptr;
-    bool outside = false;  // a slot past what exists: computed the checked way, which refuses it
+    bool outside = false;   // a slot past what exists: computed the checked way, which refuses it
+    bool computed = false;  // kind N, D or P
   };
   std::vector<Step> steps_;
   bool templateHasTotals_ = false;
