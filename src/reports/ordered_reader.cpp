@@ -97,6 +97,7 @@ void OrderedReader::fillStretch(uint64_t position) {
   const auto [low, high] =
       std::minmax_element(order_.begin() + static_cast<std::ptrdiff_t>(stretchBegin_),
                           order_.begin() + static_cast<std::ptrdiff_t>(stretchEnd_));
+  (void)data_.record();  // the current record may lie in the span about to be refilled
   span_.clear();
   const uint64_t records = *high - *low + 1;
   if (*low < 1 || records > kSpanFactor * (stretchEnd_ - stretchBegin_)) return;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/error.h"
 #include "reports/data_sources.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
@@ -101,6 +102,31 @@ TEST(OrderedReaderTest, ATrailingFragmentReadsAsARecordFilledWithZeroBytes) {
           EXPECT_EQ(data.record().bytes(), held);
         }
   }
+}
+
+// A stretch whose reading fails leaves the current record readable (the last one read),
+// also once the reader is gone, as the error trap's way out finds it.
+TEST(OrderedReaderTest, AFailedStretchLeavesTheCurrentRecordWhole) {
+  test::TempDir dir;
+  HostDisk host(dir.path(), {});
+  test::FaultDisk disk(host);
+  DataFile data(disk, "KPDITEM.001", dataLayout(kSalesItemLayoutNumber),
+                RecordCounting::kWholeRecords);
+  for (uint64_t r = 1; r <= 100; ++r) {
+    data.blank();
+    data.setText(1, "ITEM " + std::to_string(r));
+    data.write(r);
+  }
+  std::vector<uint64_t> order;
+  for (uint64_t i = 0; i < 20000; ++i) order.push_back(i % 100 + 1);
+  std::optional<OrderedReader> reader;
+  reader.emplace(data, order, 100, 0);
+  const uint64_t stretch = 16384;  // positions read together
+  for (uint64_t position = 0; position < stretch; ++position) reader->read(position);
+  disk.failRead(1, err::kDeviceIo);
+  EXPECT_THROW(reader->read(stretch), Error);
+  reader.reset();
+  EXPECT_EQ(trimRight(data.text(1)), "ITEM " + std::to_string(order[stretch - 1]));
 }
 
 }  // namespace
