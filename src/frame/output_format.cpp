@@ -263,23 +263,43 @@ constexpr int kMostFieldDecimals = 32;
 // Lays out a field whose digits are known: `whole` before the point (0: no digits there)
 // and the `decimals` digits of `fraction` after it. The text is written from the right
 // into a buffer and goes onto the line with its padding at once.
+// Writes the two digits of `pair` (0-99) before `at`; returns where they start. Fields
+// are laid out two digits at a time: a report prints millions of them.
+char* putDigitPair(char* at, std::uint64_t pair) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  at -= 2;
+  std::memcpy(at, kPairs + 2 * pair, 2);
+  return at;
+}
+
 void appendFieldFromRight(std::string& out, bool negative, std::uint64_t whole,
                           std::uint64_t fraction, int decimals, int width,
                           bool hasDigitBeforePoint) {
-  char text[kMostFieldDecimals + 32];
+  static constexpr int kMostPadding = 48;  // a field padded more takes a second append
+  char text[kMostFieldDecimals + 32 + kMostPadding];
   char* const end = text + sizeof text;
   char* at = end;
-  for (int i = 0; i < decimals; ++i, fraction /= 10) *--at = static_cast<char>('0' + fraction % 10);
+  int left = decimals;
+  for (; left >= 2; left -= 2, fraction /= 100) at = putDigitPair(at, fraction % 100);
+  if (left == 1) *--at = static_cast<char>('0' + fraction % 10);
   if (decimals > 0) *--at = '.';
   if (whole == 0 && (hasDigitBeforePoint || decimals == 0)) *--at = '0';
-  for (; whole > 0; whole /= 10) *--at = static_cast<char>('0' + whole % 10);
+  for (; whole >= 10; whole /= 100) at = putDigitPair(at, whole % 100);
+  if (whole > 0) *--at = static_cast<char>('0' + whole);
   if (negative) *--at = '-';
   const auto length = static_cast<int>(end - at);
-  if (length > width)
-    out += '%';
-  else
+  if (length > width) {
+    *--at = '%';
+  } else if (width - length <= kMostPadding) {
+    std::memset(at - kMostPadding, ' ', kMostPadding);  // a fixed size: no call
+    at -= width - length;
+  } else {
     out.append(static_cast<std::size_t>(width - length), ' ');
-  out.append(at, static_cast<std::size_t>(length));
+  }
+  out.append(at, static_cast<std::size_t>(end - at));
 }
 
 // A whole number below 10^15 (counts, record numbers) needs no decimal conversion: its
@@ -288,10 +308,9 @@ bool appendWholeNumberField(std::string& out, double value, int width, int decim
                             bool hasDigitBeforePoint) {
   constexpr double kWholeDigitsLimit = 1e15;
   const double magnitude = std::fabs(value);
-  if (!(magnitude < kWholeDigitsLimit) || magnitude != std::floor(magnitude) ||
-      decimals > kMostFieldDecimals)
-    return false;
-  const auto whole = static_cast<std::uint64_t>(magnitude);
+  if (!(magnitude < kWholeDigitsLimit) || decimals > kMostFieldDecimals) return false;
+  const auto whole = static_cast<std::uint64_t>(magnitude);  // cut toward 0: the floor
+  if (static_cast<double>(whole) != magnitude) return false;
   appendFieldFromRight(out, value < 0 && whole > 0, whole, 0, decimals, width, hasDigitBeforePoint);
   return true;
 }
@@ -301,6 +320,27 @@ bool appendWholeNumberField(std::string& out, double value, int width, int decim
 // a half that the decimal the field starts from (the single's shortest decimal or 15
 // digits, both within a few parts in 10^8 of the value) could round the other way. False
 // when the value needs the decimal way.
+// `scaled` / 10^decimals (decimals 0 to 6), each divisor a constant the compiler turns into
+// a multiplication.
+std::uint64_t wholeOf(std::uint64_t scaled, int decimals) {
+  switch (decimals) {
+    case 0:
+      return scaled;
+    case 1:
+      return scaled / 10;
+    case 2:
+      return scaled / 100;
+    case 3:
+      return scaled / 1000;
+    case 4:
+      return scaled / 10000;
+    case 5:
+      return scaled / 100000;
+    default:
+      return scaled / 1000000;
+  }
+}
+
 bool appendScaledNumberField(std::string& out, double value, int width, int decimals,
                              bool hasDigitBeforePoint) {
   constexpr int kMostDecimals = 6;
@@ -313,11 +353,11 @@ bool appendScaledNumberField(std::string& out, double value, int width, int deci
   if (decimals > kMostDecimals) return false;
   const double scaled = std::fabs(value) * kPowers[static_cast<std::size_t>(decimals)];
   if (!(scaled < kScaledLimit)) return false;
-  const double below = std::floor(scaled);
+  const auto below = static_cast<double>(static_cast<std::uint64_t>(scaled));  // the floor
   if (std::fabs(scaled - below - 0.5) <= scaled * kNearHalf + 1e-9) return false;
   const auto rounded = static_cast<std::uint64_t>(scaled - below > 0.5 ? below + 1 : below);
   const std::uint64_t power = kWholePowers[static_cast<std::size_t>(decimals)];
-  const std::uint64_t whole = rounded / power;
+  const std::uint64_t whole = wholeOf(rounded, decimals);
   appendFieldFromRight(out, value < 0 && rounded > 0, whole, rounded - whole * power, decimals,
                        width, hasDigitBeforePoint);
   return true;
@@ -354,12 +394,6 @@ void appendNumberField(std::string& out, double value, int width, int decimals,
   }
 }
 
-// Appends a text field of `width` characters: cut or padded with spaces.
-void appendText(std::string& out, std::string_view text, std::size_t width) {
-  out.append(text.substr(0, width));
-  if (text.size() < width) out.append(width - text.size(), ' ');
-}
-
 void appendField(std::string& out, const Field& field, const FormatValue& value,
                  std::string_view templ) {
   const auto* text = std::get_if<std::string>(&value);
@@ -382,9 +416,9 @@ void appendField(std::string& out, const Field& field, const FormatValue& value,
   }
   const auto width = static_cast<std::size_t>(field.length);
   if (text != nullptr)
-    appendText(out, *text, width);
+    appendTextField(out, *text, width);
   else
-    appendText(out, numberToText(std::get<double>(value)), width);
+    appendTextField(out, numberToText(std::get<double>(value)), width);
 }
 
 }  // namespace
@@ -442,17 +476,38 @@ std::string formatUsing(std::string_view templ, std::initializer_list<FormatValu
   return formatUsing(templ, std::span<const FormatValue>(values.begin(), values.size()));
 }
 
-std::optional<NumberFieldShape> soleNumberField(std::string_view templ) {
+namespace {
+
+// The field of a template that is one field of `kind` and nothing else.
+std::optional<Field> soleField(std::string_view templ, Field::Kind kind) {
   if (templ.empty()) return std::nullopt;
   const std::optional<Field> field = fieldAt(templ, 0);
-  if (!field || field->kind != Field::Kind::kNumeric ||
-      static_cast<std::size_t>(field->length) != templ.size())
+  if (!field || field->kind != kind || static_cast<std::size_t>(field->length) != templ.size())
     return std::nullopt;
+  return field;
+}
+
+}  // namespace
+
+std::optional<NumberFieldShape> soleNumberField(std::string_view templ) {
+  const std::optional<Field> field = soleField(templ, Field::Kind::kNumeric);
+  if (!field) return std::nullopt;
   return NumberFieldShape{field->length, field->decimals, field->hasDigitBeforePoint};
 }
 
 void appendNumberField(std::string& out, double value, const NumberFieldShape& shape) {
   appendNumberField(out, value, shape.width, shape.decimals, shape.hasDigitBeforePoint);
+}
+
+std::optional<size_t> soleTextField(std::string_view templ) {
+  const std::optional<Field> field = soleField(templ, Field::Kind::kText);
+  if (!field) return std::nullopt;
+  return static_cast<size_t>(field->length);
+}
+
+void appendTextField(std::string& out, std::string_view text, size_t width) {
+  out.append(text.substr(0, width));
+  if (text.size() < width) out.append(width - text.size(), ' ');
 }
 
 std::string formatNumberField(double value, int width, int decimals, bool hasDigitBeforePoint) {

@@ -64,6 +64,11 @@ struct NumberFieldShape {
 std::optional<NumberFieldShape> soleNumberField(std::string_view templ);
 void appendNumberField(std::string& out, double value, const NumberFieldShape& shape);
 
+// The same for a template that is one text field and nothing else ("\    \"): its width.
+std::optional<size_t> soleTextField(std::string_view templ);
+// A text through such a template: cut to `width` or padded with spaces.
+void appendTextField(std::string& out, std::string_view text, size_t width);
+
 // The plain number form. The value is taken at single precision (as the number it stands
 // for in a single field) and printed as: a sign position (space, or "-" for a negative
 // value), up to 7 significant digits without trailing zeros and without a 0 before the

@@ -244,6 +244,13 @@ void RecordFile::readRecords(uint64_t first, uint64_t count, char* out,
   recordReads_ += count;
 }
 
+FileMapping RecordFile::mapWhole(std::source_location where) {
+  return atLocation(where, [&] {
+    writeKept();
+    return file_->mapWhole(file_->size());
+  });
+}
+
 std::string RecordFile::readPart(uint64_t number, size_t offset, size_t length,
                                  std::source_location where) {
   checkNumber(number, where);

@@ -69,6 +69,9 @@ class RecordFile {
   // bytes), in one read; bytes beyond the end of the file read as zero bytes.
   void readRecords(uint64_t first, uint64_t count, char* out,
                    std::source_location where = std::source_location::current());
+  // The whole file's bytes in memory, read-only (DiskFile::mapWhole()), after what is
+  // kept is written; std::bad_alloc when there is no room.
+  FileMapping mapWhole(std::source_location where = std::source_location::current());
   // Part of a record: `length` bytes at `offset` within record `number`.
   std::string readPart(uint64_t number, size_t offset, size_t length,
                        std::source_location where = std::source_location::current());

@@ -42,19 +42,6 @@ void putNumber(Record& record, const FieldView& view, double value, std::source_
   }
 }
 
-double getNumber(const Record& record, const FieldView& view) {
-  switch (view.kind) {
-    case 'I':
-      return record.integer(view.offset);
-    case 'S':
-      return record.single(view.offset);
-    case 'D':
-      return record.dbl(view.offset);
-    default:
-      return numericTextValue(record.text(view.offset, view.size));
-  }
-}
-
 }  // namespace
 
 FieldMap::FieldMap(const Layout& layout) {
@@ -121,16 +108,19 @@ DataFile::DataFile(Disk& disk, std::string dosName, const Layout& layout, Record
 }
 
 void DataFile::read(uint64_t n, std::source_location where) {
+  inPlace_ = nullptr;
   file_.read(n, current_, where);
 }
 
 void DataFile::setRecord(std::string_view bytes) {
+  inPlace_ = nullptr;
   std::string& held = current_.bytes();
   held.assign(bytes.substr(0, layout_->recordLength));
   held.resize(layout_->recordLength, '\0');
 }
 
 void DataFile::blank() {
+  inPlace_ = nullptr;
   current_ = Record(layout_->recordLength);
   for (const FieldView& view : map_.views())
     if (isTextKind(view.kind)) current_.setText(view.offset, view.size, "");
@@ -147,37 +137,33 @@ const FieldView& DataFile::mapped(int k) const {
 FieldValue DataFile::value(int k) const {
   const FieldView* view = map_.find(k);
   if (view == nullptr) return std::string();
-  if (view->kind == 'A') return current_.text(view->offset, view->size);
-  return getNumber(current_, *view);
-}
-
-double DataFile::numberAt(const Record& record, const FieldView& view) {
-  return getNumber(record, view);
+  if (view->kind == 'A') return std::string(current().text(view->offset, view->size));
+  return numberIn(current(), *view);
 }
 
 double DataFile::number(int k) const {
   const FieldView* view = map_.find(k);
   if (view == nullptr || view->kind == 'A') typeMismatch(k, name());
-  return getNumber(current_, *view);
+  return numberIn(current(), *view);
 }
 
 std::string DataFile::text(int k) const {
   const FieldView* view = map_.find(k);
   if (view == nullptr) return {};
   if (!isTextKind(view->kind)) typeMismatch(k, name());
-  return current_.text(view->offset, view->size);
+  return std::string(current().text(view->offset, view->size));
 }
 
 void DataFile::setNumber(int k, double value, std::source_location where) {
   const FieldView& view = mapped(k);
   if (isTextKind(view.kind)) typeMismatch(k, name(), where.line());
-  putNumber(current_, view, value, where);
+  putNumber(changedCurrent(), view, value, where);
 }
 
 void DataFile::setText(int k, std::string_view value, std::source_location where) {
   const FieldView& view = mapped(k);
   if (!isTextKind(view.kind)) typeMismatch(k, name(), where.line());
-  current_.setText(view.offset, view.size, value);
+  changedCurrent().setText(view.offset, view.size, value);
 }
 
 void DataFile::noteWritten(uint64_t n) {
@@ -185,25 +171,27 @@ void DataFile::noteWritten(uint64_t n) {
 }
 
 void DataFile::write(uint64_t n, std::source_location where) {
-  file_.write(n, current_, where);
+  file_.write(n, changedCurrent(), where);
   noteWritten(n);
 }
 
 double DataFile::writeNumber(uint64_t n, int k, double value, std::source_location where) {
   const FieldView& view = mapped(k);
   if (isTextKind(view.kind)) typeMismatch(k, name(), where.line());
+  ownCurrent();  // the write may change the block the current record lies in
   FieldView alone = view;
   alone.offset = 0;
   Record field(view.size);
   putNumber(field, alone, value, where);
   file_.writePart(n, view.offset, field.bytes(), where);
   noteWritten(n);
-  return getNumber(field, alone);
+  return numberIn(field.view(), alone);
 }
 
 void DataFile::writeText(uint64_t n, int k, std::string_view value, std::source_location where) {
   const FieldView& view = mapped(k);
   if (!isTextKind(view.kind)) typeMismatch(k, name(), where.line());
+  ownCurrent();  // the write may change the block the current record lies in
   Record field(view.size);
   field.setText(0, view.size, value);
   file_.writePart(n, view.offset, field.bytes(), where);
@@ -215,6 +203,7 @@ void DataFile::writeStored(uint64_t n, const FieldView& view, std::string_view s
   if (stored.size() != view.size)
     throw std::invalid_argument(std::to_string(stored.size()) + " bytes for field " +
                                 std::to_string(view.number) + " of " + name());
+  ownCurrent();  // the write may change the block the current record lies in
   file_.writePart(n, view.offset, stored, where);
   noteWritten(n);
 }

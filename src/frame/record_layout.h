@@ -194,10 +194,24 @@ class DataFile {
   // current record is not touched, and the view is valid until the next read or write of
   // this file. Bytes beyond the end of the file read as zero bytes.
   RecordView view(uint64_t n, std::source_location where = std::source_location::current()) {
+    ownCurrent();  // the view may refill the block a current record in place lies in
     return file_.view(n, where);
   }
   // Record n when the block buffer holds it already, else nothing (RecordFile::viewIfHeld()).
   std::optional<RecordView> viewIfHeld(uint64_t n) const { return file_.viewIfHeld(n); }
+  // As read(), but the current record is the record in the file's block buffer, not a copy
+  // of it: for a loop that only looks at fields. It stays the current record until the
+  // next read, write or change through this DataFile (a change works on a copy).
+  void readInPlace(uint64_t n, std::source_location where = std::source_location::current()) {
+    // The record in place before is not kept: the view may refill the block it lies in.
+    inPlace_ = nullptr;
+    inPlace_ = file_.view(n, where).bytes().data();
+  }
+  // The whole file in memory (RecordFile::mapWhole()): records for setRecordInPlace().
+  FileMapping mapWhole(std::source_location where = std::source_location::current()) {
+    ownCurrent();
+    return file_.mapWhole(where);
+  }
   // Records `first` to `first + count - 1` back to back into `out`, in one read; the
   // current record is not touched.
   void readRecords(uint64_t first, uint64_t count, char* out,
@@ -209,7 +223,24 @@ class DataFile {
   // Makes `bytes`, a record of this file read before, the current record (cut or
   // zero-filled to the record length).
   void setRecord(std::string_view bytes);
-  const Record& record() const { return current_; }
+  // Makes `bytes`, a whole record of this file held elsewhere (a mapping of it), the
+  // current record without copying it; the bytes must stay put while it is current. A
+  // change works on a copy, as for readInPlace().
+  void setRecordInPlace(std::string_view bytes) {
+    if (bytes.size() != layout_->recordLength) return setRecord(bytes);
+    inPlace_ = bytes.data();
+  }
+  // The current record; one held in place is copied first.
+  const Record& record() const {
+    ownCurrent();
+    return current_;
+  }
+  // The current record's bytes, wherever they are held.
+  std::string_view bytes() const {
+    return inPlace_ != nullptr ? std::string_view(inPlace_, layout_->recordLength)
+                               : std::string_view(current_.bytes());
+  }
+  RecordView current() const { return RecordView(bytes()); }
 
   // Field k of the current record. A field number the layout does not list reads as
   // empty text. number() of a text field (A) and text() of a numeric field (I, S, D) are a
@@ -219,7 +250,20 @@ class DataFile {
   std::string text(int k) const;
   // The numeric value of the field at `view` (found once through fields()), for a loop
   // over many records: by its kind, an A field as a numeric text.
-  double number(const FieldView& view) const { return numberAt(current_, view); }
+  double number(const FieldView& view) const { return numberIn(current(), view); }
+  // The same of any record of this file's layout (current() taken once for many fields).
+  [[gnu::always_inline]] static double numberIn(RecordView record, const FieldView& view) {
+    switch (view.kind) {  // the binary kinds inline: a report reads them by the million
+      case 'S':
+        return record.single(view.offset);
+      case 'D':
+        return record.dbl(view.offset);
+      case 'I':
+        return record.integer(view.offset);
+      default:
+        return numericTextValue(record.text(view.offset, view.size));
+    }
+  }
 
   // Sets field k of the current record. A number goes into an I, S or D field (an integer
   // is rounded to whole; a value too large for the field is an overflow, 6, and leaves
@@ -252,13 +296,24 @@ class DataFile {
 
  private:
   const FieldView& mapped(int k) const;
-  static double numberAt(const Record& record, const FieldView& view);
   void noteWritten(uint64_t n);
+  // A current record held in place becomes a copy of its own (before a change, or before
+  // the block it lies in may change).
+  void ownCurrent() const {
+    if (inPlace_ == nullptr) return;
+    current_.bytes().assign(inPlace_, layout_->recordLength);
+    inPlace_ = nullptr;
+  }
+  Record& changedCurrent() {
+    ownCurrent();
+    return current_;
+  }
 
   const Layout* layout_;
   FieldMap map_;
   RecordFile file_;
-  Record current_;
+  mutable Record current_;
+  mutable const char* inPlace_ = nullptr;  // the current record's bytes when held in place
   uint64_t recordCount_ = 0;
 };
 

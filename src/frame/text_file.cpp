@@ -118,7 +118,7 @@ void TextFileWriter::write(std::string_view text, std::source_location where) {
   orClose(where, [&] { put(text); });
 }
 
-void TextFileWriter::writeLine(std::string_view text, std::source_location where) {
+void TextFileWriter::writeLineOut(std::string_view text, std::source_location where) {
   orClose(where, [&] {
     put(text);
     put("\r\n");

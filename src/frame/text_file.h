@@ -46,12 +46,21 @@ class TextFileWriter {
 
   // Without a line end.
   void write(std::string_view text, std::source_location where = std::source_location::current());
-  // The text and CR LF.
+  // The text and CR LF. Inline while the line fits in the buffer: a report writes
+  // millions of lines.
   void writeLine(std::string_view text,
-                 std::source_location where = std::source_location::current());
+                 std::source_location where = std::source_location::current()) {
+    if (file_ && pending_.size() + text.size() + 2 <= kTextWriteBuffer) {
+      pending_.append(text);
+      pending_.append("\r\n", 2);
+      return;
+    }
+    writeLineOut(text, where);
+  }
   void close(std::source_location where = std::source_location::current());
 
  private:
+  void writeLineOut(std::string_view text, std::source_location where);
   void put(std::string_view text);
   void writeOut(std::string_view bytes);
   // Runs `body`; a failure in it closes the file and is reported at `where`.

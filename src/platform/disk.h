@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_mapping.h"
+
 namespace kps {
 
 enum class OpenMode {
@@ -44,6 +46,11 @@ class DiskFile {
   }
   // Makes what was written durable (used before a rename that replaces a file).
   virtual void sync() = 0;
+  // The first `length` bytes of the file (fewer when it is shorter), read-only, for a
+  // reader that takes records from all over the file. The host maps the file; any other
+  // disk reads it through readAt() (Error as from there). std::bad_alloc when there is no
+  // room: the caller reads the file piecewise instead.
+  virtual FileMapping mapWhole(uint64_t length);
 };
 
 struct DirectoryEntry {

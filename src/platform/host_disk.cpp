@@ -5,6 +5,7 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -294,6 +296,21 @@ class HostFile : public DiskFile {
 
   void sync() override {
     if (::fsync(fd_) != 0) throwErrno(errno, "sync " + path_);
+  }
+
+  // Maps no more than the file holds now: a page wholly past the end would fault on the
+  // first look. The store lock keeps the suite's other processes from cutting the file
+  // while it is mapped; a program outside the suite that shortened it then would make a
+  // look at the pages cut off raise SIGBUS, which nothing here guards against (a copy of a
+  // store file of several hundred megabytes costs more than that risk is worth).
+  FileMapping mapWhole(uint64_t length) override {
+    if (!regular_) return DiskFile::mapWhole(length);
+    const uint64_t available = std::min(length, size());
+    try {
+      return FileMapping::ofHostFile(fd_, static_cast<size_t>(available));
+    } catch (const std::bad_alloc&) {
+      return DiskFile::mapWhole(available);
+    }
   }
 
  private:

@@ -48,6 +48,9 @@ constexpr int kHeadingCut = 7;       // characters of heading lines D and E neve
 constexpr size_t kStoreNameLength = 20;
 constexpr size_t kCompanyNameLength = 30;
 constexpr char kFormFeed = '\f';
+// A detail line of the standard style starts with the record number as "###   " prints it.
+constexpr NumberFieldShape kRecordNumberShape{3, 0, true};
+constexpr std::string_view kAfterRecordNumber = "   ";
 
 // The screen is brought up to date at most this often while records are processed; the
 // keyboard's live source is polled for F1 as often.
@@ -78,6 +81,15 @@ int centredPosition(std::string_view text) {
   return 66 - static_cast<int>(text.size() / 2);
 }
 
+// Equal bytes, compared in place: a group field of a few bytes is compared for every
+// record, where a call to the library's comparison costs more than the comparison.
+bool sameBytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 bool isNumericKind(char kind) {
   return kind == 'N' || kind == 'I' || kind == 'S' || kind == 'D';
 }
@@ -89,7 +101,7 @@ class RecordFields : public FieldTextSource {
   std::string_view fieldText(int field) const override {
     const FieldView* view = data_.fields().find(field);
     if (view == nullptr) return {};
-    return std::string_view(data_.record().bytes()).substr(view->offset, view->size);
+    return data_.bytes().substr(view->offset, view->size);
   }
 
  private:
@@ -101,6 +113,19 @@ struct SlotField {
   const FieldView* view = nullptr;  // a field the data source has
   int slot = 0;
   bool numeric = false;  // kind N, I, S or D in line 5
+};
+
+// One column of the print line with everything its text needs, found once: its format
+// slot (0: it prints nothing), the format template and its sole field when it has one,
+// and the literal after it.
+struct LineItem {
+  int formatSlot = 0;
+  int totalSlot = 0;
+  bool asText = false;  // a column of kind A
+  std::string_view format;
+  std::optional<NumberFieldShape> numberShape;
+  std::optional<size_t> textWidth;
+  std::string_view literal;
 };
 
 class PrintEngine {
@@ -274,9 +299,48 @@ class PrintEngine {
     textConstants_.assign(1, std::string());
     textConstants_.insert(textConstants_.end(), p.textConstants.begin(), p.textConstants.end());
     groupField_ = p.sortFields[0];
-    numberShapes_.clear();
-    for (const std::string& format : p.formats) numberShapes_.push_back(soleNumberField(format));
+    groupView_ = data_->fields().find(groupField_);
     buildFormulas();
+    columnsOfRecord_ = PreparedColumns(columns_, plan_.totalSlotCount > 0, !report_.summaryOnly,
+                                       &*fields_, columnValues_);
+    buildLineItems();
+    lookAtReadFields();
+  }
+
+  // The fields read by value (value slots, text columns, the group field) are what a
+  // record in a sorted order is fetched ahead for.
+  void lookAtReadFields() {
+    size_t begin = data_->recordLength();
+    size_t end = 0;
+    auto cover = [&](const FieldView* view) {
+      if (view == nullptr) return;
+      begin = std::min(begin, view->offset);
+      end = std::max(end, view->offset + view->size);
+    };
+    for (const SlotField& f : slotFields_) cover(f.view);
+    for (const ColumnDefinition& column : columns_)
+      if (column.kind == 'A') cover(data_->fields().find(column.field));
+    cover(groupView_);
+    if (end > begin) records_->lookAt(begin, end - begin);
+  }
+
+  void buildLineItems() {
+    firstLiteral_ = literal(plan_.printLineFirstLiteral);
+    lineItems_.clear();
+    for (const PrintItem& printed : plan_.printLine) {
+      LineItem& item = lineItems_.emplace_back();
+      item.literal = literal(printed.literal);
+      const int formatSlot = plan_.formatSlot(printed.column);
+      if (!hasFormat(formatSlot)) continue;
+      item.format = plan_.formats[static_cast<size_t>(formatSlot - 1)];
+      if (item.format.empty()) continue;
+      item.formatSlot = formatSlot;
+      item.totalSlot = plan_.totalSlot(printed.column);
+      const int defined = columnOf_[static_cast<size_t>(printed.column)];
+      item.asText = defined >= 0 && columns_[static_cast<size_t>(defined)].kind == 'A';
+      item.numberShape = soleNumberField(item.format);
+      item.textWidth = soleTextField(item.format);
+    }
   }
 
   // Binds every formula to the engine's slots, totals, variables and constants, which stay
@@ -306,8 +370,9 @@ class PrintEngine {
   }
 
   void loadValueSlots() {
+    const RecordView record = data_->current();
     for (const SlotField& f : slotFields_) {
-      if (f.numeric) slots_[static_cast<size_t>(f.slot)] = data_->number(*f.view);
+      if (f.numeric) slots_[static_cast<size_t>(f.slot)] = DataFile::numberIn(record, *f.view);
     }
   }
 
@@ -317,7 +382,7 @@ class PrintEngine {
       std::fill(reportFieldTotals_.begin(), reportFieldTotals_.end(), 0);
       for (uint64_t r = 1; r <= fileRecords_; ++r) {
         checkAbortKey(r);
-        data_->read(r);
+        records_->readRecord(r);
         addFieldValues(reportFieldTotals_);
       }
     }
@@ -338,7 +403,10 @@ class PrintEngine {
     }
   }
 
-  std::string_view groupBytes() const { return fields_->fieldText(groupField_); }
+  std::string_view groupBytes() const {
+    if (groupView_ == nullptr) return {};
+    return data_->bytes().substr(groupView_->offset, groupView_->size);
+  }
 
   // --- Printing ------------------------------------------------------------------------
 
@@ -394,8 +462,7 @@ class PrintEngine {
     if (groupField_ != 0) checkGroup(i);
     variables_->compute(followsClosedGroup_);
     followsClosedGroup_ = false;
-    computeColumns(columns_, plan_.totalSlotCount > 0, !report_.summaryOnly, &*fields_,
-                   columnValues_);
+    columnsOfRecord_.compute();
     if (report_.summaryOnly) {
       --counter_;
       return;
@@ -438,7 +505,10 @@ class PrintEngine {
 
   void detailLine(uint64_t r) {
     text_.clear();
-    if (standard()) appendFormatted("###   ", static_cast<double>(r));
+    if (standard()) {
+      appendNumberField(text_, static_cast<double>(r), kRecordNumberShape);
+      text_ += kAfterRecordNumber;
+    }
     appendPrintLine(nullptr);
     line(text_);
   }
@@ -446,10 +516,10 @@ class PrintEngine {
   // The print line: the first literal, then each column's text (or total) with its
   // format template and the literal after it. `totals` null: the columns' texts.
   void appendPrintLine(const std::vector<double>* totals) {
-    text_ += literal(plan_.printLineFirstLiteral);
-    for (const PrintItem& item : plan_.printLine) {
-      appendColumn(item.column, totals);
-      text_ += literal(item.literal);
+    text_ += firstLiteral_;
+    for (const LineItem& item : lineItems_) {
+      if (item.formatSlot != 0) appendColumn(item, totals);
+      text_ += item.literal;
     }
   }
 
@@ -462,43 +532,32 @@ class PrintEngine {
     return slot >= 1 && static_cast<size_t>(slot) <= plan_.formats.size();
   }
 
-  void appendColumn(int column, const std::vector<double>* totals) {
-    const int formatSlot = plan_.formatSlot(column);
-    if (!hasFormat(formatSlot)) return;
-    const std::string_view format = plan_.formats[static_cast<size_t>(formatSlot - 1)];
-    if (format.empty()) return;
+  void appendColumn(const LineItem& item, const std::vector<double>* totals) {
     if (totals != nullptr) {
-      const int slot = plan_.totalSlot(column);
-      if (plan_.totalSlotCount > 0 && slot > 0)
-        appendFormatted(formatSlot, (*totals)[static_cast<size_t>(slot)]);
+      if (plan_.totalSlotCount > 0 && item.totalSlot > 0)
+        appendFormatted(item, (*totals)[static_cast<size_t>(item.totalSlot)]);
       else
-        text_.append(format.size(), ' ');
+        text_.append(item.format.size(), ' ');
       return;
     }
-    const FormatValue& value = columnValues_.texts[static_cast<size_t>(formatSlot)];
-    const int defined = columnOf_[static_cast<size_t>(column)];
-    const bool asText = defined >= 0 && columns_[static_cast<size_t>(defined)].kind == 'A';
-    if (asText == std::holds_alternative<std::string>(value))
-      appendFormatted(formatSlot, value);
-    else if (asText)
-      appendFormatted(format, numberToText(std::get<double>(value)));
+    const FormatValue& value = columnValues_.texts[static_cast<size_t>(item.formatSlot)];
+    if (item.asText == std::holds_alternative<std::string>(value))
+      appendFormatted(item, value);
+    else if (item.asText)
+      appendFormatted(item, numberToText(std::get<double>(value)));
     else
-      appendFormatted(formatSlot, leadingNumber(std::get<std::string>(value)));
+      appendFormatted(item, leadingNumber(std::get<std::string>(value)));
   }
 
-  // One value through the format template of `formatSlot` straight onto the line; a
-  // number through a template of one numeric field without reading the template again.
-  void appendFormatted(int formatSlot, const FormatValue& value) {
-    const auto& shape = numberShapes_[static_cast<size_t>(formatSlot - 1)];
-    if (const double* number = std::get_if<double>(&value); number != nullptr && shape) {
-      appendNumberField(text_, *number, *shape);
-      return;
+  // One value through the column's format template straight onto the line; through a
+  // template of one field without reading the template again.
+  void appendFormatted(const LineItem& item, const FormatValue& value) {
+    if (const double* number = std::get_if<double>(&value); number != nullptr) {
+      if (item.numberShape) return appendNumberField(text_, *number, *item.numberShape);
+    } else if (item.textWidth) {
+      return appendTextField(text_, std::get<std::string>(value), *item.textWidth);
     }
-    appendFormatted(plan_.formats[static_cast<size_t>(formatSlot - 1)], value);
-  }
-
-  void appendFormatted(std::string_view format, const FormatValue& value) {
-    appendUsing(text_, format, std::span<const FormatValue>(&value, 1));
+    appendUsing(text_, item.format, std::span<const FormatValue>(&value, 1));
   }
 
   void totalLine(std::string_view prefix, const std::vector<double>& totals) {
@@ -512,8 +571,9 @@ class PrintEngine {
   void checkGroup(uint64_t i) {
     const bool firstLine = counter_ == kFirstLineOfPage;
     const std::string_view bytes = groupBytes();
-    if (hasGroup_ && bytes == previousGroupBytes_ && !firstLine) return;
-    if (hasGroup_ && bytes != previousGroupBytes_) closeGroup(firstLine, false);
+    const bool sameGroup = hasGroup_ && sameBytes(bytes, previousGroupBytes_);
+    if (sameGroup && !firstLine) return;
+    if (hasGroup_ && !sameGroup) closeGroup(firstLine, false);
     groupLabel(i);
   }
 
@@ -679,8 +739,11 @@ class PrintEngine {
   std::vector<ColumnDefinition> columns_;
   std::vector<int> columnOf_;  // by column letter: index into columns_, or -1
   ColumnValues columnValues_;
-  std::vector<std::optional<NumberFieldShape>> numberShapes_;  // by format slot, from 0
+  PreparedColumns columnsOfRecord_;  // columns_ into columnValues_
+  std::string_view firstLiteral_;
+  std::vector<LineItem> lineItems_;
   int groupField_ = 0;
+  const FieldView* groupView_ = nullptr;  // the group field, when the data source has it
 
   int page_ = 0;
   int counter_ = 0;

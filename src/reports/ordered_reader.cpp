@@ -1,7 +1,6 @@
 #include "reports/ordered_reader.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 namespace kps {
@@ -9,44 +8,58 @@ namespace {
 
 constexpr uint64_t kStretch = 16 * 1024;  // positions taken together
 constexpr uint64_t kSpanFactor = 4;       // a span of at most this many records a position
-constexpr uint64_t kGathered = 512;       // positions gathered from the memory copy at once
+constexpr uint64_t kTouched = 32;         // positions whose records are fetched together
+constexpr size_t kCacheLine = 64;
 
 }  // namespace
 
 OrderedReader::OrderedReader(DataFile& data, std::vector<uint64_t> order, uint64_t count,
                              uint64_t residentBytes)
-    : data_(data), order_(std::move(order)), count_(count) {
-  if (!order_.empty()) readResident(residentBytes);
+    : data_(data), order_(std::move(order)), count_(count), lookedAtEnd_(data.recordLength()) {
+  if (!order_.empty()) mapData(residentBytes);
 }
 
-void OrderedReader::readResident(uint64_t residentBytes) {
+void OrderedReader::lookAt(size_t offset, size_t length) {
+  if (length == 0 || offset >= data_.recordLength()) return;
+  lookedAtBegin_ = offset;
+  lookedAtEnd_ = std::min(offset + length, data_.recordLength());
+}
+
+OrderedReader::~OrderedReader() {
+  (void)data_.record();
+}
+
+void OrderedReader::mapData(uint64_t residentBytes) {
   const uint64_t records = data_.recordCount();
   if (records == 0 || records > residentBytes / data_.recordLength()) return;
   try {
-    resident_ = LargeBuffer(records * data_.recordLength());
+    mapping_ = data_.mapWhole();
   } catch (const std::bad_alloc&) {
-    return;  // no room: read in stretches
+    return;  // no room: read through the block buffer, or in stretches
   }
-  data_.readRecords(1, records, resident_.data());
-  residentRecords_ = records;
+  mapped_ = true;
+  // A trailing fragment of a record is read through the data file, which fills it out.
+  mappedRecords_ = mapping_.size() / data_.recordLength();
 }
 
-void OrderedReader::read(uint64_t position) {
-  if (order_.empty()) {
-    data_.read(position + 1);
+void OrderedReader::readRecord(uint64_t r) {
+  const size_t length = data_.recordLength();
+  // A number outside the file (a record order from elsewhere) reads as the file does.
+  if (r >= 1 && r <= mappedRecords_)
+    data_.setRecordInPlace(std::string_view(mapping_.data() + (r - 1) * length, length));
+  else
+    data_.read(r);
+}
+
+void OrderedReader::readOrdered(uint64_t position) {
+  const uint64_t r = recordNumber(position);
+  if (mapped_) {
+    if (position % kTouched == 0) touchAhead(position + kTouched);
+    readRecord(r);
     return;
   }
-  const uint64_t r = order_[position];
-  const size_t length = data_.recordLength();
-  if (resident_) {
-    // A number outside the file (a record order from elsewhere) reads as the file does.
-    if (r < 1 || r > residentRecords_) {
-      data_.read(r);
-      return;
-    }
-    if (position < gatheredBegin_ || position >= gatheredEnd_) gather(position);
-    data_.setRecord(
-        std::string_view(gathered_.data() + (position - gatheredBegin_) * length, length));
+  if (order_.empty()) {
+    data_.readInPlace(r);
     return;
   }
   if (position < stretchBegin_ || position >= stretchEnd_) fillStretch(position);
@@ -54,23 +67,28 @@ void OrderedReader::read(uint64_t position) {
     data_.read(r);
     return;
   }
-  data_.setRecord(std::string_view(span_).substr((r - spanFirst_) * length, length));
+  const size_t length = data_.recordLength();
+  data_.setRecordInPlace(std::string_view(span_).substr((r - spanFirst_) * length, length));
 }
 
-// A sorted order reads the memory copy at random. The records of the next few positions
-// are gathered in one tight loop, whose reads from memory overlap, rather than each one
-// waiting its turn between two lines of the report.
-void OrderedReader::gather(uint64_t position) {
-  gatheredBegin_ = position;
-  gatheredEnd_ = std::min<uint64_t>(position + kGathered, order_.size());
+// A sorted order reads the mapping at random. The records of the next few positions are
+// fetched from memory together, a look at each of their cache lines in one tight loop
+// whose loads overlap, rather than each record waiting its turn between two lines of the
+// report. (A prefetch hint does not do: a hint that needs a page looked up is dropped.)
+void OrderedReader::touchAhead(uint64_t from) {
+  if (order_.empty()) return;
+  const uint64_t to = std::min<uint64_t>(from + kTouched, order_.size());
   const size_t length = data_.recordLength();
-  gathered_.resize(kGathered * length);
-  char* to = gathered_.data();
-  for (uint64_t p = gatheredBegin_; p < gatheredEnd_; ++p, to += length) {
+  unsigned sum = 0;
+  for (uint64_t p = from; p < to; ++p) {
     const uint64_t r = order_[p];
-    if (r >= 1 && r <= residentRecords_)
-      std::memcpy(to, resident_.data() + (r - 1) * length, length);
+    if (r < 1 || r > mappedRecords_) continue;
+    const char* record = mapping_.data() + (r - 1) * length;
+    for (size_t at = lookedAtBegin_; at < lookedAtEnd_; at += kCacheLine)
+      sum += static_cast<unsigned char>(record[at]);
+    sum += static_cast<unsigned char>(record[lookedAtEnd_ - 1]);
   }
+  touched_ = sum;
 }
 
 void OrderedReader::fillStretch(uint64_t position) {
@@ -79,6 +97,7 @@ void OrderedReader::fillStretch(uint64_t position) {
   const auto [low, high] =
       std::minmax_element(order_.begin() + static_cast<std::ptrdiff_t>(stretchBegin_),
                           order_.begin() + static_cast<std::ptrdiff_t>(stretchEnd_));
+  (void)data_.record();  // the current record may lie in the span about to be refilled
   span_.clear();
   const uint64_t records = *high - *low + 1;
   if (*low < 1 || records > kSpanFactor * (stretchEnd_ - stretchBegin_)) return;

@@ -1,17 +1,20 @@
 #pragma once
 // The records of a report in its order: file order, or the record order the sort step
-// left. A sorted order jumps about the data file. A file that fits in memory (as a
-// store's files do) is read whole in one pass and the records are taken from there;
-// a larger one is read a stretch of the order at a time: where the records of the stretch
-// lie close together (as when the file is already mostly in the order of its first sort
-// field) in one pass over the part of the file it spans, otherwise one record at a time.
+// left. File order is read through the data file's block buffer, each record where it
+// lies there: a block read into memory that stays in the processor's cache is cheaper to
+// walk than the file's own pages mapped in place. A sorted order jumps about the data
+// file. A file that fits in memory (as a store's files do) is then mapped whole and each
+// record read where it lies; a larger one (or one the host cannot map) is read a stretch
+// of the order at a time: where the records of the stretch lie close together (as when the
+// file is already mostly in the order of its first sort field) in one pass over the part
+// of the file it spans, otherwise one record at a time.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "frame/record_layout.h"
-#include "platform/large_buffer.h"
+#include "platform/file_mapping.h"
 
 namespace kps {
 
@@ -20,30 +23,50 @@ class OrderedReader {
   static constexpr uint64_t kResidentBytes = 512ull * 1024 * 1024;
 
   // `order` holds record numbers by position; empty: records 1 to `count` in file order.
-  // A sorted order over a file of at most `residentBytes` reads the file whole.
+  // A sorted order over a file of at most `residentBytes` maps it whole. `data` outlives
+  // the reader.
   OrderedReader(DataFile& data, std::vector<uint64_t> order, uint64_t count,
                 uint64_t residentBytes = kResidentBytes);
+  // The data file's current record, if it lies in the reader's memory, becomes a copy.
+  ~OrderedReader();
+  OrderedReader(const OrderedReader&) = delete;
+  OrderedReader& operator=(const OrderedReader&) = delete;
 
   uint64_t size() const { return order_.empty() ? count_ : order_.size(); }
   uint64_t recordNumber(uint64_t position) const {
     return order_.empty() ? position + 1 : order_[position];
   }
-  // Makes the record at `position` (from 0) the data file's current record.
-  void read(uint64_t position);
+  // Makes the record at `position` (from 0) the data file's current record. Inline for
+  // file order from the block buffer, record after record.
+  void read(uint64_t position) {
+    if (order_.empty() && !mapped_)
+      data_.readInPlace(position + 1);
+    else
+      readOrdered(position);
+  }
+  // Makes record `r` (from 1) the data file's current record, whatever the order.
+  void readRecord(uint64_t r);
+  // The bytes of each record that the reader's user looks at (`length` bytes from
+  // `offset`; the whole record until told): a sorted order fetches those ahead of time.
+  void lookAt(size_t offset, size_t length);
+  // Whether the file is mapped whole (for tests).
+  bool mapped() const { return mapped_; }
 
  private:
-  void readResident(uint64_t residentBytes);
-  void gather(uint64_t position);
+  void mapData(uint64_t residentBytes);
+  void readOrdered(uint64_t position);
+  void touchAhead(uint64_t from);
   void fillStretch(uint64_t position);
 
   DataFile& data_;
   std::vector<uint64_t> order_;
   uint64_t count_;
-  LargeBuffer resident_;  // records 1 to residentRecords_, back to back
-  uint64_t residentRecords_ = 0;
-  uint64_t gatheredBegin_ = 0;  // positions [begin, end) gathered from the copy
-  uint64_t gatheredEnd_ = 0;
-  std::string gathered_;       // their records, back to back
+  FileMapping mapping_;
+  bool mapped_ = false;
+  uint64_t mappedRecords_ = 0;  // whole records 1 to this lie in the mapping
+  unsigned touched_ = 0;        // what touchAhead() saw, kept so that its loads stay
+  size_t lookedAtBegin_ = 0;    // the bytes of a record fetched ahead: [begin, end)
+  size_t lookedAtEnd_ = 0;
   uint64_t stretchBegin_ = 0;  // positions [begin, end) of the stretch at hand
   uint64_t stretchEnd_ = 0;
   uint64_t spanFirst_ = 0;  // the record number the span starts with

@@ -209,6 +209,23 @@ PreparedFormula::PreparedFormula(const CompiledFormula& formula, const FormulaDa
   };
   oneNumericStep_ =
       instructions_.size() == 1 && isNumber(instructions_[0].a) && isNumber(instructions_[0].b);
+  if (!oneNumericStep_) return;
+  const PreparedInstruction& only = instructions_[0];
+  static constexpr double kZero = 0;
+  auto numberRead = [](const PreparedOperand& o) {
+    return o.kind == PreparedOperand::Kind::kZero ? &kZero : o.number;
+  };
+  if (std::string_view("+*/~$%=<>").find(only.operation) != std::string_view::npos) {
+    numericStep_ = only.operation;
+    stepA_ = numberRead(only.a);
+    stepB_ = numberRead(only.b);
+    negatedA_ = only.a.kind == PreparedOperand::Kind::kNumber && only.a.negated;
+    negatedB_ = only.b.kind == PreparedOperand::Kind::kNumber && only.b.negated;
+  }
+}
+
+void PreparedFormula::checkSingleRange(double value) {
+  toSingle(value);
 }
 
 namespace {
@@ -220,7 +237,7 @@ double numberOf(const PreparedOperand& operand) {
 
 }  // namespace
 
-double PreparedFormula::evaluate() const {
+double PreparedFormula::evaluateSteps() const {
   if (oneNumericStep_) {  // most column formulas and conditions: one step, no results kept
     const PreparedInstruction& only = instructions_[0];
     Resolved a;
@@ -258,11 +275,6 @@ Selection::Selection(bool everyRecord, const CompiledFormula& condition, const F
   if (!everyRecord_) condition_ = PreparedFormula(condition, data);
 }
 
-bool Selection::selects() const {
-  // The value rounded to a whole number (halves away from 0) is not 0; NaN counts as not 0.
-  return everyRecord_ || !(std::fabs(condition_.evaluate()) < 0.5);
-}
-
 ReportVariables::ReportVariables(std::span<const CompiledVariable> definitions, FormulaData data) {
   data.variables = values_;
   for (size_t n = 1; n <= kCompiledVariables && n <= definitions.size(); ++n) {
@@ -272,7 +284,7 @@ ReportVariables::ReportVariables(std::span<const CompiledVariable> definitions, 
   }
 }
 
-void ReportVariables::compute(bool followsClosedGroup) {
+void ReportVariables::computeDefined(bool followsClosedGroup) {
   using Kind = CompiledVariable::Kind;
   for (const Defined& definition : defined_) {
     const size_t n = definition.letter;
@@ -293,30 +305,104 @@ void ReportVariables::compute(bool followsClosedGroup) {
   }
 }
 
+namespace {
+
+bool isComputed(char kind) {
+  return kind == 'N' || kind == 'D' || kind == 'P';
+}
+
+// A column that nothing shows or adds up is left alone: one not totalled in a summary
+// report (a computed one that may fail is still computed).
+bool isNeeded(const ColumnDefinition& column, bool templateHasTotals, bool textsPrinted) {
+  const bool totalled = templateHasTotals && column.totalled;
+  return textsPrinted || totalled || (column.kind != 'A' && column.formula.mayFail());
+}
+
+// The text and the number of one column of the current record.
+double columnValue(const ColumnDefinition& column, const FieldTextSource* fields,
+                   FormatValue& text) {
+  if (column.kind == 'A') {
+    const std::string_view stored =
+        fields != nullptr ? fields->fieldText(column.field) : std::string_view();
+    if (auto* kept = std::get_if<std::string>(&text))
+      kept->assign(stored);  // the slot's text is reused record after record
+    else
+      text = std::string(stored);
+    return column.totalled ? leadingNumber(stored) : 0;
+  }
+  const double number = column.formula.evaluate();
+  text = number;
+  return number;
+}
+
+// One column with every slot it uses checked (error 9 for one past what exists).
+void computeChecked(const ColumnDefinition& column, bool templateHasTotals,
+                    const FieldTextSource* fields, ColumnValues& values) {
+  FormatValue& text = slotOf(values.texts, column.formatSlot, "format slots");
+  if (column.kind != 'A' && !isComputed(column.kind)) return;
+  const double number = columnValue(column, fields, text);
+  if (templateHasTotals && column.totalled) {
+    slotOf(values.groupTotals, column.totalSlot, "total slots") += number;
+    slotOf(values.reportTotals, column.totalSlot, "total slots") += number;
+  }
+}
+
+template <typename T>
+T* slotIn(std::vector<T>& list, int slot) {
+  return slot >= 0 && static_cast<size_t>(slot) < list.size() ? &list[static_cast<size_t>(slot)]
+                                                              : nullptr;
+}
+
+}  // namespace
+
 void computeColumns(std::span<const ColumnDefinition> columns, bool templateHasTotals,
                     bool textsPrinted, const FieldTextSource* fields, ColumnValues& values) {
   for (const ColumnDefinition& column : columns) {
-    double number = 0;
-    const bool totalled = templateHasTotals && column.totalled;
-    if (!textsPrinted && !totalled && (column.kind == 'A' || !column.formula.mayFail())) continue;
-    FormatValue& text = slotOf(values.texts, column.formatSlot, "format slots");
-    if (column.kind == 'A') {
-      const std::string_view stored =
-          fields != nullptr ? fields->fieldText(column.field) : std::string_view();
-      if (column.totalled) number = leadingNumber(stored);
-      if (auto* kept = std::get_if<std::string>(&text))
-        kept->assign(stored);  // the slot's text is reused record after record
-      else
-        text = std::string(stored);
-    } else if (column.kind == 'N' || column.kind == 'D' || column.kind == 'P') {
-      number = column.formula.evaluate();
-      text = number;
-    } else {
+    if (isNeeded(column, templateHasTotals, textsPrinted))
+      computeChecked(column, templateHasTotals, fields, values);
+  }
+}
+
+PreparedColumns::PreparedColumns(std::span<const ColumnDefinition> columns, bool templateHasTotals,
+                                 bool textsPrinted, const FieldTextSource* fields,
+                                 ColumnValues& values)
+    : templateHasTotals_(templateHasTotals), fields_(fields), values_(&values) {
+  for (const ColumnDefinition& column : columns) {
+    if (!isNeeded(column, templateHasTotals, textsPrinted)) continue;
+    Step step;
+    step.column = &column;
+    step.text = slotIn(values.texts, column.formatSlot);
+    step.outside = step.text == nullptr;
+    step.computed = isComputed(column.kind);
+    if (!step.outside && column.kind != 'A' && !isComputed(column.kind)) continue;
+    if (templateHasTotals && column.totalled) {
+      step.groupTotal = slotIn(values.groupTotals, column.totalSlot);
+      step.reportTotal = slotIn(values.reportTotals, column.totalSlot);
+      step.outside = step.outside || step.groupTotal == nullptr || step.reportTotal == nullptr;
+    }
+    steps_.push_back(step);
+  }
+}
+
+void PreparedColumns::compute() const {
+  for (const Step& step : steps_) {
+    if (step.outside) {
+      computeChecked(*step.column, templateHasTotals_, fields_, *values_);
       continue;
     }
-    if (totalled) {
-      slotOf(values.groupTotals, column.totalSlot, "total slots") += number;
-      slotOf(values.reportTotals, column.totalSlot, "total slots") += number;
+    double number = 0;
+    if (step.computed) {  // the value of a formula, straight into its slot
+      number = step.column->formula.evaluate();
+      if (double* kept = std::get_if<double>(step.text))
+        *kept = number;
+      else
+        *step.text = number;
+    } else {
+      number = columnValue(*step.column, fields_, *step.text);
+    }
+    if (step.groupTotal != nullptr) {
+      *step.groupTotal += number;
+      *step.reportTotal += number;
     }
   }
 }

@@ -34,7 +34,9 @@
 // error 9 (subscript out of range) rather than read: a template that holds one is broken.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -88,15 +90,59 @@ class PreparedFormula {
  public:
   PreparedFormula() = default;  // no instruction: the value 0
   PreparedFormula(const CompiledFormula& formula, const FormulaData& data);
-  double evaluate() const;
+  // Inline for the most common formulas (a column or condition of one "+", "*", "/" or
+  // comparison on two numbers): they are evaluated several times for each of millions of
+  // records.
+  double evaluate() const {
+    if (numericStep_ == ' ') return evaluateSteps();
+    const double a = negatedA_ ? -*stepA_ : *stepA_;
+    const double b = negatedB_ ? -*stepB_ : *stepB_;
+    double value = 0;
+    switch (numericStep_) {
+      case '+':
+        value = a + b;
+        break;
+      case '*':
+        value = a * b;
+        break;
+      case '/':
+        value = b == 0 ? 0 : a / b;
+        break;
+      case '~':
+        return a < b || a > b ? -1 : 0;
+      case '$':
+        return a < b ? 0 : -1;
+      case '%':
+        return a > b ? 0 : -1;
+      case '=':
+        return a < b || a > b ? 0 : -1;
+      case '<':
+        return a < b ? -1 : 0;
+      default:  // '>'
+        return a > b ? -1 : 0;
+    }
+    if (!(std::fabs(value) <= std::numeric_limits<float>::max())) checkSingleRange(value);
+    return value;
+  }
   // Whether evaluating it can raise an error ("&" or "?" outside the 16-bit range).
   bool mayFail() const { return mayFail_; }
 
  private:
+  double evaluateSteps() const;
+  // Overflow (6) for a finite value beyond single precision.
+  static void checkSingleRange(double value);
+
   std::vector<PreparedInstruction> instructions_;
   const FieldTextSource* fields_ = nullptr;
   bool mayFail_ = false;
   bool oneNumericStep_ = false;  // a single instruction on two numbers
+  // A single "+", "*", "/" or comparison on two numbers: its operation (' ' for any other
+  // formula) and the numbers it reads.
+  char numericStep_ = ' ';
+  bool negatedA_ = false;
+  bool negatedB_ = false;
+  const double* stepA_ = nullptr;
+  const double* stepB_ = nullptr;
 };
 
 // A formula evaluated once.
@@ -108,7 +154,10 @@ double evaluate(const CompiledFormula& formula, const FormulaData& data);
 class Selection {
  public:
   Selection(bool everyRecord, const CompiledFormula& condition, const FormulaData& data);
-  bool selects() const;
+  bool selects() const {
+    // The value rounded to a whole number (halves away from 0) is not 0; NaN counts as not 0.
+    return everyRecord_ || !(std::fabs(condition_.evaluate()) < 0.5);
+  }
 
  private:
   bool everyRecord_ = false;
@@ -129,7 +178,9 @@ class ReportVariables {
   // The 27 values (index 0 unused), for FormulaData::variables.
   std::span<const double> values() const { return values_; }
   double value(int letter) const { return values_[static_cast<size_t>(letter)]; }
-  void compute(bool followsClosedGroup);
+  void compute(bool followsClosedGroup) {
+    if (!defined_.empty()) computeDefined(followsClosedGroup);
+  }
 
  private:
   struct Defined {
@@ -137,6 +188,8 @@ class ReportVariables {
     CompiledVariable::Kind kind;
     PreparedFormula formula;
   };
+  void computeDefined(bool followsClosedGroup);
+
   std::array<double, kCompiledVariables + 1> values_{};
   std::vector<Defined> defined_;  // the letters that change, in letter order
 };
@@ -166,5 +219,30 @@ struct ColumnValues {
 // nothing shows it (a computed one that may fail is still computed).
 void computeColumns(std::span<const ColumnDefinition> columns, bool templateHasTotals,
                     bool textsPrinted, const FieldTextSource* fields, ColumnValues& values);
+
+// computeColumns() bound once to its columns and slots, for a loop over many records: the
+// columns nothing needs are left out and every slot is found once. `columns` and the lists
+// of `values` must stay where they are (their sizes too) while it is used.
+class PreparedColumns {
+ public:
+  PreparedColumns() = default;
+  PreparedColumns(std::span<const ColumnDefinition> columns, bool templateHasTotals,
+                  bool textsPrinted, const FieldTextSource* fields, ColumnValues& values);
+  void compute() const;
+
+ private:
+  struct Step {
+    const ColumnDefinition* column = nullptr;
+    FormatValue* text = nullptr;
+    double* groupTotal = nullptr;  // both null: not totalled
+    double* reportTotal = nullptr;
+    bool outside = false;   // a slot past what exists: computed the checked way, which refuses it
+    bool computed = false;  // kind N, D or P
+  };
+  std::vector<Step> steps_;
+  bool templateHasTotals_ = false;
+  const FieldTextSource* fields_ = nullptr;
+  ColumnValues* values_ = nullptr;
+};
 
 }  // namespace kps

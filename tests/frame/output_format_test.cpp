@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 #include <tuple>
+#include <vector>
 
 #include "platform/error.h"
 
@@ -87,6 +88,43 @@ TEST(OutputFormatTextField, CutsPadsAndTakesFirstCharacter) {
        "INVENTORY                N"},
       {"## \\ \\", {12.0, std::string("ABCD")}, "12 ABC"},
   });
+}
+
+// A template of one field prints through its shape exactly as through the template, for a
+// value that fits, one that overflows it and one padded far; any other template has none.
+TEST(OutputFormatTemplate, ASoleFieldPrintsAsItsTemplate) {
+  const std::string wide = "#" + std::string(70, '#') + ".##";
+  const std::vector<std::tuple<std::string, FormatValue>> cases = {
+      {"###.##", 12.345},
+      {"###.##", -0.004},
+      {"###", 123456.0},
+      {".##", 0.5},
+      {"#########", 1.0},
+      {wide, -3.25},
+      {"\\  \\", std::string("AB")},
+      {"\\  \\", std::string("ABCDEFG")},
+      {"\\\\", std::string("")},
+      {"\\" + std::string(60, ' ') + "\\", std::string("NAME")},
+  };
+  for (const auto& [templ, value] : cases) {
+    std::string shortcut;
+    if (const auto* number = std::get_if<double>(&value)) {
+      const auto shape = soleNumberField(templ);
+      ASSERT_TRUE(shape) << templ;
+      EXPECT_FALSE(soleTextField(templ)) << templ;
+      appendNumberField(shortcut, *number, *shape);
+    } else {
+      const auto width = soleTextField(templ);
+      ASSERT_TRUE(width) << templ;
+      EXPECT_FALSE(soleNumberField(templ)) << templ;
+      appendTextField(shortcut, std::get<std::string>(value), *width);
+    }
+    EXPECT_EQ(shortcut, formatUsing(templ, {value})) << templ;
+  }
+  for (std::string_view other : {"", "## ", " \\ \\", "\\ \\!", "!", "x", "\\  "}) {
+    EXPECT_FALSE(soleNumberField(other)) << other;
+    EXPECT_FALSE(soleTextField(other)) << other;
+  }
 }
 
 TEST(OutputFormatTemplate, ErrorLogLine) {

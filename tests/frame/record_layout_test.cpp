@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "frame/setup_files.h"
 #include "support/layout_check.h"
+#include "support/temp_dir.h"
 
 namespace kps {
 namespace {
@@ -81,6 +84,56 @@ TEST(DataLayouts, EachCountingRuleCountsATrailingFragmentItsWay) {
     EXPECT_EQ(countRecords(c.length, 200, RecordCounting::kNearestRecord), c.nearest) << c.length;
   }
   EXPECT_THROW(countRecords(10, 0, RecordCounting::kWholeRecords), std::invalid_argument);
+}
+
+// A record held in place (in the block buffer or in a mapping of the file) reads as a copy
+// would; a change works on a copy of its own, so neither the file's bytes nor the block
+// change under it, and a write of one field elsewhere leaves the current record as it was.
+TEST(DataFileInPlace, ReadsWhereTheRecordLiesAndChangesACopy) {
+  static constexpr FieldRun kRuns[] = {{1, 1, 'A', 6}, {2, 2, 'S', 4}, {3, 3, 'I', 2}};
+  static constexpr Layout kLayout{"T", 16, "T", kRuns};
+  test::TempDir dir;
+  HostDisk disk(dir.path(), {});
+  DataFile data(disk, "T.DAT", kLayout, RecordCounting::kWholeRecords);
+  for (uint64_t r = 1; r <= 3; ++r) {
+    data.blank();
+    data.setText(1, "REC " + std::to_string(r));
+    data.setNumber(2, 1.5 * static_cast<double>(r));
+    data.setNumber(3, static_cast<double>(r));
+    data.write(r);
+  }
+  data.deferWrites();
+  data.read(2);
+  const std::string second = data.record().bytes();
+  const FileMapping mapping = data.mapWhole();
+  ASSERT_EQ(mapping.size(), 48u);
+
+  const std::vector<std::function<void()>> holdSecond = {
+      [&] { data.readInPlace(2); },
+      [&] { data.setRecordInPlace(std::string_view(mapping.data() + 16, 16)); },
+  };
+  for (const auto& hold : holdSecond) {
+    hold();
+    EXPECT_EQ(data.bytes(), second);
+    EXPECT_EQ(data.text(1), "REC 2 ");
+    EXPECT_EQ(data.number(*data.fields().find(2)), 3.0);
+    EXPECT_EQ(std::get<double>(data.value(3)), 2.0);
+    data.setText(1, "NEW");
+    EXPECT_EQ(data.text(1), "NEW   ");
+    data.write(3);
+    hold();
+    EXPECT_EQ(data.bytes(), second) << "the block or the mapping was changed";
+    data.writeNumber(2, 2, 99);  // into the block, kept there: the current record stays
+    EXPECT_EQ(data.number(2), 3.0);
+    EXPECT_EQ(data.record().bytes(), second);
+    data.writeNumber(2, 2, 3);
+    data.flush();
+    data.read(3);
+    EXPECT_EQ(data.text(1), "NEW   ");
+    EXPECT_EQ(data.number(2), 3.0);
+  }
+  data.readInPlace(9);  // beyond the end: zero bytes
+  EXPECT_EQ(data.bytes(), std::string(16, '\0'));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/disk.h"
 #include "platform/error.h"
+#include "support/fakes.h"
 #include "support/temp_dir.h"
 
 namespace kps {
@@ -127,6 +128,31 @@ TEST_F(HostDiskTest, AnAppendThatBreaksOffLeavesNoPartOfItself) {
   EXPECT_EQ(test::readHostFile(dir.file("LOG")), "whole line\r\n");
   file->append("next\r\n", 6);
   EXPECT_EQ(test::readHostFile(dir.file("LOG")), "whole line\r\nnext\r\n");
+}
+
+// A whole file in memory: the host maps it, any other disk (here one that injects faults)
+// reads it; either way the bytes are the file's first `length`, never more than it holds,
+// and an empty file maps as nothing.
+TEST_F(HostDiskTest, MapsAFileWholeOrItsFirstBytes) {
+  std::string big(70000, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 23);
+  test::FaultDisk faulty(disk);
+  for (const std::string& contents : {std::string(), std::string("abc"), big})
+    for (uint64_t length :
+         {uint64_t{0}, uint64_t{2}, uint64_t{contents.size()}, uint64_t{contents.size() + 4096}})
+      for (Disk* through : {static_cast<Disk*>(&disk), static_cast<Disk*>(&faulty)}) {
+        test::writeHostFile(dir.file("Data/Whole.dat"), contents);
+        const FileMapping mapping =
+            through->open("DATA\\WHOLE.DAT", OpenMode::kReadOnly)->mapWhole(length);
+        EXPECT_EQ(std::string(mapping.data(), mapping.size()),
+                  contents.substr(0, static_cast<size_t>(length)))
+            << contents.size() << " " << length;
+      }
+  // A read that fails on the way reaches the caller.
+  test::writeHostFile(dir.file("Data/Whole.dat"), big);
+  auto file = faulty.open("DATA\\WHOLE.DAT", OpenMode::kReadOnly);
+  faulty.failRead(1, err::kDeviceIo);
+  EXPECT_THROW(file->mapWhole(big.size()), Error);
 }
 
 TEST_F(HostDiskTest, KnowsProgramsAndNamesOfTheSameFile) {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/error.h"
 #include "reports/data_sources.h"
+#include "support/fakes.h"
 #include "support/temp_dir.h"
 
 namespace kps {
@@ -51,6 +54,79 @@ TEST(OrderedReaderTest, ReadsTheRecordsOfTheOrder) {
   EXPECT_EQ(fileOrder.size(), 300u);
   fileOrder.read(41);
   EXPECT_EQ(data.text(1).substr(0, 7), "ITEM 42");
+}
+
+// A file whose length is not a whole number of records counts its trailing fragment as a
+// record (as the report writer counts): the fragment reads with its missing bytes as zero
+// bytes, in every order, mapped or not, and on a disk that cannot map (which reads the
+// file into memory instead). An empty file maps as nothing and reads zero bytes.
+TEST(OrderedReaderTest, ATrailingFragmentReadsAsARecordFilledWithZeroBytes) {
+  test::TempDir dir;
+  HostDisk host(dir.path(), {});
+  test::FaultDisk copying(host);
+  const std::string fragment = "TAIL ITEM ";
+  std::string bytes;
+  // 40 records end at 8000: the last one, 8000 to 8200, reaches past the file's last page.
+  for (int r = 1; r <= 40; ++r) {
+    std::string record = "ITEM " + std::to_string(r);
+    record.resize(200, ' ');
+    bytes += record;
+  }
+  for (const std::string& contents : {bytes + fragment + std::string(100, 'x'), std::string()}) {
+    test::writeHostFile(dir.file("KPDITEM.001"), contents);
+    const uint64_t records = contents.empty() ? 0 : 41;
+    std::string last = fragment + std::string(100, 'x');
+    last.resize(200, '\0');
+    for (Disk* disk : {static_cast<Disk*>(&host), static_cast<Disk*>(&copying)})
+      for (uint64_t residentBytes : {OrderedReader::kResidentBytes, uint64_t{0}})
+        for (const std::vector<uint64_t>& order :
+             {std::vector<uint64_t>{41, 1, 41, 40}, std::vector<uint64_t>{}}) {
+          DataFile data(*disk, "KPDITEM.001", dataLayout(kSalesItemLayoutNumber),
+                        RecordCounting::kNearestRecord);
+          ASSERT_EQ(data.recordCount(), records);
+          std::optional<OrderedReader> reader;
+          reader.emplace(data, order, records, residentBytes);
+          EXPECT_EQ(reader->mapped(), !order.empty() && records > 0 && residentBytes > 0);
+          for (uint64_t i = 0; i < reader->size(); ++i) {
+            reader->read(i);
+            const uint64_t r = reader->recordNumber(i);
+            const std::string expected =
+                records == 0 ? std::string(200, '\0')
+                             : (r == 41 ? last : contents.substr((r - 1) * 200, 200));
+            EXPECT_EQ(data.bytes(), expected) << r << " of " << records;
+          }
+          // The current record outlives the reader's memory.
+          reader->read(1);
+          const std::string held(data.bytes());
+          reader.reset();
+          EXPECT_EQ(data.record().bytes(), held);
+        }
+  }
+}
+
+// A stretch whose reading fails leaves the current record readable (the last one read),
+// also once the reader is gone, as the error trap's way out finds it.
+TEST(OrderedReaderTest, AFailedStretchLeavesTheCurrentRecordWhole) {
+  test::TempDir dir;
+  HostDisk host(dir.path(), {});
+  test::FaultDisk disk(host);
+  DataFile data(disk, "KPDITEM.001", dataLayout(kSalesItemLayoutNumber),
+                RecordCounting::kWholeRecords);
+  for (uint64_t r = 1; r <= 100; ++r) {
+    data.blank();
+    data.setText(1, "ITEM " + std::to_string(r));
+    data.write(r);
+  }
+  std::vector<uint64_t> order;
+  for (uint64_t i = 0; i < 20000; ++i) order.push_back(i % 100 + 1);
+  std::optional<OrderedReader> reader;
+  reader.emplace(data, order, 100, 0);
+  const uint64_t stretch = 16384;  // positions read together
+  for (uint64_t position = 0; position < stretch; ++position) reader->read(position);
+  disk.failRead(1, err::kDeviceIo);
+  EXPECT_THROW(reader->read(stretch), Error);
+  reader.reset();
+  EXPECT_EQ(trimRight(data.text(1)), "ITEM " + std::to_string(order[stretch - 1]));
 }
 
 }  // namespace

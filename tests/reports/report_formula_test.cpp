@@ -96,6 +96,17 @@ TEST(ReportFormulaTest, OperationsAndOperandCodes) {
       {{{'=', 1601, 1601}}, -1},
       {{{'<', 1602, 1601}}, -1},
       {{{'>', 1602, 1601}}, 0},
+      // Each comparison of two numbers on either side and on equal ones.
+      {{{'$', 1601, 1602}}, -1},
+      {{{'%', 1601, 1602}}, 0},
+      {{{'%', 1601, 1601}}, -1},
+      {{{'=', 1601, 1602}}, 0},
+      {{{'<', 1601, 1602}}, 0},
+      {{{'<', 1601, 1601}}, 0},
+      {{{'<', -1601, 1602}}, -1},  // -7 < 3
+      {{{'>', 1601, 1602}}, -1},
+      {{{'>', 1601, 1601}}, 0},
+      {{{'~', -1601, 1601}}, -1},
       {{{'!', 1601, 1602}}, 0},  // an unknown operation
       // Text mode: the field's stored bytes, trailing spaces included.
       {{{'=', 1101, 1501}}, 0},
@@ -221,38 +232,58 @@ TEST(ReportFormulaTest, RunningTotalsAndLetterOrder) {
   }
 }
 
+// Computed column by column, or bound once and computed record after record: the same
+// texts and totals, and a slot past what exists is refused (9) when computed.
 TEST(ReportFormulaTest, ColumnsFillTheirSlotsAndTotals) {
-  Inputs inputs;
-  inputs.fields.texts[5] = "12.5 EACH";
-  std::vector<ColumnDefinition> columns(4);
-  columns[0] = {'A', 1, false, 1, 0, {}};
-  columns[1] = {'N', 0, true, 2, 1, PreparedFormula(formula({{'*', 1001, 1601}}), inputs.data())};
-  columns[2] = {'A', 5, true, 3, 2, {}};  // a text's numeric value goes into totals
-  columns[3] = {' ', 0, true,
-                4,   2, PreparedFormula(formula({{'+', 1601, 0}}), inputs.data())};  // skipped
-  ColumnValues values{std::vector<FormatValue>(5, 0.0), std::vector<double>(3, 0),
-                      std::vector<double>(3, 0)};
-  computeColumns(columns, true, true, &inputs.fields, values);
-  computeColumns(columns, true, true, &inputs.fields, values);
-  EXPECT_EQ(std::get<std::string>(values.texts[1]), "COLA  ");
-  EXPECT_EQ(std::get<double>(values.texts[2]), 17.5);
-  EXPECT_EQ(std::get<std::string>(values.texts[3]), "12.5 EACH");
-  EXPECT_EQ(std::get<double>(values.texts[4]), 0);
-  EXPECT_EQ(values.groupTotals, (std::vector<double>{0, 35, 25}));
-  EXPECT_EQ(values.reportTotals, (std::vector<double>{0, 35, 25}));
+  using Compute = std::function<void(std::span<const ColumnDefinition>, bool, bool,
+                                     const FieldTextSource*, ColumnValues&)>;
+  const std::vector<Compute> ways = {
+      computeColumns,
+      [](std::span<const ColumnDefinition> columns, bool totals, bool printed,
+         const FieldTextSource* fields, ColumnValues& values) {
+        PreparedColumns(columns, totals, printed, fields, values).compute();
+      },
+  };
+  for (const Compute& compute : ways) {
+    Inputs inputs;
+    inputs.fields.texts[5] = "12.5 EACH";
+    std::vector<ColumnDefinition> columns(4);
+    columns[0] = {'A', 1, false, 1, 0, {}};
+    columns[1] = {'N', 0, true, 2, 1, PreparedFormula(formula({{'*', 1001, 1601}}), inputs.data())};
+    columns[2] = {'A', 5, true, 3, 2, {}};  // a text's numeric value goes into totals
+    columns[3] = {' ', 0, true,
+                  4,   2, PreparedFormula(formula({{'+', 1601, 0}}), inputs.data())};  // skipped
+    ColumnValues values{std::vector<FormatValue>(5, 0.0), std::vector<double>(3, 0),
+                        std::vector<double>(3, 0)};
+    compute(columns, true, true, &inputs.fields, values);
+    compute(columns, true, true, &inputs.fields, values);
+    EXPECT_EQ(std::get<std::string>(values.texts[1]), "COLA  ");
+    EXPECT_EQ(std::get<double>(values.texts[2]), 17.5);
+    EXPECT_EQ(std::get<std::string>(values.texts[3]), "12.5 EACH");
+    EXPECT_EQ(std::get<double>(values.texts[4]), 0);
+    EXPECT_EQ(values.groupTotals, (std::vector<double>{0, 35, 25}));
+    EXPECT_EQ(values.reportTotals, (std::vector<double>{0, 35, 25}));
 
-  ColumnValues untotalled{std::vector<FormatValue>(5, 0.0), std::vector<double>(1, 0),
-                          std::vector<double>(1, 0)};
-  computeColumns(columns, false, true, &inputs.fields, untotalled);
-  EXPECT_EQ(untotalled.groupTotals[0], 0);
+    ColumnValues untotalled{std::vector<FormatValue>(5, 0.0), std::vector<double>(1, 0),
+                            std::vector<double>(1, 0)};
+    compute(columns, false, true, &inputs.fields, untotalled);
+    EXPECT_EQ(untotalled.groupTotals[0], 0);
 
-  // A summary report prints no column texts: the untotalled stored text is not taken.
-  ColumnValues summary{std::vector<FormatValue>(5, 0.0), std::vector<double>(3, 0),
-                       std::vector<double>(3, 0)};
-  computeColumns(columns, true, false, &inputs.fields, summary);
-  EXPECT_EQ(std::get<double>(summary.texts[1]), 0);
-  EXPECT_EQ(std::get<std::string>(summary.texts[3]), "12.5 EACH");
-  EXPECT_EQ(summary.reportTotals, (std::vector<double>{0, 17.5, 12.5}));
+    // A summary report prints no column texts: the untotalled stored text is not taken.
+    ColumnValues summary{std::vector<FormatValue>(5, 0.0), std::vector<double>(3, 0),
+                         std::vector<double>(3, 0)};
+    compute(columns, true, false, &inputs.fields, summary);
+    EXPECT_EQ(std::get<double>(summary.texts[1]), 0);
+    EXPECT_EQ(std::get<std::string>(summary.texts[3]), "12.5 EACH");
+    EXPECT_EQ(summary.reportTotals, (std::vector<double>{0, 17.5, 12.5}));
+
+    for (ColumnValues cut : {ColumnValues{std::vector<FormatValue>(3, 0.0),
+                                          std::vector<double>(3, 0), std::vector<double>(3, 0)},
+                             ColumnValues{std::vector<FormatValue>(5, 0.0),
+                                          std::vector<double>(2, 0), std::vector<double>(2, 0)}})
+      EXPECT_EQ(errorOf([&] { compute(columns, true, true, &inputs.fields, cut); }),
+                err::kSubscriptOutOfRange);
+  }
 }
 
 }  // namespace
