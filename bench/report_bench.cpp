@@ -186,10 +186,15 @@ int main(int argc, char** argv) {
   Store store;
   const std::string data = store.dir + "/DATA/KPDITEM.001";
   Figures floor, summary, full;
+  // Each measure starts with the disk written back: the 71 MB a full report leaves to the
+  // kernel's writeback would otherwise be written during the next measure.
   for (int i = 0; i < runs; ++i) {
+    ::sync();
     floor.runs.push_back(milliseconds([&] { readFloor(data); }));
+    ::sync();
     summary.runs.push_back(milliseconds([&] { runKps(store.dir, "summary.ctx", "KP0870"); }));
     bool ran = true;
+    ::sync();
     const double ms = milliseconds([&] { ran = runKps(store.dir, "full.ctx", "KP0850"); });
     if (ran) full.runs.push_back(ms);
   }
