@@ -1,16 +1,21 @@
 // The report writer's sort on 1,000,000 sales items: building the sort keys from the data
 // file (fields 3, the category, then 1, the name) and ordering the records, against
 // `sort --parallel=1` of the same keys written one per line, in the same run. The keys
-// sort writes are checked against the order found here.
+// sort writes are checked against the order found here. Two files: named items (names of
+// words, categories at random: keys that vary in more than 64 bits) and numbered items
+// ("ITEM" and six digits, categories in runs, as the report bench has them: 46 bits).
+// The key building is also set beside a read(2) loop over the file in 256 KiB blocks.
 //
 //   report_sort_bench [records]      (default: 1000000)
 //
-// Prints the median of five runs of each (wall clock, and CPU time beside it) and their
+// Prints the median of seven runs of each (wall clock, and CPU time beside it) and their
 // ratio (target: sort at least 3x the key building and sorting).
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,7 +35,7 @@
 namespace kps {
 namespace {
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 7;
 constexpr int kSalesItemSource = 3;
 
 class Random {
@@ -51,9 +56,31 @@ const char* const kWords[] = {"BURGER", "CHEESE", "FRIES",  "SHAKE", "CHICKEN", 
                               "ONION",  "RINGS",  "MUFFIN", "TEA",   "COOKIE",  "BISCUIT"};
 const char* const kSizes[] = {" SM", " MD", " LG", " KIDS", ""};
 
+// One record's name and category; `r` counts from 0 to count - 1.
+struct Item {
+  std::string name;
+  double category;
+};
+using ItemMaker = Item (*)(Random&, size_t r, size_t count);
+
+// Names of two words and a size, categories at random.
+Item namedItem(Random& random, size_t, size_t) {
+  std::string name = std::string(kWords[random.below(std::size(kWords))]) + " " +
+                     kWords[random.below(std::size(kWords))] + kSizes[random.below(5)];
+  return {name, static_cast<double>(1 + random.below(30))};
+}
+
+// "ITEM" and six digits, 20 categories in runs.
+Item numberedItem(Random& random, size_t r, size_t count) {
+  constexpr size_t kCategories = 20;
+  const size_t perCategory = std::max<size_t>(count / kCategories, 1);
+  return {"ITEM " + std::to_string(random.below(900000) + 100000),
+          static_cast<double>(std::min(r / perCategory, kCategories - 1) + 1)};
+}
+
 // A sales item file of `count` records with real-looking names, prices, categories and
 // quantities, written in one piece.
-void writeSalesItems(const std::string& hostPath, size_t count) {
+void writeSalesItems(const std::string& hostPath, size_t count, ItemMaker makeItem) {
   std::filesystem::path dir = std::filesystem::path(hostPath).parent_path();
   HostDisk disk(dir.string(), {});
   std::string bytes;
@@ -64,11 +91,10 @@ void writeSalesItems(const std::string& hostPath, size_t count) {
     bytes.reserve(count * file.recordLength());
     for (size_t r = 0; r < count; ++r) {
       file.blank();
-      std::string name = std::string(kWords[random.below(std::size(kWords))]) + " " +
-                         kWords[random.below(std::size(kWords))] + kSizes[random.below(5)];
-      file.setText(1, name);
+      const Item item = makeItem(random, r, count);
+      file.setText(1, item.name);
       file.setNumber(2, static_cast<double>(99 + random.below(900)) / 100);
-      file.setNumber(3, static_cast<double>(1 + random.below(30)));
+      file.setNumber(3, item.category);
       file.setNumber(4, static_cast<double>(random.below(500)));
       bytes += file.record().bytes();
     }
@@ -103,10 +129,22 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// The floor of the key building: the file read from start to end in 256 KiB blocks into
+// one buffer.
+void readFloor(const std::string& path) {
+  static std::vector<char> buffer(256 * 1024);
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) std::exit(2);
+  while (::read(fd, buffer.data(), buffer.size()) > 0) {
+  }
+  ::close(fd);
+}
+
 struct Sorted {
   SortKeyTable keys;
   std::vector<int32_t> order;
   double buildSeconds = 0;
+  double sortSeconds = 0;
 };
 
 // What the front end and the sort step do: one key per record, then the order.
@@ -122,7 +160,9 @@ Sorted buildAndSort(Disk& disk) {
   result.order.resize(count + 1);
   std::iota(result.order.begin(), result.order.end(), 0);
   result.buildSeconds = seconds(start);
+  start = std::chrono::steady_clock::now();
   sortRecordOrder(result.keys, result.order, count);
+  result.sortSeconds = seconds(start);
   return result;
 }
 
@@ -137,27 +177,33 @@ void stayOnThisCpu() {
   sched_setaffinity(0, sizeof set, &set);
 }
 
-int run(size_t records) {
-  stayOnThisCpu();
+bool runFile(const char* title, size_t records, ItemMaker makeItem) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / "kps-report-sort-bench";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  writeSalesItems((dir / "KPDITEM.001").string(), records);
+  const std::string dataPath = (dir / "KPDITEM.001").string();
+  writeSalesItems(dataPath, records, makeItem);
   HostDisk disk(dir.string(), {});
 
   std::vector<double> ours;
   std::vector<double> oursCpu;
   std::vector<double> building;
+  std::vector<double> sorting;
+  std::vector<double> reading;
   Sorted sorted;
   for (int i = 0; i < kRuns; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    readFloor(dataPath);
+    reading.push_back(seconds(start));
     sorted = Sorted{};
     const double cpu = cpuSeconds();
-    auto start = std::chrono::steady_clock::now();
+    start = std::chrono::steady_clock::now();
     sorted = buildAndSort(disk);
     ours.push_back(seconds(start));
     oursCpu.push_back(cpuSeconds() - cpu);
     building.push_back(sorted.buildSeconds);
+    sorting.push_back(sorted.sortSeconds);
   }
 
   const std::string keysPath = (dir / "keys.txt").string();
@@ -174,7 +220,7 @@ int run(size_t records) {
     auto start = std::chrono::steady_clock::now();
     if (std::system(command.c_str()) != 0) {
       std::fprintf(stderr, "sort failed\n");
-      return 1;
+      return false;
     }
     floor.push_back(seconds(start));
     floorCpu.push_back(childCpuSeconds() - cpu);
@@ -185,22 +231,34 @@ int run(size_t records) {
   for (size_t i = 1; i <= records; ++i) {
     std::getline(check, line);
     if (line != sorted.keys[static_cast<size_t>(sorted.order[i])]) {
-      std::fprintf(stderr, "order differs from sort's at line %zu\n", i);
-      return 1;
+      std::fprintf(stderr, "%s: order differs from sort's at line %zu\n", title, i);
+      return false;
     }
   }
   std::filesystem::remove_all(dir);
 
   const double a = median(ours);
   const double b = median(floor);
-  std::printf("records                       %zu\n", records);
-  std::printf("keys + sort (median of %d)     %.3f s\n", kRuns, a);
-  std::printf("  of which building the keys  %.3f s\n", median(building));
-  std::printf("LC_ALL=C sort --parallel=1    %.3f s\n", b);
-  std::printf("ratio sort / ours             %.2f (target >= 3)\n", b / a);
-  std::printf("CPU seconds: ours %.3f, sort %.3f, ratio %.2f\n", median(oursCpu), median(floorCpu),
-              median(floorCpu) / median(oursCpu));
-  return 0;
+  const double read = median(reading);
+  const double build = median(building);
+  std::printf("%s: %zu records, keys of %zu bytes\n", title, records, sorted.keys.width());
+  std::printf("  keys + sort (median of %d)     %7.1f ms\n", kRuns, 1000 * a);
+  std::printf("    building the keys            %7.1f ms  (%.2fx the read(2) floor)\n",
+              1000 * build, build / read);
+  std::printf("    sorting them                 %7.1f ms\n", 1000 * median(sorting));
+  std::printf("  read(2) floor, 256 KiB blocks  %7.1f ms\n", 1000 * read);
+  std::printf("  LC_ALL=C sort --parallel=1     %7.1f ms\n", 1000 * b);
+  std::printf("  ratio sort / ours              %7.2f (target >= 3)\n", b / a);
+  std::printf("  CPU seconds: ours %.3f, sort %.3f, ratio %.2f\n", median(oursCpu),
+              median(floorCpu), median(floorCpu) / median(oursCpu));
+  return true;
+}
+
+int run(size_t records) {
+  stayOnThisCpu();
+  const bool ok = runFile("named items", records, namedItem) &&
+                  runFile("numbered items", records, numberedItem);
+  return ok ? 0 : 1;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -264,51 +265,104 @@ size_t codeBits(const std::vector<VaryingByte>& varying) {
   return bits;
 }
 
-// Codes of at most 64 bits, with the places of the entries.
-struct OneWordEntry {
-  uint64_t code;
-  uint32_t index;
-};
+// One-word codes are sorted as words that also carry the entry's place in their lowest
+// bits: such words are all different and their order is the order of (code, place), so
+// any sort of them is a stable sort of the codes. When code and place do not fit in 64
+// bits together, the leading bits of the code are taken off first: one pass spreads the
+// entries into buckets by their leading digit, in place order; what is left of each code
+// and the place then fit in one word, and each bucket, small enough to stay in the cache
+// for the usual keys, is sorted on its own.
 
-// Radix digits of this many bits at most (a table of 4,096 counts stays in the cache).
-constexpr unsigned kMaxDigitBits = 12;
+// Leading digits of this many bits at least (when the code has them): 2,048 buckets
+// spread into at once stay within the cache's reach.
+constexpr unsigned kLeadingDigitBits = 11;
+// Codes whose leading digit would need more bits are sorted as packed bytes.
+constexpr unsigned kMaxLeadingDigitBits = 16;
+// Buckets of fewer words are sorted by insertion.
+constexpr size_t kInsertionRun = 32;
 
-void sortOneWordCodes(const KeyBlock& keys, const std::vector<VaryingByte>& varying, size_t bits,
-                      std::vector<int32_t>& order, size_t count) {
-  const unsigned passes = static_cast<unsigned>((bits + kMaxDigitBits - 1) / kMaxDigitBits);
-  const unsigned digitBits = static_cast<unsigned>((bits + passes - 1) / passes);
+void insertionSort(uint64_t* first, uint64_t* last) {
+  for (uint64_t* next = first + 1; next < last; ++next) {
+    const uint64_t word = *next;
+    uint64_t* hole = next;
+    for (; hole > first && hole[-1] > word; --hole) *hole = hole[-1];
+    *hole = word;
+  }
+}
+
+// Sorts the n words at `words` on their bits from `lowBit` to `highBit` - 1 by a stable
+// LSD radix sort (the bits below are already in order within equal digits), with `spare`
+// room for n words and `counts` for the digits' counts; digits that are the same in every
+// word cost no pass.
+void radixSortWords(uint64_t* words, uint64_t* spare, size_t n, unsigned lowBit, unsigned highBit,
+                    std::vector<uint32_t>& counts) {
+  if (n < kInsertionRun) return insertionSort(words, words + n);
+  const unsigned digitBits = n < 4096 ? 8 : 11;
+  const unsigned passes = (highBit - lowBit + digitBits - 1) / digitBits;
   const size_t buckets = size_t{1} << digitBits;
   const uint64_t digitMask = buckets - 1;
-  // Two tables of entries, sorted from one into the other by turns; in memory mapped at
-  // once, as a page fault each would cost more than the pass.
-  LargeBuffer tables[2] = {LargeBuffer(count * sizeof(OneWordEntry)),
-                           LargeBuffer(count * sizeof(OneWordEntry))};
-  auto* entries = reinterpret_cast<OneWordEntry*>(tables[0].data());
-  auto* spare = reinterpret_cast<OneWordEntry*>(tables[1].data());
-  // The counts of every pass, taken in one sweep while the codes are written.
-  std::vector<uint32_t> counts(buckets * passes, 0);
-  for (size_t i = 0; i < count; ++i) {
-    const char* key = keys.key(i);
-    uint64_t code = 0;
-    for (const VaryingByte& byte : varying)
-      code = code << byte.bits | byte.compressed[static_cast<unsigned char>(key[byte.position])];
-    entries[i] = {code, static_cast<uint32_t>(i)};
+  counts.assign(buckets * passes, 0);
+  for (size_t i = 0; i < n; ++i)
     for (unsigned p = 0; p < passes; ++p)
-      ++counts[p * buckets + (code >> p * digitBits & digitMask)];
-  }
+      ++counts[p * buckets + (words[i] >> (lowBit + p * digitBits) & digitMask)];
+  uint64_t* from = words;
+  uint64_t* to = spare;
   for (unsigned p = 0; p < passes; ++p) {
     uint32_t* next = counts.data() + p * buckets;
-    const unsigned shift = p * digitBits;
-    if (next[entries[0].code >> shift & digitMask] == count) continue;  // one digit for all
+    const unsigned shift = lowBit + p * digitBits;
+    if (next[from[0] >> shift & digitMask] == n) continue;  // one digit for all
     uint32_t sum = 0;
     for (size_t b = 0; b < buckets; ++b) sum += std::exchange(next[b], sum);
-    for (size_t i = 0; i < count; ++i)
-      spare[next[entries[i].code >> shift & digitMask]++] = entries[i];
-    std::swap(entries, spare);
+    for (size_t i = 0; i < n; ++i) to[next[from[i] >> shift & digitMask]++] = from[i];
+    std::swap(from, to);
   }
-  const std::vector<int32_t> was(order.begin() + 1,
-                                 order.begin() + 1 + static_cast<std::ptrdiff_t>(count));
-  for (size_t i = 0; i < count; ++i) order[i + 1] = was[entries[i].index];
+  if (from != words) std::memcpy(words, from, n * sizeof(uint64_t));
+}
+
+// The code of key i: its varying bits in key order.
+uint64_t keyCode(const char* key, const std::vector<VaryingByte>& varying) {
+  uint64_t code = 0;
+  for (const VaryingByte& byte : varying)
+    code = code << byte.bits | byte.compressed[static_cast<unsigned char>(key[byte.position])];
+  return code;
+}
+
+// False when code and place need a leading digit of more than kMaxLeadingDigitBits.
+bool sortOneWordCodes(const KeyBlock& keys, const std::vector<VaryingByte>& varying, unsigned bits,
+                      std::vector<int32_t>& order, size_t count) {
+  const auto placeBits = static_cast<unsigned>(std::bit_width(count - 1));
+  const unsigned needed = bits + placeBits > 64 ? bits + placeBits - 64 : 0;
+  if (needed > kMaxLeadingDigitBits) return false;
+  const unsigned leadingBits = std::max(needed, std::min(bits, kLeadingDigitBits));
+  const unsigned restBits = bits - leadingBits;
+  const uint64_t restMask = restBits == 0 ? 0 : ~uint64_t{0} >> (64 - restBits);
+  const uint64_t placeMask = ~uint64_t{0} >> (64 - placeBits);
+  // Two tables of count words: the codes, then the words bucket by bucket; once spread,
+  // the codes' table is the buckets' spare room, and at the end the new order's.
+  LargeBuffer tables(2 * count * sizeof(uint64_t));
+  auto* codes = reinterpret_cast<uint64_t*>(tables.data());
+  uint64_t* words = codes + count;
+  std::vector<uint32_t> next((size_t{1} << leadingBits) + 1, 0);
+  for (size_t i = 0; i < count; ++i) {
+    codes[i] = keyCode(keys.key(i), varying);
+    ++next[(codes[i] >> restBits) + 1];
+  }
+  std::partial_sum(next.begin(), next.end(), next.begin());
+  const std::vector<uint32_t> bucketStarts = next;
+  for (size_t i = 0; i < count; ++i)
+    words[next[codes[i] >> restBits]++] = (codes[i] & restMask) << placeBits | i;
+  std::vector<uint32_t> counts;
+  if (restBits > 0)
+    for (size_t b = 0; b + 1 < bucketStarts.size(); ++b) {
+      const size_t first = bucketStarts[b];
+      const size_t n = bucketStarts[b + 1] - first;
+      if (n > 1)
+        radixSortWords(words + first, codes + first, n, placeBits, placeBits + restBits, counts);
+    }
+  auto* sorted = reinterpret_cast<int32_t*>(codes);
+  for (size_t i = 0; i < count; ++i) sorted[i] = order[1 + (words[i] & placeMask)];
+  std::memcpy(order.data() + 1, sorted, count * sizeof(int32_t));
+  return true;
 }
 
 template <size_t Words>
@@ -439,7 +493,8 @@ void sortSameLength(const KeyBlock& keys, std::vector<int32_t>& order, size_t co
   const std::vector<VaryingByte> varying = varyingBytes(masks);
   const size_t bits = codeBits(varying);
   if (bits == 0) return;  // all keys equal: the order stays
-  if (bits <= 64) return sortOneWordCodes(keys, varying, bits, order, count);
+  if (bits <= 64 && sortOneWordCodes(keys, varying, static_cast<unsigned>(bits), order, count))
+    return;
   const std::vector<ByteRun> runs = varyingRuns(masks);
   const size_t bytes = varying.size();
   switch (std::min<size_t>((bytes + 7) / 8, 4)) {

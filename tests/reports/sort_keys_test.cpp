@@ -140,6 +140,37 @@ TEST(SortKeyTest, AgreesWithAStableSortOnRandomKeys) {
   }
 }
 
+// Keys whose varying bits fit in one word, in the shapes that decide how they are sorted:
+// few bits (their leading digit is all of them), most keys in one bucket of the leading
+// digit (a large bucket sorted on its own), and 64 bits with so many entries that code
+// and place need a leading digit too wide to spread into.
+TEST(SortKeyTest, AgreesWithAStableSortOnKeysOfOneWordCodes) {
+  struct Case {
+    const char* what;
+    size_t count;
+    size_t bytes;             // letters after a fixed prefix, from "AB"
+    unsigned percentVarying;  // of the keys; the others are "A" throughout
+  };
+  const Case cases[] = {
+      {"few bits", 3'000, 6, 100},
+      {"one large bucket", 40'000, 30, 3},
+      {"one large bucket, long codes", 20'000, 50, 2},
+      {"too wide a leading digit", 140'000, 64, 100},
+  };
+  std::mt19937 random(15);
+  for (const Case& c : cases) {
+    std::vector<std::string> keys;
+    for (size_t i = 0; i < c.count; ++i) {
+      std::string key = "ITEM";
+      const bool varies = random() % 100 < c.percentVarying;
+      for (size_t j = 0; j < c.bytes; ++j)
+        key += varies || j + 8 >= c.bytes ? "AB"[random() % 2] : 'A';
+      keys.push_back(key);
+    }
+    EXPECT_EQ(sortedOrder(keys), stableSortedOrder(keys)) << c.what;
+  }
+}
+
 // Keys built from a sales item file: category (integer field 3) then name (text field 1).
 TEST(SortKeyTest, BuildsKeysFromTheTemplatesSortFieldsAndKinds) {
   test::TempDir dir;
