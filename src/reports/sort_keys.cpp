@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <numeric>
@@ -51,13 +52,29 @@ constexpr std::array<char, 200> kDigitPairs = [] {
   return pairs;
 }();
 
-// The last Digits (an even number up to 12) decimal digits of `value`, zero-filled, at out.
-template <size_t Digits>
-void writeDigits(char* out, uint64_t value) {
-  static_assert(Digits % 2 == 0 && Digits <= 12);
-  std::memcpy(out, "000000000000", Digits);
-  for (size_t i = Digits; i >= 2 && value > 0; i -= 2, value /= 100)
-    std::memcpy(out + i - 2, &kDigitPairs[2 * (value % 100)], 2);
+void writePair(char* out, uint32_t value) {
+  std::memcpy(out, &kDigitPairs[2 * value], 2);
+}
+
+// The four digits of value < 10,000, and the six of value < 1,000,000: every pair written,
+// without a branch on the value.
+void writeFourDigits(char* out, uint32_t value) {
+  writePair(out, value / 100);
+  writePair(out + 2, value % 100);
+}
+
+void writeSixDigits(char* out, uint32_t value) {
+  writePair(out, value / 10000);
+  writeFourDigits(out + 2, value % 10000);
+}
+
+// The 13 characters of the sign and last 12 digits of the whole part.
+void writeNumericPart(char* out, uint64_t last12, bool negative) {
+  out[0] = negative ? '-' : '0';
+  writeSixDigits(out + 1, static_cast<uint32_t>(last12 / 1'000'000));
+  writeSixDigits(out + 7, static_cast<uint32_t>(last12 % 1'000'000));
+  if (negative)  // 255 minus each code
+    for (size_t i = 0; i < kNumericKeyPartLength; ++i) out[i] = static_cast<char>(~out[i]);
 }
 
 // The 13 characters of a value already multiplied by 1000.
@@ -66,18 +83,21 @@ void writeNumericPart(char* out, double timesThousand, bool negative) {
   // Whole numbers below 2^63 by integer arithmetic; fmod is exact for the larger ones.
   const uint64_t last12 = whole < 9.2e18 ? static_cast<uint64_t>(whole) % kKeyDigitsModulus
                                          : static_cast<uint64_t>(std::fmod(whole, 1e12));
-  out[0] = negative ? '-' : '0';
-  writeDigits<12>(out + 1, last12);
-  if (negative)
-    for (size_t i = 0; i < kNumericKeyPartLength; ++i)
-      out[i] = static_cast<char>(255 - static_cast<unsigned char>(out[i]));
+  writeNumericPart(out, last12, negative);
+}
+
+// An integer field's part: its value times 1000 is exact in a single, so it is taken in
+// integer arithmetic.
+void writeIntegerPart(char* out, int16_t value) {
+  const auto magnitude = static_cast<uint64_t>(std::abs(int32_t{value}));
+  writeNumericPart(out, magnitude * 1000, value < 0);
 }
 
 constexpr size_t kRecordNumberPartLength = 5;
 
 void writeRecordNumberPart(char* out, uint64_t recordNumber) {
   out[0] = '0';
-  writeDigits<4>(out + 1, recordNumber % 10000);
+  writeFourDigits(out + 1, static_cast<uint32_t>(recordNumber % 10000));
 }
 
 // Records read at a time while the keys are built.
@@ -122,6 +142,11 @@ void SortKeyBuilder::write(std::string_view record, uint64_t recordNumber, char*
         std::memcpy(out, record.data() + field.view->offset, field.view->size);
         out += field.view->size;
       }
+      continue;
+    }
+    if (field.view != nullptr && field.view->kind == 'I') {
+      writeIntegerPart(out, view.integer(field.view->offset));
+      out += kNumericKeyPartLength;
       continue;
     }
     // A field the layout does not list reads as empty text, whose value is 0.
