@@ -182,9 +182,10 @@ namespace {
 // The sort works on the bits in which the keys differ. Every key has the same length;
 // a bit that has one value in all keys cannot change the order, so it is left out.
 // When the varying bits of a key fit in 64, they make its code, in key order (a number
-// that compares as the keys do), and the codes are sorted by a least-significant-digit
-// radix sort, which keeps equal codes in their places. Otherwise the code is the bytes
-// that vary, as big-endian words; each entry carries up to the first four words of it
+// that compares as the keys do), and the codes are sorted with their places by radix
+// sorts, which keep equal codes in their places (sortOneWordCodes). Otherwise, or when
+// codes and places are too wide for that, the code is the bytes that vary, as big-endian
+// words; each entry carries up to the first four words of it
 // and its place before sorting. A most-significant-byte-first radix sort splits the
 // entries by their leading bytes; each part small enough is finished by a comparison sort
 // on the whole code and then the place, which makes the order total: equal keys keep
