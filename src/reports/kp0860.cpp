@@ -4,6 +4,7 @@
 // asks nothing and opens no file.
 
 #include <algorithm>
+#include <utility>
 
 #include "frame/runtime.h"
 #include "reports/report_request.h"
@@ -21,7 +22,7 @@ void runKp0860(Runtime& runtime) {
   const size_t count = std::min({static_cast<size_t>(std::max(context.SortCount, 0)),
                                  context.SortKeys.empty() ? 0 : context.SortKeys.size() - 1,
                                  context.RecordOrder.empty() ? 0 : context.RecordOrder.size() - 1});
-  sortRecordOrder(context.SortKeys, context.RecordOrder, count);
+  sortRecordOrder(std::move(context.SortKeys), context.RecordOrder, count);
   context.SortKeys = {};
   showReportMessage(runtime, "Loading print routine...");
   runtime.handOver("kp0870");

@@ -191,10 +191,13 @@ namespace {
 // on the whole code and then the place, which makes the order total: equal keys keep
 // their places.
 
-// Keys of one width back to back: key i (from 0) at data + i x width.
+// Keys of one width back to back: key i (from 0) at data + i x width. `spare`, when not
+// nullptr, is `data` itself, given up by a caller that has no further use for the keys:
+// the sort may write over them once it has read them.
 struct KeyBlock {
   const char* data;
   size_t width;
+  char* spare = nullptr;
   const char* key(size_t i) const { return data + i * width; }
 };
 
@@ -364,14 +367,19 @@ bool sortOneWordCodes(const KeyBlock& keys, const std::vector<VaryingByte>& vary
   const uint64_t restMask = restBits == 0 ? 0 : ~uint64_t{0} >> (64 - restBits);
   const uint64_t placeMask = ~uint64_t{0} >> (64 - placeBits);
   // Two tables of count words: the codes, then the words bucket by bucket; once spread,
-  // the codes' table is the buckets' spare room, and at the end the new order's.
-  LargeBuffer tables(2 * count * sizeof(uint64_t));
-  auto* codes = reinterpret_cast<uint64_t*>(tables.data());
+  // the codes' table is the buckets' spare room, and at the end the new order's. Keys
+  // given up hold both when they are at least as wide: code i is written over the first
+  // bytes of key i, which has been read, and the words only once every code is taken.
+  const size_t tableBytes = 2 * count * sizeof(uint64_t);
+  const bool overKeys = keys.spare != nullptr && keys.width >= 2 * sizeof(uint64_t);
+  LargeBuffer tables(overKeys ? 0 : tableBytes);
+  auto* codes = reinterpret_cast<uint64_t*>(overKeys ? keys.spare : tables.data());
   uint64_t* words = codes + count;
   std::vector<uint32_t> next((size_t{1} << leadingBits) + 1, 0);
   for (size_t i = 0; i < count; ++i) {
-    codes[i] = keyCode(keys.key(i), varying);
-    ++next[(codes[i] >> restBits) + 1];
+    const uint64_t code = keyCode(keys.key(i), varying);
+    codes[i] = code;
+    ++next[(code >> restBits) + 1];
   }
   std::partial_sum(next.begin(), next.end(), next.begin());
   const std::vector<uint32_t> bucketStarts = next;
@@ -563,7 +571,13 @@ void sortRecordOrder(const SortKeyTable& keys, std::vector<int32_t>& order, size
   if (width == 0) return;  // all keys empty: the order stays
   SortKeyTable block = SortKeyTable::fixedWidth(count, width);
   for (size_t i = 1; i <= count; ++i) std::memcpy(block.slot(i), keys[i].data(), width);
-  sortSameLength({block.slot(1), width}, order, count);
+  sortSameLength({block.slot(1), width, block.slot(1)}, order, count);
+}
+
+void sortRecordOrder(SortKeyTable&& keys, std::vector<int32_t>& order, size_t count) {
+  if (count < 2 || !keys.isFixedWidth() || keys.size() <= count || order.size() <= count)
+    return sortRecordOrder(static_cast<const SortKeyTable&>(keys), order, count);
+  sortSameLength({keys.slot(1), keys.width(), keys.slot(1)}, order, count);
 }
 
 }  // namespace kps

@@ -71,5 +71,8 @@ SortKeyTable buildSortKeys(DataFile& file, const SortKeyBuilder& builder,
 // order[i] is the entry of `order` (as it was) whose key comes i-th. Equal keys keep
 // their entry order. Entry 0 of both is not used. O(n log n) for any keys.
 void sortRecordOrder(const SortKeyTable& keys, std::vector<int32_t>& order, size_t count);
+// The same for keys that are not needed afterwards: the sort may use their table as its
+// own room, so their bytes are undefined when it returns.
+void sortRecordOrder(SortKeyTable&& keys, std::vector<int32_t>& order, size_t count);
 
 }  // namespace kps

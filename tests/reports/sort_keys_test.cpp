@@ -50,14 +50,19 @@ TEST(SortKeyTest, NumericPartsFollowTheKeyRules) {
 
 // The order of `keys` as entries 1 to n; entry 0 (not sorted) is `unused`. An empty entry
 // 0 and keys of one length give a table of one width, the other ones a table with a span
-// per entry.
+// per entry. Keys kept and keys given up to the sort give the same order.
 std::vector<int32_t> sortedOrder(const std::vector<std::string>& keys,
                                  const std::string& unused = "") {
   std::vector<std::string> withZero = {unused};
   withZero.insert(withZero.end(), keys.begin(), keys.end());
   std::vector<int32_t> order(withZero.size());
   std::iota(order.begin(), order.end(), 0);
-  sortRecordOrder(SortKeyTable(withZero), order, keys.size());
+  std::vector<int32_t> givenUp = order;
+  const SortKeyTable table(withZero);
+  sortRecordOrder(table, order, keys.size());
+  EXPECT_EQ(table, SortKeyTable(withZero)) << "kept keys are left as they were";
+  sortRecordOrder(SortKeyTable(withZero), givenUp, keys.size());
+  EXPECT_EQ(givenUp, order) << "keys given up";
   return {order.begin() + 1, order.end()};
 }
 
