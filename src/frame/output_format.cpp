@@ -333,10 +333,11 @@ char* putFieldFromRight(char* at, char* limit, FieldDigits digits, int decimals,
   if (padding < 0) {
     *at++ = '%';
   } else {
-    for (int i = 0; i < padding; ++i) *at++ = ' ';
+    std::memset(at, ' ', static_cast<std::size_t>(padding));
+    at += padding;
   }
-  for (const char* c = start; c < end; ++c) *at++ = *c;
-  return at;
+  std::memcpy(at, start, static_cast<std::size_t>(length));
+  return at + length;
 }
 
 // A whole number below 10^15 (counts, record numbers) needs no decimal conversion: its
@@ -345,9 +346,9 @@ bool wholeFieldDigits(double value, int decimals, FieldDigits& digits) {
   constexpr double kWholeDigitsLimit = 1e15;
   const double magnitude = std::fabs(value);
   if (!(magnitude < kWholeDigitsLimit) || decimals > kMostFieldDecimals) return false;
-  const auto whole = static_cast<std::uint64_t>(magnitude);  // cut toward 0: the floor
+  const auto whole = static_cast<std::int64_t>(magnitude);  // cut toward 0: the floor
   if (static_cast<double>(whole) != magnitude) return false;
-  digits = {value < 0 && whole > 0, whole, 0};
+  digits = {value < 0 && whole > 0, static_cast<std::uint64_t>(whole), 0};
   return true;
 }
 
@@ -388,18 +389,22 @@ bool scaledFieldDigits(double value, int decimals, FieldDigits& digits) {
   if (decimals > kMostDecimals) return false;
   const double scaled = std::fabs(value) * kPowers[static_cast<std::size_t>(decimals)];
   if (!(scaled < kScaledLimit)) return false;
-  const auto below = static_cast<double>(static_cast<std::uint64_t>(scaled));  // the floor
+  // The floor; below 1e14 it fits a signed integer, which the processor converts directly.
+  const auto below = static_cast<double>(static_cast<std::int64_t>(scaled));
   if (std::fabs(scaled - below - 0.5) <= scaled * kNearHalf + 1e-9) return false;
-  const auto rounded = static_cast<std::uint64_t>(scaled - below > 0.5 ? below + 1 : below);
+  const auto rounded = static_cast<std::uint64_t>(
+      static_cast<std::int64_t>(scaled - below > 0.5 ? below + 1 : below));
   const std::uint64_t power = kWholePowers[static_cast<std::size_t>(decimals)];
   const std::uint64_t whole = wholeOf(rounded, decimals);
   digits = {value < 0 && rounded > 0, whole, rounded - whole * power};
   return true;
 }
 
-// The digits of a finite value by binary arithmetic, where that is exact.
+// The digits of a finite value by binary arithmetic, where that is exact. Where both ways
+// apply they give the same digits (a whole number scaled stays whole), so the way most
+// values take goes first.
 bool binaryFieldDigits(double value, int decimals, FieldDigits& digits) {
-  return wholeFieldDigits(value, decimals, digits) || scaledFieldDigits(value, decimals, digits);
+  return scaledFieldDigits(value, decimals, digits) || wholeFieldDigits(value, decimals, digits);
 }
 
 // Appends one numeric field (see formatNumberField) to `out`.

@@ -30,6 +30,7 @@
 // throw Error(5, illegal function call), as no value could ever be printed.
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -77,9 +78,9 @@ void appendTextField(std::string& out, std::string_view text, size_t width);
 inline char* putTextField(char* at, char* limit, std::string_view text, size_t width) {
   if (width > static_cast<size_t>(limit - at)) return nullptr;
   const size_t shown = std::min(text.size(), width);
-  for (size_t i = 0; i < shown; ++i) *at++ = text[i];
-  for (size_t i = shown; i < width; ++i) *at++ = ' ';
-  return at;
+  if (shown > 0) std::memcpy(at, text.data(), shown);
+  std::memset(at + shown, ' ', width - shown);
+  return at + width;
 }
 
 // The plain number form. The value is taken at single precision (as the number it stands

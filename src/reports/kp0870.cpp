@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -537,8 +538,8 @@ class PrintEngine {
 
   static char* putLiteral(char* at, const char* limit, std::string_view text) {
     if (at == nullptr || text.size() > static_cast<size_t>(limit - at)) return nullptr;
-    for (const char c : text) *at++ = c;
-    return at;
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    return at + text.size();
   }
 
   // A column whose value fits its sole field, as appendColumn() puts it; null otherwise.
