@@ -154,7 +154,10 @@ class PrintEngine {
  private:
   // --- Start ---------------------------------------------------------------------------
 
-  void armAbortKey() { runtime_.keyboard().discardTypedAhead(); }
+  void armAbortKey() {
+    runtime_.keyboard().discardTypedAhead();
+    noteScriptedKeys();
+  }
 
   void takeRequest() {
     recordCount_ = recordCountOf(context_.ReportRecordCount);
@@ -683,20 +686,25 @@ class PrintEngine {
   }
 
   // F1 is looked for before every line and record: a scripted key costs nothing to see,
-  // the live keyboard is polled when a few milliseconds have passed.
+  // the live keyboard is polled when a few milliseconds have passed. The keys scripted
+  // change only here while a report runs (a live key that is not F1 is kept for the waits
+  // to come); the keyboard is asked again whenever the clock is looked at.
   void checkAbortKey(uint64_t tick) {
     bool live = false;
     if (tick % kClockEvery == 0) {
+      noteScriptedKeys();
       const auto now = std::chrono::steady_clock::now();
       if (now - lastLivePoll_ >= kLiveKeyInterval) {
         lastLivePoll_ = now;
         live = true;
       }
     }
-    Keyboard& keyboard = runtime_.keyboard();
-    if ((live || keyboard.scriptedKeysLeft() != 0) && keyboard.pollFor(key::kF1, live))
-      abortReport();
+    if (!live && !keysScripted_) return;
+    if (runtime_.keyboard().pollFor(key::kF1, live)) abortReport();
+    noteScriptedKeys();
   }
+
+  void noteScriptedKeys() { keysScripted_ = runtime_.keyboard().scriptedKeysLeft() != 0; }
 
   bool progressDue(uint64_t i) {
     if (i % kClockEvery != 0) return false;
@@ -799,6 +807,7 @@ class PrintEngine {
   std::string text_;
   std::array<char, kLineBuffer> lineBuffer_;
   uint64_t linesWritten_ = 0;
+  bool keysScripted_ = false;
   std::chrono::steady_clock::time_point lastLivePoll_{};
   std::chrono::steady_clock::time_point lastProgress_{};
 };
