@@ -275,21 +275,40 @@ char* putDigitPair(char* at, std::uint64_t pair) {
   return at;
 }
 
-void appendFieldFromRight(std::string& out, bool negative, std::uint64_t whole,
-                          std::uint64_t fraction, int decimals, int width,
-                          bool hasDigitBeforePoint) {
-  static constexpr int kMostPadding = 48;  // a field padded more takes a second append
-  char text[kMostFieldDecimals + 32 + kMostPadding];
-  char* const end = text + sizeof text;
+// The digits of a field laid out from binary digits: whether it is negative, the whole
+// part (0: no digits before the point) and the `decimals` digits of `fraction`.
+struct FieldDigits {
+  bool negative = false;
+  std::uint64_t whole = 0;
+  std::uint64_t fraction = 0;
+};
+
+// The most characters digitsBefore() writes.
+constexpr int kMostFieldDigits = kMostFieldDecimals + 32;
+
+// Writes the field's text (without padding) so that it ends at `end`; returns where it
+// starts.
+char* digitsBefore(char* end, FieldDigits digits, int decimals, bool hasDigitBeforePoint) {
   char* at = end;
   int left = decimals;
+  std::uint64_t fraction = digits.fraction;
   for (; left >= 2; left -= 2, fraction /= 100) at = putDigitPair(at, fraction % 100);
   if (left == 1) *--at = static_cast<char>('0' + fraction % 10);
   if (decimals > 0) *--at = '.';
+  std::uint64_t whole = digits.whole;
   if (whole == 0 && (hasDigitBeforePoint || decimals == 0)) *--at = '0';
   for (; whole >= 10; whole /= 100) at = putDigitPair(at, whole % 100);
   if (whole > 0) *--at = static_cast<char>('0' + whole);
-  if (negative) *--at = '-';
+  if (digits.negative) *--at = '-';
+  return at;
+}
+
+void appendFieldFromRight(std::string& out, FieldDigits digits, int decimals, int width,
+                          bool hasDigitBeforePoint) {
+  static constexpr int kMostPadding = 48;  // a field padded more takes a second append
+  char text[kMostFieldDigits + kMostPadding];
+  char* const end = text + sizeof text;
+  char* at = digitsBefore(end, digits, decimals, hasDigitBeforePoint);
   const auto length = static_cast<int>(end - at);
   if (length > width) {
     *--at = '%';
@@ -302,16 +321,34 @@ void appendFieldFromRight(std::string& out, bool negative, std::uint64_t whole,
   out.append(at, static_cast<std::size_t>(end - at));
 }
 
+// The same put at `at`, if it fits before `limit`: the end of the text, or null.
+char* putFieldFromRight(char* at, char* limit, FieldDigits digits, int decimals, int width,
+                        bool hasDigitBeforePoint) {
+  char text[kMostFieldDigits];
+  char* const end = text + sizeof text;
+  const char* start = digitsBefore(end, digits, decimals, hasDigitBeforePoint);
+  const auto length = static_cast<int>(end - start);
+  const int padding = width - length;
+  if ((padding < 0 ? length + 1 : width) > limit - at) return nullptr;
+  if (padding < 0) {
+    *at++ = '%';
+  } else {
+    std::memset(at, ' ', static_cast<std::size_t>(padding));
+    at += padding;
+  }
+  std::memcpy(at, start, static_cast<std::size_t>(length));
+  return at + length;
+}
+
 // A whole number below 10^15 (counts, record numbers) needs no decimal conversion: its
 // digits are the integer's and every decimal is 0. False for any other value.
-bool appendWholeNumberField(std::string& out, double value, int width, int decimals,
-                            bool hasDigitBeforePoint) {
+bool wholeFieldDigits(double value, int decimals, FieldDigits& digits) {
   constexpr double kWholeDigitsLimit = 1e15;
   const double magnitude = std::fabs(value);
   if (!(magnitude < kWholeDigitsLimit) || decimals > kMostFieldDecimals) return false;
-  const auto whole = static_cast<std::uint64_t>(magnitude);  // cut toward 0: the floor
+  const auto whole = static_cast<std::int64_t>(magnitude);  // cut toward 0: the floor
   if (static_cast<double>(whole) != magnitude) return false;
-  appendFieldFromRight(out, value < 0 && whole > 0, whole, 0, decimals, width, hasDigitBeforePoint);
+  digits = {value < 0 && whole > 0, static_cast<std::uint64_t>(whole), 0};
   return true;
 }
 
@@ -341,8 +378,7 @@ std::uint64_t wholeOf(std::uint64_t scaled, int decimals) {
   }
 }
 
-bool appendScaledNumberField(std::string& out, double value, int width, int decimals,
-                             bool hasDigitBeforePoint) {
+bool scaledFieldDigits(double value, int decimals, FieldDigits& digits) {
   constexpr int kMostDecimals = 6;
   constexpr double kScaledLimit = 1e14;
   constexpr double kNearHalf = 2e-7;  // relative: well beyond a single's precision
@@ -353,14 +389,22 @@ bool appendScaledNumberField(std::string& out, double value, int width, int deci
   if (decimals > kMostDecimals) return false;
   const double scaled = std::fabs(value) * kPowers[static_cast<std::size_t>(decimals)];
   if (!(scaled < kScaledLimit)) return false;
-  const auto below = static_cast<double>(static_cast<std::uint64_t>(scaled));  // the floor
+  // The floor; below 1e14 it fits a signed integer, which the processor converts directly.
+  const auto below = static_cast<double>(static_cast<std::int64_t>(scaled));
   if (std::fabs(scaled - below - 0.5) <= scaled * kNearHalf + 1e-9) return false;
-  const auto rounded = static_cast<std::uint64_t>(scaled - below > 0.5 ? below + 1 : below);
+  const auto rounded = static_cast<std::uint64_t>(
+      static_cast<std::int64_t>(scaled - below > 0.5 ? below + 1 : below));
   const std::uint64_t power = kWholePowers[static_cast<std::size_t>(decimals)];
   const std::uint64_t whole = wholeOf(rounded, decimals);
-  appendFieldFromRight(out, value < 0 && rounded > 0, whole, rounded - whole * power, decimals,
-                       width, hasDigitBeforePoint);
+  digits = {value < 0 && rounded > 0, whole, rounded - whole * power};
   return true;
+}
+
+// The digits of a finite value by binary arithmetic, where that is exact. Where both ways
+// apply they give the same digits (a whole number scaled stays whole), so the way most
+// values take goes first.
+bool binaryFieldDigits(double value, int decimals, FieldDigits& digits) {
+  return scaledFieldDigits(value, decimals, digits) || wholeFieldDigits(value, decimals, digits);
 }
 
 // Appends one numeric field (see formatNumberField) to `out`.
@@ -371,8 +415,8 @@ void appendNumberField(std::string& out, double value, int width, int decimals,
     return;
   }
   decimals = std::max(decimals, 0);
-  if (appendWholeNumberField(out, value, width, decimals, hasDigitBeforePoint)) return;
-  if (appendScaledNumberField(out, value, width, decimals, hasDigitBeforePoint)) return;
+  if (FieldDigits digits; binaryFieldDigits(value, decimals, digits))
+    return appendFieldFromRight(out, digits, decimals, width, hasDigitBeforePoint);
   Decimal number = fieldDecimal(std::fabs(value));
   roundToDigits(number, number.pointPosition + decimals);
   const bool negative = value < 0 && !number.digits.empty();
@@ -497,6 +541,17 @@ std::optional<NumberFieldShape> soleNumberField(std::string_view templ) {
 
 void appendNumberField(std::string& out, double value, const NumberFieldShape& shape) {
   appendNumberField(out, value, shape.width, shape.decimals, shape.hasDigitBeforePoint);
+}
+
+char* putNumberField(char* at, char* limit, double value, const NumberFieldShape& shape) {
+  const int decimals = std::max(shape.decimals, 0);
+  if (FieldDigits digits; std::isfinite(value) && binaryFieldDigits(value, decimals, digits))
+    return putFieldFromRight(at, limit, digits, decimals, shape.width, shape.hasDigitBeforePoint);
+  std::string text;  // the decimal way: rare, and not worth a second copy of it
+  appendNumberField(text, value, shape);
+  if (text.size() > static_cast<size_t>(limit - at)) return nullptr;
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
 }
 
 std::optional<size_t> soleTextField(std::string_view templ) {

@@ -47,11 +47,7 @@ void ReportOutput::write(std::string_view bytes) {
   }
 }
 
-void ReportOutput::writeLine(std::string_view text) {
-  if (writer_) {
-    writer_->writeLine(text);
-    return;
-  }
+void ReportOutput::printLine(std::string_view text) {
   line_.assign(text);
   line_ += "\r\n";
   printerWrite(runtime_, line_);

@@ -33,12 +33,19 @@ class ReportOutput {
   const std::string& name() const { return name_; }
 
   void write(std::string_view bytes);  // without a line end (printer control codes)
-  void writeLine(std::string_view text);
+  // Inline to the file's writer: a report writes millions of lines.
+  void writeLine(std::string_view text) {
+    if (writer_)
+      writer_->writeLine(text);
+    else
+      printLine(text);
+  }
   // Ends the output; a file is put in place. A second call does nothing.
   void close(std::source_location where = std::source_location::current());
 
  private:
   void discardTemporary();
+  void printLine(std::string_view text);
 
   Runtime& runtime_;
   std::string name_;

@@ -90,8 +90,26 @@ TEST(OutputFormatTextField, CutsPadsAndTakesFirstCharacter) {
   });
 }
 
+// The text a sole field is put in place with, into room of exactly its size (and null
+// into room one byte short).
+std::string putInRoom(const FormatValue& value, std::string_view templ, size_t expectedSize) {
+  std::vector<char> room(expectedSize + 1, '?');
+  char* const at = room.data();
+  const auto* number = std::get_if<double>(&value);
+  auto put = [&](char* limit) {
+    return number != nullptr
+               ? putNumberField(at, limit, *number, *soleNumberField(templ))
+               : putTextField(at, limit, std::get<std::string>(value), *soleTextField(templ));
+  };
+  if (expectedSize > 0 && put(at + expectedSize - 1) != nullptr) return "fits short room";
+  const char* end = put(at + expectedSize);
+  if (end == nullptr) return "does not fit";
+  return std::string(at, static_cast<size_t>(end - at));
+}
+
 // A template of one field prints through its shape exactly as through the template, for a
-// value that fits, one that overflows it and one padded far; any other template has none.
+// value that fits, one that overflows it and one padded far, laid out by binary digits or
+// the decimal way; any other template has none.
 TEST(OutputFormatTemplate, ASoleFieldPrintsAsItsTemplate) {
   const std::string wide = "#" + std::string(70, '#') + ".##";
   const std::vector<std::tuple<std::string, FormatValue>> cases = {
@@ -100,6 +118,14 @@ TEST(OutputFormatTemplate, ASoleFieldPrintsAsItsTemplate) {
       {"###", 123456.0},
       {".##", 0.5},
       {"#########", 1.0},
+      {"#########", 0.0},
+      {"###", 999.5},
+      {"##.##", 0.125},
+      {"###.##", 1e20},
+      {"#.########", 1.0 / 3},
+      {"###.##", std::numeric_limits<double>::infinity()},
+      {"###.##", std::numeric_limits<double>::quiet_NaN()},
+      {"####", -7.0},
       {wide, -3.25},
       {"\\  \\", std::string("AB")},
       {"\\  \\", std::string("ABCDEFG")},
@@ -120,6 +146,7 @@ TEST(OutputFormatTemplate, ASoleFieldPrintsAsItsTemplate) {
       appendTextField(shortcut, std::get<std::string>(value), *width);
     }
     EXPECT_EQ(shortcut, formatUsing(templ, {value})) << templ;
+    EXPECT_EQ(putInRoom(value, templ, shortcut.size()), shortcut) << templ;
   }
   for (std::string_view other : {"", "## ", " \\ \\", "\\ \\!", "!", "x", "\\  "}) {
     EXPECT_FALSE(soleNumberField(other)) << other;
