@@ -78,7 +78,7 @@ std::string trim(const std::string& text) {
   return text.substr(start, end - start + 1);
 }
 
-// A store directory holds its drive specification KPD000 (in any letter case); the
+// A store directory holds its drive file KPD000 (in any letter case); the
 // start-up program would otherwise create the set-up files in any directory it is run in.
 bool holdsStore(const std::string& cwd) {
   HostDisk disk(cwd, {});

@@ -15,7 +15,7 @@ namespace setup {
 // Each file's layout is declared once below; the named spans are read off it. Bytes no
 // program uses are listed as reserved fields so that the fields after them fall in place.
 
-// KPD000, in the current directory: record 1 holds four drive specifications of 20
+// KPD000, in the current directory: record 1 holds four drive paths of 20
 // characters (data directory, second drive, program directory, fourth drive).
 inline constexpr std::string_view kDriveSpecFile = "KPD000";
 inline constexpr size_t kDriveSpecRecordLength = 128;
