@@ -7,21 +7,9 @@
 # usage: bash cursor.sh KPS_EXE KPS_DEMO_EXE
 set -euo pipefail
 
-kps=${1:?usage: cursor.sh KPS_EXE KPS_DEMO_EXE}
-demo=${2:?usage: cursor.sh KPS_EXE KPS_DEMO_EXE}
-kps=$(realpath "$kps")
-demo=$(realpath "$demo")
-command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 0; }
-
-work=$(mktemp -d)
-socket="kps-e2e-cursor-$$"
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 # shellcheck source=lib/terminal.bash
 source "$(dirname "$0")/lib/terminal.bash"
+e2eStart cursor "$@"
 
 # Waits up to 5 s until the terminal's cursor is shown (1) or hidden (0).
 waitForCursor() {
@@ -33,8 +21,7 @@ waitForCursor() {
 }
 
 "$demo" --today 12-21-1988 "$work/store" >/dev/null
-tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s e2e \
-  "cd '$work/store' && '$kps'; echo \"kps ended with status \$?\"; sleep 30"
+startSuite
 
 waitFor "Line editor"
 keys Down Down Down Down Down Down Down Down Down Down Enter

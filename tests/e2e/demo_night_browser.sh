@@ -7,21 +7,9 @@
 # usage: bash demo_night_browser.sh KPS_EXE KPS_DEMO_EXE
 set -euo pipefail
 
-kps=${1:?usage: demo_night_browser.sh KPS_EXE KPS_DEMO_EXE}
-demo=${2:?usage: demo_night_browser.sh KPS_EXE KPS_DEMO_EXE}
-kps=$(realpath "$kps")
-demo=$(realpath "$demo")
-command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 0; }
-
-work=$(mktemp -d)
-socket="kps-e2e-browser-$$"
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 # shellcheck source=lib/terminal.bash
 source "$(dirname "$0")/lib/terminal.bash"
+e2eStart browser "$@"
 
 # The night of 12-22-2026: yesterday, Monday 12-21, is the poll date.
 "$demo" --today 12-22-2026 "$work/store" >/dev/null
@@ -33,8 +21,7 @@ done
 grep -qF "DAILY SALES BY ITEM" "$work/store/DATA/MON/DAILYITM.R01" ||
   fail "DAILYITM.R01 is not the daily sales report"
 
-tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s e2e \
-  "cd '$work/store' && '$kps' --now '12-22-2026 08:15:00'; echo \"kps ended with status \$?\"; sleep 30"
+startSuite '12-22-2026 08:15:00'
 waitFor "KPS Back Office - Main Menu"
 waitFor "Browse disk reports"
 

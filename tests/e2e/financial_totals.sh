@@ -8,21 +8,9 @@
 # usage: bash financial_totals.sh KPS_EXE KPS_DEMO_EXE
 set -euo pipefail
 
-kps=${1:?usage: financial_totals.sh KPS_EXE KPS_DEMO_EXE}
-demo=${2:?usage: financial_totals.sh KPS_EXE KPS_DEMO_EXE}
-kps=$(realpath "$kps")
-demo=$(realpath "$demo")
-command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 0; }
-
-work=$(mktemp -d)
-socket="kps-e2e-totals-$$"
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 # shellcheck source=lib/terminal.bash
 source "$(dirname "$0")/lib/terminal.bash"
+e2eStart totals "$@"
 
 "$demo" --today 12-21-1988 "$work/store" >/dev/null
 
@@ -30,8 +18,7 @@ source "$(dirname "$0")/lib/terminal.bash"
 line() { printf '%s %-20s %9s' "$1" "$2" "$3"; }
 
 # The pane runs kps, then records its exit status and stays open for the last look.
-tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s e2e \
-  "cd '$work/store' && '$kps'; echo \"kps ended with status \$?\"; sleep 30"
+startSuite
 
 waitFor "KPS Back Office - Main Menu"
 keys Down Down Enter

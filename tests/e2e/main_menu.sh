@@ -7,21 +7,9 @@
 # usage: bash main_menu.sh KPS_EXE KPS_DEMO_EXE
 set -euo pipefail
 
-kps=${1:?usage: main_menu.sh KPS_EXE KPS_DEMO_EXE}
-demo=${2:?usage: main_menu.sh KPS_EXE KPS_DEMO_EXE}
-kps=$(realpath "$kps")
-demo=$(realpath "$demo")
-command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 0; }
-
-work=$(mktemp -d)
-socket="kps-e2e-menu-$$"
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 # shellcheck source=lib/terminal.bash
 source "$(dirname "$0")/lib/terminal.bash"
+e2eStart menu "$@"
 
 "$demo" --today 12-21-1988 "$work/store" >/dev/null
 
@@ -53,8 +41,7 @@ waitForColours() {
 }
 
 # The pane runs kps, then records its exit status and stays open for the last look.
-tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s e2e \
-  "cd '$work/store' && '$kps'; echo \"kps ended with status \$?\"; sleep 30"
+startSuite
 
 waitFor "KPS Back Office - Main Menu"
 waitFor "Store:  001-MAIN STREET"

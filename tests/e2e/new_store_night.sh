@@ -9,29 +9,15 @@
 # usage: bash new_store_night.sh KPS_EXE KPS_DEMO_EXE
 set -euo pipefail
 
-kps=${1:?usage: new_store_night.sh KPS_EXE KPS_DEMO_EXE}
-demo=${2:?usage: new_store_night.sh KPS_EXE KPS_DEMO_EXE}
-kps=$(realpath "$kps")
-demo=$(realpath "$demo")
-command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 0; }
-
-work=$(mktemp -d)
-socket="kps-e2e-store-$$-1"
-cleanup() {
-  tmux -L "kps-e2e-store-$$-1" kill-server 2>/dev/null || true
-  tmux -L "kps-e2e-store-$$-2" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 # shellcheck source=lib/terminal.bash
 source "$(dirname "$0")/lib/terminal.bash"
+e2eStart store "$@"
 
 # Runs kps in the store under tmux (server number $2) at the given moment; the pane stays
 # for a last look.
 startKps() {
   socket="kps-e2e-store-$$-$2"
-  tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s e2e \
-    "cd '$work/store' && '$kps' --now '$1'; echo \"kps ended with status \$?\"; sleep 30"
+  startSuite "$1"
 }
 
 "$demo" --today 12-25-2026 --empty "$work/store" --store 001 --name "MAIN STREET" >/dev/null
