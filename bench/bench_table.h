@@ -5,10 +5,12 @@
 // A sample line is  "sample<TAB>bench<TAB>measure<TAB>unit<TAB>value"; the floor of a
 // bench is the measure whose name starts with "floor".
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +58,23 @@ inline double commandMilliseconds(const std::vector<std::string>& command) {
       std::exit(1);
     }
   });
+}
+
+// The median of the values (of an even count, the upper of the two middle ones).
+inline double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The read(2) floor of a scan: the file read from start to end in 256 KiB blocks into one
+// reused buffer. Exits with status 2 when the file cannot be opened.
+inline void readWholeFile(const std::string& path) {
+  static std::vector<char> buffer(256 * 1024);
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) std::exit(2);
+  while (::read(fd, buffer.data(), buffer.size()) > 0) {
+  }
+  ::close(fd);
 }
 
 }  // namespace bench

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_table.h"
 #include "frame/browse_list.h"
 #include "frame/context.h"
 #include "frame/runtime.h"
@@ -64,11 +65,6 @@ std::vector<std::string> keyWalk() {
     for (int i = 0; i < 300 && keys.size() < kKeysPerRun; ++i) keys.push_back(key::kPgUp);
   }
   return keys;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 using Steady = std::chrono::steady_clock;
@@ -124,8 +120,8 @@ int main(int argc, char** argv) {
     floorPerCopy.push_back(nanosecondsSince(start) / kKeysPerRun);
   }
 
-  const double key = median(perKey);
-  const double floor = median(floorPerCopy);
+  const double key = bench::median(perKey);
+  const double floor = bench::median(floorPerCopy);
   std::printf("browse list of %d lines, window 20 x 35, %d keys a run, %d runs\n", kLines,
               kKeysPerRun, runs);
   std::printf("  per key (move + redraw), median   %9.0f ns  (%.4f ms; target below 1 ms)\n", key,

@@ -195,11 +195,6 @@ double runJob(Platform& platform) {
   return milliseconds;
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 struct Figures {
   double floor;
   double job;
@@ -229,7 +224,7 @@ Figures measure(uint64_t scale, int runs) {
     bench::sample(bench, "KP0COST", "ms", jobs.back());
   }
   std::filesystem::remove_all(dir);
-  return {median(floors), median(jobs)};
+  return {bench::median(floors), bench::median(jobs)};
 }
 
 void prepareStore(const std::string& dir, uint64_t scale) {

@@ -24,11 +24,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_table.h"
 #include "demo/demo_store.h"
 #include "frame/context.h"
 #include "frame/text_file.h"
@@ -42,13 +42,6 @@ using namespace kps;
 
 constexpr uint64_t kRecords = 1'000'000;
 constexpr int kCategories = 20;
-
-double milliseconds(const std::function<void()>& body) {
-  const auto start = std::chrono::steady_clock::now();
-  body();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-      .count();
-}
 
 // The sales item file: categories in runs of varied length, a name, a price and a
 // quantity per record (about one in eight sold nothing).
@@ -139,16 +132,6 @@ struct Store {
   std::string dir;
 };
 
-// The floor: the data file read from start to end in 256 KiB blocks into one buffer.
-void readFloor(const std::string& path) {
-  static std::vector<char> buffer(256 * 1024);
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) std::exit(2);
-  while (::read(fd, buffer.data(), buffer.size()) > 0) {
-  }
-  ::close(fd);
-}
-
 // One whole `kps` process in the store directory; it must end the suite with status 0 (or
 // 3, waiting in the main menu after the report). False when kps has no such program.
 bool runKps(const std::string& dir, const std::string& context, const std::string& program) {
@@ -190,12 +173,13 @@ int main(int argc, char** argv) {
   // kernel's writeback would otherwise be written during the next measure.
   for (int i = 0; i < runs; ++i) {
     ::sync();
-    floor.runs.push_back(milliseconds([&] { readFloor(data); }));
+    floor.runs.push_back(bench::millisecondsOf([&] { bench::readWholeFile(data); }));
     ::sync();
-    summary.runs.push_back(milliseconds([&] { runKps(store.dir, "summary.ctx", "KP0870"); }));
+    summary.runs.push_back(
+        bench::millisecondsOf([&] { runKps(store.dir, "summary.ctx", "KP0870"); }));
     bool ran = true;
     ::sync();
-    const double ms = milliseconds([&] { ran = runKps(store.dir, "full.ctx", "KP0850"); });
+    const double ms = bench::millisecondsOf([&] { ran = runKps(store.dir, "full.ctx", "KP0850"); });
     if (ran) full.runs.push_back(ms);
   }
   const double base = floor.median();

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_table.h"
 #include "platform/disk.h"
 #include "reports/data_sources.h"
 #include "reports/preprocessed_template.h"
@@ -124,22 +125,6 @@ double seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-// The floor of the key building: the file read from start to end in 256 KiB blocks into
-// one buffer.
-void readFloor(const std::string& path) {
-  static std::vector<char> buffer(256 * 1024);
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) std::exit(2);
-  while (::read(fd, buffer.data(), buffer.size()) > 0) {
-  }
-  ::close(fd);
-}
-
 struct Sorted {
   SortKeyTable keys;
   std::vector<int32_t> order;
@@ -194,7 +179,7 @@ bool runFile(const char* title, size_t records, ItemMaker makeItem) {
   Sorted sorted;
   for (int i = 0; i < kRuns; ++i) {
     auto start = std::chrono::steady_clock::now();
-    readFloor(dataPath);
+    bench::readWholeFile(dataPath);  // the floor of the key building
     reading.push_back(seconds(start));
     sorted = Sorted{};
     const double cpu = cpuSeconds();
@@ -237,20 +222,20 @@ bool runFile(const char* title, size_t records, ItemMaker makeItem) {
   }
   std::filesystem::remove_all(dir);
 
-  const double a = median(ours);
-  const double b = median(floor);
-  const double read = median(reading);
-  const double build = median(building);
+  const double a = bench::median(ours);
+  const double b = bench::median(floor);
+  const double read = bench::median(reading);
+  const double build = bench::median(building);
   std::printf("%s: %zu records, keys of %zu bytes\n", title, records, sorted.keys.width());
   std::printf("  keys + sort (median of %d)     %7.1f ms\n", kRuns, 1000 * a);
   std::printf("    building the keys            %7.1f ms  (%.2fx the read(2) floor)\n",
               1000 * build, build / read);
-  std::printf("    sorting them                 %7.1f ms\n", 1000 * median(sorting));
+  std::printf("    sorting them                 %7.1f ms\n", 1000 * bench::median(sorting));
   std::printf("  read(2) floor, 256 KiB blocks  %7.1f ms\n", 1000 * read);
   std::printf("  LC_ALL=C sort --parallel=1     %7.1f ms\n", 1000 * b);
   std::printf("  ratio sort / ours              %7.2f (target >= 3)\n", b / a);
-  std::printf("  CPU seconds: ours %.3f, sort %.3f, ratio %.2f\n", median(oursCpu),
-              median(floorCpu), median(floorCpu) / median(oursCpu));
+  std::printf("  CPU seconds: ours %.3f, sort %.3f, ratio %.2f\n", bench::median(oursCpu),
+              bench::median(floorCpu), bench::median(floorCpu) / bench::median(oursCpu));
   return true;
 }
 
