@@ -241,6 +241,13 @@ class DataFile {
                                : std::string_view(current_.bytes());
   }
   RecordView current() const { return RecordView(bytes()); }
+  // A current record held in place becomes a copy of its own: before a change, or before
+  // the memory it lies in changes or goes away.
+  void ownCurrent() const {
+    if (inPlace_ == nullptr) return;
+    current_.bytes().assign(inPlace_, layout_->recordLength);
+    inPlace_ = nullptr;
+  }
 
   // Field k of the current record. A field number the layout does not list reads as
   // empty text. number() of a text field (A) and text() of a numeric field (I, S, D) are a
@@ -297,13 +304,6 @@ class DataFile {
  private:
   const FieldView& mapped(int k) const;
   void noteWritten(uint64_t n);
-  // A current record held in place becomes a copy of its own (before a change, or before
-  // the block it lies in may change).
-  void ownCurrent() const {
-    if (inPlace_ == nullptr) return;
-    current_.bytes().assign(inPlace_, layout_->recordLength);
-    inPlace_ = nullptr;
-  }
   Record& changedCurrent() {
     ownCurrent();
     return current_;

@@ -26,7 +26,7 @@ void OrderedReader::lookAt(size_t offset, size_t length) {
 }
 
 OrderedReader::~OrderedReader() {
-  (void)data_.record();
+  data_.ownCurrent();
 }
 
 void OrderedReader::mapData(uint64_t residentBytes) {
@@ -58,10 +58,6 @@ void OrderedReader::readOrdered(uint64_t position) {
     readRecord(r);
     return;
   }
-  if (order_.empty()) {
-    data_.readInPlace(r);
-    return;
-  }
   if (position < stretchBegin_ || position >= stretchEnd_) fillStretch(position);
   if (span_.empty()) {
     data_.read(r);
@@ -76,7 +72,6 @@ void OrderedReader::readOrdered(uint64_t position) {
 // whose loads overlap, rather than each record waiting its turn between two lines of the
 // report. (A prefetch hint does not do: a hint that needs a page looked up is dropped.)
 void OrderedReader::touchAhead(uint64_t from) {
-  if (order_.empty()) return;
   const uint64_t to = std::min<uint64_t>(from + kTouched, order_.size());
   const size_t length = data_.recordLength();
   unsigned sum = 0;
@@ -97,7 +92,7 @@ void OrderedReader::fillStretch(uint64_t position) {
   const auto [low, high] =
       std::minmax_element(order_.begin() + static_cast<std::ptrdiff_t>(stretchBegin_),
                           order_.begin() + static_cast<std::ptrdiff_t>(stretchEnd_));
-  (void)data_.record();  // the current record may lie in the span about to be refilled
+  data_.ownCurrent();  // the current record may lie in the span about to be refilled
   span_.clear();
   const uint64_t records = *high - *low + 1;
   if (*low < 1 || records > kSpanFactor * (stretchEnd_ - stretchBegin_)) return;

@@ -39,7 +39,7 @@ class OrderedReader {
   // Makes the record at `position` (from 0) the data file's current record. Inline for
   // file order from the block buffer, record after record.
   void read(uint64_t position) {
-    if (order_.empty() && !mapped_)
+    if (order_.empty())  // only a sorted order is mapped
       data_.readInPlace(position + 1);
     else
       readOrdered(position);
