@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,7 +51,6 @@ constexpr char kFormFeed = '\f';
 // A detail line of the standard style starts with the record number as "###   " prints it.
 constexpr NumberFieldShape kRecordNumberShape{3, 0, true};
 constexpr std::string_view kAfterRecordNumber = "   ";
-constexpr size_t kLineBuffer = 1024;  // a detail line laid out in place; a longer one as text
 
 // The screen is brought up to date at most this often while records are processed; the
 // keyboard's live source is polled for F1 as often.
@@ -509,10 +507,6 @@ class PrintEngine {
   void rule(char c) { line(std::string(static_cast<size_t>(std::max(plan_.lineWidth - 1, 0)), c)); }
 
   void detailLine(uint64_t r) {
-    if (const char* end = layOutDetailLine(r); end != nullptr) {
-      line(std::string_view(lineBuffer_.data(), static_cast<size_t>(end - lineBuffer_.data())));
-      return;
-    }
     text_.clear();
     if (standard()) {
       appendNumberField(text_, static_cast<double>(r), kRecordNumberShape);
@@ -520,42 +514,6 @@ class PrintEngine {
     }
     appendPrintLine(nullptr);
     line(text_);
-  }
-
-  // The detail line laid out in the line buffer, as appendPrintLine() would lay it out: its
-  // end, or null when it does not fit or a column's value needs the general way.
-  char* layOutDetailLine(uint64_t r) {
-    char* at = lineBuffer_.data();
-    char* const limit = at + lineBuffer_.size();
-    if (standard()) {
-      at = putNumberField(at, limit, static_cast<double>(r), kRecordNumberShape);
-      at = putLiteral(at, limit, kAfterRecordNumber);
-    }
-    at = putLiteral(at, limit, firstLiteral_);
-    for (const LineItem& item : lineItems_) {
-      if (at != nullptr && item.formatSlot != 0) at = putColumn(at, limit, item);
-      at = putLiteral(at, limit, item.literal);
-    }
-    return at;
-  }
-
-  static char* putLiteral(char* at, const char* limit, std::string_view text) {
-    if (at == nullptr || text.size() > static_cast<size_t>(limit - at)) return nullptr;
-    if (!text.empty()) std::memcpy(at, text.data(), text.size());
-    return at + text.size();
-  }
-
-  // A column whose value fits its sole field, as appendColumn() puts it; null otherwise.
-  char* putColumn(char* at, char* limit, const LineItem& item) const {
-    const FormatValue& value = columnValues_.texts[static_cast<size_t>(item.formatSlot)];
-    if (item.asText) {
-      const std::string* text = std::get_if<std::string>(&value);
-      if (text == nullptr || !item.textWidth) return nullptr;
-      return putTextField(at, limit, *text, *item.textWidth);
-    }
-    const double* number = std::get_if<double>(&value);
-    if (number == nullptr || !item.numberShape) return nullptr;
-    return putNumberField(at, limit, *number, *item.numberShape);
   }
 
   // The print line: the first literal, then each column's text (or total) with its
@@ -805,7 +763,6 @@ class PrintEngine {
   std::string previousGroupBytes_;
   std::string previousLabel_;
   std::string text_;
-  std::array<char, kLineBuffer> lineBuffer_;
   uint64_t linesWritten_ = 0;
   bool keysScripted_ = false;
   std::chrono::steady_clock::time_point lastLivePoll_{};
