@@ -260,18 +260,10 @@ std::optional<Field> fieldAt(std::string_view templ, std::size_t at) {
 // way, which is right for any length).
 constexpr int kMostFieldDecimals = 32;
 
-// Lays out a field whose digits are known: `whole` before the point (0: no digits there)
-// and the `decimals` digits of `fraction` after it. The text is written from the right
-// into a buffer and goes onto the line with its padding at once.
-// Writes the two digits of `pair` (0-99) before `at`; returns where they start. Fields
-// are laid out two digits at a time: a report prints millions of them.
+// Writes the two digits of `pair` (0-99) before `at`; returns where they start.
 char* putDigitPair(char* at, std::uint64_t pair) {
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
   at -= 2;
-  std::memcpy(at, kPairs + 2 * pair, 2);
+  writeDigitPair(at, static_cast<unsigned>(pair));
   return at;
 }
 
@@ -303,6 +295,9 @@ char* digitsBefore(char* end, FieldDigits digits, int decimals, bool hasDigitBef
   return at;
 }
 
+// Lays out a field whose digits are known: `whole` before the point (0: no digits there)
+// and the `decimals` digits of `fraction` after it. The text is written from the right
+// into a buffer and goes onto the line with its padding at once.
 void appendFieldFromRight(std::string& out, FieldDigits digits, int decimals, int width,
                           bool hasDigitBeforePoint) {
   static constexpr int kMostPadding = 48;  // a field padded more takes a second append
@@ -319,25 +314,6 @@ void appendFieldFromRight(std::string& out, FieldDigits digits, int decimals, in
     out.append(static_cast<std::size_t>(width - length), ' ');
   }
   out.append(at, static_cast<std::size_t>(end - at));
-}
-
-// The same put at `at`, if it fits before `limit`: the end of the text, or null.
-char* putFieldFromRight(char* at, char* limit, FieldDigits digits, int decimals, int width,
-                        bool hasDigitBeforePoint) {
-  char text[kMostFieldDigits];
-  char* const end = text + sizeof text;
-  const char* start = digitsBefore(end, digits, decimals, hasDigitBeforePoint);
-  const auto length = static_cast<int>(end - start);
-  const int padding = width - length;
-  if ((padding < 0 ? length + 1 : width) > limit - at) return nullptr;
-  if (padding < 0) {
-    *at++ = '%';
-  } else {
-    std::memset(at, ' ', static_cast<std::size_t>(padding));
-    at += padding;
-  }
-  std::memcpy(at, start, static_cast<std::size_t>(length));
-  return at + length;
 }
 
 // A whole number below 10^15 (counts, record numbers) needs no decimal conversion: its
@@ -541,17 +517,6 @@ std::optional<NumberFieldShape> soleNumberField(std::string_view templ) {
 
 void appendNumberField(std::string& out, double value, const NumberFieldShape& shape) {
   appendNumberField(out, value, shape.width, shape.decimals, shape.hasDigitBeforePoint);
-}
-
-char* putNumberField(char* at, char* limit, double value, const NumberFieldShape& shape) {
-  const int decimals = std::max(shape.decimals, 0);
-  if (FieldDigits digits; std::isfinite(value) && binaryFieldDigits(value, decimals, digits))
-    return putFieldFromRight(at, limit, digits, decimals, shape.width, shape.hasDigitBeforePoint);
-  std::string text;  // the decimal way: rare, and not worth a second copy of it
-  appendNumberField(text, value, shape);
-  if (text.size() > static_cast<size_t>(limit - at)) return nullptr;
-  std::memcpy(at, text.data(), text.size());
-  return at + text.size();
 }
 
 std::optional<size_t> soleTextField(std::string_view templ) {

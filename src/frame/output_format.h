@@ -29,7 +29,6 @@
 // a numeric field throws Error(13, type mismatch). Values for a template without any field
 // throw Error(5, illegal function call), as no value could ever be printed.
 
-#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
@@ -63,25 +62,23 @@ struct NumberFieldShape {
   int decimals = 0;
   bool hasDigitBeforePoint = false;
 };
+// The two digits of `pair` (0 to 99) written at `out`: numbers are laid out two digits
+// at a time, as reports print and sort millions of them.
+inline void writeDigitPair(char* out, unsigned pair) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  std::memcpy(out, kPairs + 2 * pair, 2);
+}
+
 std::optional<NumberFieldShape> soleNumberField(std::string_view templ);
 void appendNumberField(std::string& out, double value, const NumberFieldShape& shape);
-// The same text put at `at` when it fits before `limit`: the end of the text, or null
-// (and nothing to be used of what it wrote). A report lays out millions of lines in one
-// buffer of its own.
-char* putNumberField(char* at, char* limit, double value, const NumberFieldShape& shape);
 
 // The same for a template that is one text field and nothing else ("\    \"): its width.
 std::optional<size_t> soleTextField(std::string_view templ);
 // A text through such a template: cut to `width` or padded with spaces.
 void appendTextField(std::string& out, std::string_view text, size_t width);
-// The same put at `at` when it fits before `limit` (as putNumberField).
-inline char* putTextField(char* at, char* limit, std::string_view text, size_t width) {
-  if (width > static_cast<size_t>(limit - at)) return nullptr;
-  const size_t shown = std::min(text.size(), width);
-  if (shown > 0) std::memcpy(at, text.data(), shown);
-  std::memset(at + shown, ' ', width - shown);
-  return at + width;
-}
 
 // The plain number form. The value is taken at single precision (as the number it stands
 // for in a single field) and printed as: a sign position (space, or "-" for a negative

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "frame/output_format.h"
 #include "platform/large_buffer.h"
 
 namespace kps {
@@ -42,29 +43,15 @@ double numericValue(RecordView record, const FieldView& view) {
   }
 }
 
-// "00" to "99", for writing digits two at a time.
-constexpr std::array<char, 200> kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-    pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
-
-void writePair(char* out, uint32_t value) {
-  std::memcpy(out, &kDigitPairs[2 * value], 2);
-}
-
 // The four digits of value < 10,000, and the six of value < 1,000,000: every pair written,
 // without a branch on the value.
 void writeFourDigits(char* out, uint32_t value) {
-  writePair(out, value / 100);
-  writePair(out + 2, value % 100);
+  writeDigitPair(out, value / 100);
+  writeDigitPair(out + 2, value % 100);
 }
 
 void writeSixDigits(char* out, uint32_t value) {
-  writePair(out, value / 10000);
+  writeDigitPair(out, value / 10000);
   writeFourDigits(out + 2, value % 10000);
 }
 

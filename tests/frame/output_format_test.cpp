@@ -90,23 +90,6 @@ TEST(OutputFormatTextField, CutsPadsAndTakesFirstCharacter) {
   });
 }
 
-// The text a sole field is put in place with, into room of exactly its size (and null
-// into room one byte short).
-std::string putInRoom(const FormatValue& value, std::string_view templ, size_t expectedSize) {
-  std::vector<char> room(expectedSize + 1, '?');
-  char* const at = room.data();
-  const auto* number = std::get_if<double>(&value);
-  auto put = [&](char* limit) {
-    return number != nullptr
-               ? putNumberField(at, limit, *number, *soleNumberField(templ))
-               : putTextField(at, limit, std::get<std::string>(value), *soleTextField(templ));
-  };
-  if (expectedSize > 0 && put(at + expectedSize - 1) != nullptr) return "fits short room";
-  const char* end = put(at + expectedSize);
-  if (end == nullptr) return "does not fit";
-  return std::string(at, static_cast<size_t>(end - at));
-}
-
 // A template of one field prints through its shape exactly as through the template, for a
 // value that fits, one that overflows it and one padded far, laid out by binary digits or
 // the decimal way; any other template has none.
@@ -146,7 +129,6 @@ TEST(OutputFormatTemplate, ASoleFieldPrintsAsItsTemplate) {
       appendTextField(shortcut, std::get<std::string>(value), *width);
     }
     EXPECT_EQ(shortcut, formatUsing(templ, {value})) << templ;
-    EXPECT_EQ(putInRoom(value, templ, shortcut.size()), shortcut) << templ;
   }
   for (std::string_view other : {"", "## ", " \\ \\", "\\ \\!", "!", "x", "\\  "}) {
     EXPECT_FALSE(soleNumberField(other)) << other;
