@@ -89,20 +89,11 @@ struct StockItem {
   double alternateCost = 0;
 };
 
-// Where a field lies, for loops that read it from many records.
-const FieldView& fieldOf(const DataFile& file, int k) {
-  const FieldView* view = file.fields().find(k);
-  if (view == nullptr)
-    throw std::logic_error("layout " + std::string(file.layout().title) + " has no field " +
-                           std::to_string(k));
-  return *view;
-}
-
 // A number field of the files the job reads record after record (an integer or a
 // single), decoded straight from the record's bytes: its kind is looked up once.
 class NumberField {
  public:
-  NumberField(const DataFile& file, int k) : view_(fieldOf(file, k)) {
+  NumberField(const DataFile& file, int k) : view_(file.mapped(k)) {
     if (view_.kind != 'I' && view_.kind != 'S')
       throw std::logic_error("field " + std::to_string(k) + " of " + file.name() +
                              " is no integer or single");
@@ -123,7 +114,7 @@ std::string_view textOf(RecordView record, const FieldView& view) {
 // The inventory fields the job reads, found once.
 struct StockFields {
   explicit StockFields(const DataFile& inventory)
-      : name(fieldOf(inventory, inventory_field::kName)),
+      : name(inventory.mapped(inventory_field::kName)),
         purchaseAmount{NumberField(inventory, inventory_field::kPurchaseAmount1),
                        NumberField(inventory, inventory_field::kPurchaseAmount1 + 1),
                        NumberField(inventory, inventory_field::kPurchaseAmount1 + 2)},
@@ -537,7 +528,7 @@ class RecipeCostRecalculation {
     menuRecipeCost.reserve(count);
     for (uint64_t r = 1; r <= count; ++r)
       menuRecipeCost.emplace_back(recipeCost(lines.of(recipes->view(r))));
-    MenuItemFields fields{fieldOf(*items, sales_item_field::kName),
+    MenuItemFields fields{items->mapped(sales_item_field::kName),
                           NumberField(*items, sales_item_field::kRecipeNumber),
                           NumberField(*items, sales_item_field::kItemCost)};
     listing([&] {

@@ -257,6 +257,9 @@ class DataFile {
   std::string text(int k) const;
   // The numeric value of the field at `view` (found once through fields()), for a loop
   // over many records: by its kind, an A field as a numeric text.
+  // Where field k lies, for a loop that reads it from many records. A field the layout
+  // does not list is a fault of the program and throws std::out_of_range.
+  const FieldView& mapped(int k) const;
   double number(const FieldView& view) const { return numberIn(current(), view); }
   // The same of any record of this file's layout (current() taken once for many fields).
   [[gnu::always_inline]] static double numberIn(RecordView record, const FieldView& view) {
@@ -302,7 +305,6 @@ class DataFile {
                    std::source_location where = std::source_location::current());
 
  private:
-  const FieldView& mapped(int k) const;
   void noteWritten(uint64_t n);
   Record& changedCurrent() {
     ownCurrent();
