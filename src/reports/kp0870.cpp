@@ -271,12 +271,12 @@ class PrintEngine {
     fields_.emplace(*data_);
     fileRecords_ = data_->recordCount();
     std::vector<uint64_t> order;
-    if (context_.SortCount > 0) {
-      // Entries 1 to SortCount (entry 0 is not used).
+    if (context_.SortCount > 0 && !context_.RecordOrder.empty()) {
+      // Entries 1 to SortCount (entry 0 is not used), taken in one allocation.
       const auto& entries = context_.RecordOrder;
       const size_t last =
           std::min<size_t>(static_cast<size_t>(context_.SortCount), entries.size() - 1);
-      for (size_t i = 1; i <= last; ++i) order.push_back(static_cast<uint64_t>(entries[i]));
+      order.assign(entries.begin() + 1, entries.begin() + 1 + static_cast<std::ptrdiff_t>(last));
     }
     records_.emplace(*data_, std::move(order), recordCount_);
   }
