@@ -56,13 +56,16 @@ void writeSixDigits(char* out, uint32_t value) {
   writeFourDigits(out + 2, value % 10000);
 }
 
+void invertNumericPart(char* out) {
+  for (size_t i = 0; i < kNumericKeyPartLength; ++i) out[i] = static_cast<char>(~out[i]);
+}
+
 // The 13 characters of the sign and last 12 digits of the whole part.
 void writeNumericPart(char* out, uint64_t last12, bool negative) {
   out[0] = negative ? '-' : '0';
   writeSixDigits(out + 1, static_cast<uint32_t>(last12 / 1'000'000));
   writeSixDigits(out + 7, static_cast<uint32_t>(last12 % 1'000'000));
-  if (negative)  // 255 minus each code
-    for (size_t i = 0; i < kNumericKeyPartLength; ++i) out[i] = static_cast<char>(~out[i]);
+  if (negative) invertNumericPart(out);  // 255 minus each code
 }
 
 // The 13 characters of a value already multiplied by 1000.
@@ -74,11 +77,18 @@ void writeNumericPart(char* out, double timesThousand, bool negative) {
   writeNumericPart(out, last12, negative);
 }
 
-// An integer field's part: its value times 1000 is exact in a single, so it is taken in
-// integer arithmetic.
+// An integer field's part: its value times 1000 is exact in a single and at most
+// 32,768,000, so the 12 digits are four zeros, the five digits of the value and three
+// zeros.
 void writeIntegerPart(char* out, int16_t value) {
-  const auto magnitude = static_cast<uint64_t>(std::abs(int32_t{value}));
-  writeNumericPart(out, magnitude * 1000, value < 0);
+  const auto magnitude = static_cast<uint32_t>(std::abs(int32_t{value}));
+  std::memcpy(out, "0000000000000", kNumericKeyPartLength);
+  out[5] = static_cast<char>('0' + magnitude / 10000);
+  writeFourDigits(out + 6, magnitude % 10000);
+  if (value < 0) {
+    out[0] = '-';
+    invertNumericPart(out);
+  }
 }
 
 constexpr size_t kRecordNumberPartLength = 5;
@@ -191,7 +201,7 @@ struct KeyBlock {
 
 // The least and the greatest value of each key byte: a byte whose two are equal does
 // not vary.
-struct KeyProfile {
+struct KeyByteRanges {
   std::vector<uint8_t> lowest;
   std::vector<uint8_t> highest;
   bool varies(size_t j) const { return lowest[j] != highest[j]; }
@@ -202,10 +212,14 @@ struct KeyProfile {
 using ByteLanes = unsigned char __attribute__((vector_size(16)));
 constexpr size_t kLanes = sizeof(ByteLanes);
 
-ByteLanes loadLanes(const char* bytes) {
+ByteLanes loadLanes(const void* bytes) {
   ByteLanes lanes;
   std::memcpy(&lanes, bytes, sizeof lanes);
   return lanes;
+}
+
+void storeLanes(void* bytes, ByteLanes lanes) {
+  std::memcpy(bytes, &lanes, sizeof lanes);
 }
 
 // Lane by lane, a where `pick` is set, else b.
@@ -213,14 +227,17 @@ ByteLanes pickLanes(ByteLanes pick, ByteLanes a, ByteLanes b) {
   return b ^ ((a ^ b) & pick);
 }
 
-// Folds the Chunks runs of 16 bytes at `starts` of every key into the profile, the
+// Folds the Chunks runs of 16 bytes at `starts` of every key into the ranges, the
 // running least and greatest values held in registers.
 template <size_t Chunks>
-void profileLanes(const KeyBlock& keys, size_t count, const size_t* starts, KeyProfile& profile) {
+void includeLanes(KeyByteRanges& ranges, const KeyBlock& keys, size_t count, const size_t* starts) {
   std::array<ByteLanes, Chunks> lowest;
   std::array<ByteLanes, Chunks> highest;
-  for (size_t c = 0; c < Chunks; ++c) lowest[c] = highest[c] = loadLanes(keys.key(0) + starts[c]);
-  for (size_t i = 1; i < count; ++i) {
+  for (size_t c = 0; c < Chunks; ++c) {
+    lowest[c] = loadLanes(ranges.lowest.data() + starts[c]);
+    highest[c] = loadLanes(ranges.highest.data() + starts[c]);
+  }
+  for (size_t i = 0; i < count; ++i) {
     const char* key = keys.key(i);
     for (size_t c = 0; c < Chunks; ++c) {
       const ByteLanes lanes = loadLanes(key + starts[c]);
@@ -228,29 +245,29 @@ void profileLanes(const KeyBlock& keys, size_t count, const size_t* starts, KeyP
       highest[c] = pickLanes((ByteLanes)(lanes > highest[c]), lanes, highest[c]);
     }
   }
-  for (size_t c = 0; c < Chunks; ++c)
-    for (size_t lane = 0; lane < kLanes; ++lane) {
-      profile.lowest[starts[c] + lane] = lowest[c][lane];
-      profile.highest[starts[c] + lane] = highest[c][lane];
-    }
+  for (size_t c = 0; c < Chunks; ++c) {
+    storeLanes(ranges.lowest.data() + starts[c], lowest[c]);
+    storeLanes(ranges.highest.data() + starts[c], highest[c]);
+  }
 }
 
-KeyProfile profileKeys(const KeyBlock& keys, size_t count) {
+// The byte ranges of the keys, found by reading them all: sixteen bytes at a time, the
+// last run ending with the key (it may overlap the one before), up to four runs in one
+// sweep over the keys.
+KeyByteRanges byteRangesOf(const KeyBlock& keys, size_t count) {
   const size_t width = keys.width;
   const char* first = keys.key(0);
-  KeyProfile profile{std::vector<uint8_t>(first, first + width),
-                     std::vector<uint8_t>(first, first + width)};
+  KeyByteRanges ranges{std::vector<uint8_t>(first, first + width),
+                       std::vector<uint8_t>(first, first + width)};
   if (width < kLanes) {
     for (size_t i = 1; i < count; ++i)
       for (size_t j = 0; j < width; ++j) {
         const auto byte = static_cast<uint8_t>(keys.key(i)[j]);
-        profile.lowest[j] = std::min(profile.lowest[j], byte);
-        profile.highest[j] = std::max(profile.highest[j], byte);
+        ranges.lowest[j] = std::min(ranges.lowest[j], byte);
+        ranges.highest[j] = std::max(ranges.highest[j], byte);
       }
-    return profile;
+    return ranges;
   }
-  // Runs of 16 bytes over the key, the last one ending with it (it may overlap the one
-  // before), taken up to four at a time.
   std::vector<size_t> starts;
   for (size_t start = 0; start < width; start += kLanes)
     starts.push_back(std::min(start, width - kLanes));
@@ -258,19 +275,19 @@ KeyProfile profileKeys(const KeyBlock& keys, size_t count) {
     const size_t* at = starts.data() + c;
     switch (std::min<size_t>(starts.size() - c, 4)) {
       case 1:
-        profileLanes<1>(keys, count, at, profile);
+        includeLanes<1>(ranges, keys, count, at);
         break;
       case 2:
-        profileLanes<2>(keys, count, at, profile);
+        includeLanes<2>(ranges, keys, count, at);
         break;
       case 3:
-        profileLanes<3>(keys, count, at, profile);
+        includeLanes<3>(ranges, keys, count, at);
         break;
       default:
-        profileLanes<4>(keys, count, at, profile);
+        includeLanes<4>(ranges, keys, count, at);
     }
   }
-  return profile;
+  return ranges;
 }
 
 // A key byte that varies and the weight of its digit: the number of codes the bytes
@@ -289,7 +306,7 @@ struct KeyCode {
 };
 
 // Empty when the codes need more than 64 bits.
-std::optional<KeyCode> oneWordCode(const KeyProfile& profile) {
+std::optional<KeyCode> oneWordCode(const KeyByteRanges& profile) {
   std::vector<size_t> varying;
   uint64_t codes = 1;
   for (size_t j = 0; j < profile.lowest.size(); ++j) {
@@ -319,7 +336,7 @@ struct ByteRun {
   size_t length;
 };
 
-std::vector<ByteRun> varyingRuns(const KeyProfile& profile) {
+std::vector<ByteRun> varyingRuns(const KeyByteRanges& profile) {
   std::vector<ByteRun> runs;
   size_t to = 0;
   for (size_t j = 0; j < profile.lowest.size(); ++j) {
@@ -656,7 +673,7 @@ class PackedSorter {
 // one word, by the radix sort of one-word codes; else on the whole bytes that differ (on
 // byte boundaries the leading bytes make good radix digits).
 void sortSameLength(const KeyBlock& keys, std::vector<int32_t>& order, size_t count) {
-  const KeyProfile profile = profileKeys(keys, count);
+  const KeyByteRanges profile = byteRangesOf(keys, count);
   size_t bytes = 0;
   for (size_t j = 0; j < keys.width; ++j) bytes += profile.varies(j);
   if (bytes == 0) return;  // all keys equal: the order stays
