@@ -1,7 +1,10 @@
 #include "reports/ordered_reader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
+
+#include <sanitizer/asan_interface.h>  // marks bytes not to be read, in a sanitized build
 
 namespace kps {
 namespace {
@@ -11,21 +14,34 @@ constexpr uint64_t kSpanFactor = 4;       // a span of at most this many records
 constexpr uint64_t kTouched = 32;         // positions whose records are fetched together
 constexpr size_t kCacheLine = 64;
 
+ByteSpan withinRecord(ByteSpan span, size_t length) {
+  if (span.empty() || span.begin >= length) return {0, length};
+  return {span.begin, std::min(span.end, length)};
+}
+
 }  // namespace
 
 OrderedReader::OrderedReader(DataFile& data, std::vector<uint64_t> order, uint64_t count,
                              uint64_t residentBytes)
-    : data_(data), order_(std::move(order)), count_(count), lookedAtEnd_(data.recordLength()) {
-  if (!order_.empty()) mapData(residentBytes);
-}
+    : OrderedReader(data, std::move(order), count, ByteSpan{}, nullptr, residentBytes) {}
 
-void OrderedReader::lookAt(size_t offset, size_t length) {
-  if (length == 0 || offset >= data_.recordLength()) return;
-  lookedAtBegin_ = offset;
-  lookedAtEnd_ = std::min(offset + length, data_.recordLength());
+OrderedReader::OrderedReader(DataFile& data, std::vector<uint64_t> order, uint64_t count,
+                             ByteSpan lookedAt, const RecordSpanCopy* copy, uint64_t residentBytes)
+    : data_(data),
+      order_(std::move(order)),
+      count_(count),
+      lookedAt_(withinRecord(lookedAt, data.recordLength())) {
+  if (order_.empty()) return;
+  if (copy != nullptr &&
+      copy->matches(data_.name(), data_.recordLength(), data_.recordCount(), lookedAt_))
+    takeCopy(*copy);
+  else
+    mapData(residentBytes);
 }
 
 OrderedReader::~OrderedReader() {
+  // The record taken from the copy is made whole (zero bytes around the span) as it goes.
+  ASAN_UNPOISON_MEMORY_REGION(scratch_.data(), scratch_.size());
   data_.ownCurrent();
 }
 
@@ -38,26 +54,49 @@ void OrderedReader::mapData(uint64_t residentBytes) {
     return;  // no room: read through the block buffer, or in stretches
   }
   mapped_ = true;
+  heldFirst_ = mapping_.data();
+  heldStride_ = data_.recordLength();
   // A trailing fragment of a record is read through the data file, which fills it out.
-  mappedRecords_ = mapping_.size() / data_.recordLength();
+  heldRecords_ = mapping_.size() / data_.recordLength();
+  heldSpan_ = lookedAt_;
+}
+
+// The copy's records are laid out back to back, the span alone; a trailing fragment was
+// filled out with zero bytes when it was copied. The bytes of the current record outside
+// the span are not to be read: they stay zero bytes, and a sanitized build stops a read of
+// them.
+void OrderedReader::takeCopy(const RecordSpanCopy& copy) {
+  copy_ = &copy;
+  heldRecords_ = copy.recordCount();
+  heldStride_ = lookedAt_.size();
+  heldFirst_ = heldRecords_ > 0 ? copy.of(1) : nullptr;
+  heldSpan_ = {0, heldStride_};
+  scratch_.assign(data_.recordLength(), '\0');
+  ASAN_POISON_MEMORY_REGION(scratch_.data(), lookedAt_.begin);
+  ASAN_POISON_MEMORY_REGION(scratch_.data() + lookedAt_.end, scratch_.size() - lookedAt_.end);
 }
 
 void OrderedReader::readRecord(uint64_t r) {
-  const size_t length = data_.recordLength();
   // A number outside the file (a record order from elsewhere) reads as the file does.
-  if (r >= 1 && r <= mappedRecords_)
-    data_.setRecordInPlace(std::string_view(mapping_.data() + (r - 1) * length, length));
-  else
-    data_.read(r);
+  if (r < 1 || r > heldRecords_) return data_.read(r);
+  if (copy_ != nullptr) return readFromCopy(r);
+  const size_t length = data_.recordLength();
+  data_.setRecordInPlace(std::string_view(mapping_.data() + (r - 1) * length, length));
+}
+
+void OrderedReader::readFromCopy(uint64_t r) {
+  std::memcpy(scratch_.data() + lookedAt_.begin, copy_->of(r), lookedAt_.size());
+  data_.setRecordInPlace(std::string_view(scratch_.data(), scratch_.size()));
 }
 
 void OrderedReader::readOrdered(uint64_t position) {
   const uint64_t r = recordNumber(position);
-  if (mapped_) {
+  if (heldFirst_ != nullptr) {
     if (position % kTouched == 0) touchAhead(position + kTouched);
     readRecord(r);
     return;
   }
+  if (copy_ != nullptr) return readRecord(r);  // a copy of no records
   if (position < stretchBegin_ || position >= stretchEnd_) fillStretch(position);
   if (span_.empty()) {
     data_.read(r);
@@ -67,21 +106,21 @@ void OrderedReader::readOrdered(uint64_t position) {
   data_.setRecordInPlace(std::string_view(span_).substr((r - spanFirst_) * length, length));
 }
 
-// A sorted order reads the mapping at random. The records of the next few positions are
-// fetched from memory together, a look at each of their cache lines in one tight loop
-// whose loads overlap, rather than each record waiting its turn between two lines of the
-// report. (A prefetch hint does not do: a hint that needs a page looked up is dropped.)
+// A sorted order reads the memory it holds the records in at random. The records of the
+// next few positions are fetched from memory together, a look at each of their cache
+// lines in one tight loop whose loads overlap, rather than each record waiting its turn
+// between two lines of the report. (A prefetch hint does not do: a hint that needs a page
+// looked up is dropped.)
 void OrderedReader::touchAhead(uint64_t from) {
   const uint64_t to = std::min<uint64_t>(from + kTouched, order_.size());
-  const size_t length = data_.recordLength();
   unsigned sum = 0;
   for (uint64_t p = from; p < to; ++p) {
     const uint64_t r = order_[p];
-    if (r < 1 || r > mappedRecords_) continue;
-    const char* record = mapping_.data() + (r - 1) * length;
-    for (size_t at = lookedAtBegin_; at < lookedAtEnd_; at += kCacheLine)
+    if (r < 1 || r > heldRecords_) continue;
+    const char* record = heldFirst_ + (r - 1) * heldStride_;
+    for (size_t at = heldSpan_.begin; at < heldSpan_.end; at += kCacheLine)
       sum += static_cast<unsigned char>(record[at]);
-    sum += static_cast<unsigned char>(record[lookedAtEnd_ - 1]);
+    sum += static_cast<unsigned char>(record[heldSpan_.end - 1]);
   }
   touched_ = sum;
 }
