@@ -54,49 +54,46 @@ void OrderedReader::mapData(uint64_t residentBytes) {
     return;  // no room: read through the block buffer, or in stretches
   }
   mapped_ = true;
-  heldFirst_ = mapping_.data();
-  heldStride_ = data_.recordLength();
   // A trailing fragment of a record is read through the data file, which fills it out.
-  heldRecords_ = mapping_.size() / data_.recordLength();
-  heldSpan_ = lookedAt_;
+  mappedRecords_ = mapping_.size() / data_.recordLength();
 }
 
-// The copy's records are laid out back to back, the span alone; a trailing fragment was
-// filled out with zero bytes when it was copied. The bytes of the current record outside
-// the span are not to be read: they stay zero bytes, and a sanitized build stops a read of
-// them.
+// The copy holds the span of each record alone, record after record; a trailing fragment
+// was filled out with zero bytes when it was copied. The bytes of the current record
+// outside the span are not to be read: they stay zero bytes, and a sanitized build stops
+// a read of them.
 void OrderedReader::takeCopy(const RecordSpanCopy& copy) {
   copy_ = &copy;
-  heldRecords_ = copy.recordCount();
-  heldStride_ = lookedAt_.size();
-  heldFirst_ = heldRecords_ > 0 ? copy.of(1) : nullptr;
-  heldSpan_ = {0, heldStride_};
+  gathered_.resize(std::min<uint64_t>(kStretch, order_.size()) * lookedAt_.size());
   scratch_.assign(data_.recordLength(), '\0');
   ASAN_POISON_MEMORY_REGION(scratch_.data(), lookedAt_.begin);
   ASAN_POISON_MEMORY_REGION(scratch_.data() + lookedAt_.end, scratch_.size() - lookedAt_.end);
 }
 
 void OrderedReader::readRecord(uint64_t r) {
-  // A number outside the file (a record order from elsewhere) reads as the file does.
-  if (r < 1 || r > heldRecords_) return data_.read(r);
-  if (copy_ != nullptr) return readFromCopy(r);
   const size_t length = data_.recordLength();
-  data_.setRecordInPlace(std::string_view(mapping_.data() + (r - 1) * length, length));
+  // A number outside the file (a record order from elsewhere) reads as the file does.
+  if (copy_ != nullptr && r >= 1 && r <= copy_->recordCount())
+    readFromCopy(copy_->of(r));
+  else if (r >= 1 && r <= mappedRecords_)
+    data_.setRecordInPlace(std::string_view(mapping_.data() + (r - 1) * length, length));
+  else
+    data_.read(r);
 }
 
-void OrderedReader::readFromCopy(uint64_t r) {
-  std::memcpy(scratch_.data() + lookedAt_.begin, copy_->of(r), lookedAt_.size());
+void OrderedReader::readFromCopy(const char* bytes) {
+  std::memcpy(scratch_.data() + lookedAt_.begin, bytes, lookedAt_.size());
   data_.setRecordInPlace(std::string_view(scratch_.data(), scratch_.size()));
 }
 
 void OrderedReader::readOrdered(uint64_t position) {
   const uint64_t r = recordNumber(position);
-  if (heldFirst_ != nullptr) {
+  if (mapped_) {
     if (position % kTouched == 0) touchAhead(position + kTouched);
     readRecord(r);
     return;
   }
-  if (copy_ != nullptr) return readRecord(r);  // a copy of no records
+  if (copy_ != nullptr) return readGathered(position);
   if (position < stretchBegin_ || position >= stretchEnd_) fillStretch(position);
   if (span_.empty()) {
     data_.read(r);
@@ -106,21 +103,30 @@ void OrderedReader::readOrdered(uint64_t position) {
   data_.setRecordInPlace(std::string_view(span_).substr((r - spanFirst_) * length, length));
 }
 
-// A sorted order reads the memory it holds the records in at random. The records of the
-// next few positions are fetched from memory together, a look at each of their cache
-// lines in one tight loop whose loads overlap, rather than each record waiting its turn
-// between two lines of the report. (A prefetch hint does not do: a hint that needs a page
-// looked up is dropped.)
+void OrderedReader::readGathered(uint64_t position) {
+  if (position < stretchBegin_ || position >= stretchEnd_) gatherStretch(position);
+  const uint64_t r = order_[position];
+  if (r >= 1 && r <= copy_->recordCount())
+    readFromCopy(gathered_.data() + (position - stretchBegin_) * lookedAt_.size());
+  else
+    data_.read(r);
+}
+
+// A sorted order reads the mapping at random. The records of the next few positions are
+// fetched from memory together, a look at each of their cache lines in one tight loop
+// whose loads overlap, rather than each record waiting its turn between two lines of the
+// report. (A prefetch hint does not do: a hint that needs a page looked up is dropped.)
 void OrderedReader::touchAhead(uint64_t from) {
   const uint64_t to = std::min<uint64_t>(from + kTouched, order_.size());
+  const size_t length = data_.recordLength();
   unsigned sum = 0;
   for (uint64_t p = from; p < to; ++p) {
     const uint64_t r = order_[p];
-    if (r < 1 || r > heldRecords_) continue;
-    const char* record = heldFirst_ + (r - 1) * heldStride_;
-    for (size_t at = heldSpan_.begin; at < heldSpan_.end; at += kCacheLine)
+    if (r < 1 || r > mappedRecords_) continue;
+    const char* record = mapping_.data() + (r - 1) * length;
+    for (size_t at = lookedAt_.begin; at < lookedAt_.end; at += kCacheLine)
       sum += static_cast<unsigned char>(record[at]);
-    sum += static_cast<unsigned char>(record[heldSpan_.end - 1]);
+    sum += static_cast<unsigned char>(record[lookedAt_.end - 1]);
   }
   touched_ = sum;
 }
@@ -139,6 +145,21 @@ void OrderedReader::fillStretch(uint64_t position) {
   spanFirst_ = *low;
   span_.resize(records * length);
   data_.readRecords(*low, records, span_.data());
+}
+
+// The copy is read at random too, but a stretch of the order at a time, its records put
+// side by side in one tight loop (whose loads overlap and find the cache as the loop
+// left it) and then read in order, rather than fetched from memory between two lines of
+// the report.
+void OrderedReader::gatherStretch(uint64_t position) {
+  stretchBegin_ = position;
+  stretchEnd_ = std::min<uint64_t>(position + kStretch, order_.size());
+  const size_t width = lookedAt_.size();
+  char* out = gathered_.data();
+  for (uint64_t p = stretchBegin_; p < stretchEnd_; ++p, out += width) {
+    const uint64_t r = order_[p];
+    if (r >= 1 && r <= copy_->recordCount()) std::memcpy(out, copy_->of(r), width);
+  }
 }
 
 }  // namespace kps

@@ -66,9 +66,11 @@ class OrderedReader {
   void mapData(uint64_t residentBytes);
   void takeCopy(const RecordSpanCopy& copy);
   void readOrdered(uint64_t position);
-  void readFromCopy(uint64_t r);
+  void readGathered(uint64_t position);
+  void readFromCopy(const char* bytes);
   void touchAhead(uint64_t from);
   void fillStretch(uint64_t position);
+  void gatherStretch(uint64_t position);
 
   DataFile& data_;
   std::vector<uint64_t> order_;
@@ -76,19 +78,15 @@ class OrderedReader {
   ByteSpan lookedAt_;  // the bytes of a record the user looks at
   FileMapping mapping_;
   bool mapped_ = false;
-  const RecordSpanCopy* copy_ = nullptr;  // the records of a sorted order, when they come from it
-  std::vector<char> scratch_;             // the current record taken from the copy
-  // The records held in memory, from the mapping or the copy: records 1 to heldRecords_,
-  // `heldStride_` bytes apart from heldFirst_, each with the bytes looked at in heldSpan_.
-  const char* heldFirst_ = nullptr;
-  size_t heldStride_ = 0;
-  uint64_t heldRecords_ = 0;
-  ByteSpan heldSpan_;
-  unsigned touched_ = 0;       // what touchAhead() saw, kept so that its loads stay
-  uint64_t stretchBegin_ = 0;  // positions [begin, end) of the stretch at hand
+  uint64_t mappedRecords_ = 0;  // whole records 1 to this lie in the mapping
+  unsigned touched_ = 0;        // what touchAhead() saw, kept so that its loads stay
+  uint64_t stretchBegin_ = 0;   // positions [begin, end) of the stretch at hand
   uint64_t stretchEnd_ = 0;
   uint64_t spanFirst_ = 0;  // the record number the span starts with
   std::string span_;        // the records spanned, back to back; empty: read one by one
+  const RecordSpanCopy* copy_ = nullptr;  // where the records come from, when they do
+  std::vector<char> gathered_;  // the copy's bytes of the stretch's records, position by position
+  std::vector<char> scratch_;   // the current record taken from the copy
 };
 
 }  // namespace kps

@@ -157,35 +157,43 @@ TEST(OrderedReaderTest, ASortedOrderTakesItsRecordsFromACopyOfThisFile) {
   }
   std::string changed = bytes;
   changed.replace(2 * 200, 18, "CHANGED" + std::string(11, ' '));
-  const std::vector<uint64_t> order = {41, 3, 1, 41, 40, 42};
-  for (const Case& c : cases) {
-    DataFile data(disk, "KPDITEM.001", dataLayout(kSalesItemLayoutNumber),
-                  RecordCounting::kNearestRecord);
-    const std::string& expected = c.used ? bytes : changed;
-    std::optional<OrderedReader> reader;
-    reader.emplace(data, order, 41, span, &c.copy);
-    EXPECT_EQ(reader->fromCopy(), c.used);
-    EXPECT_EQ(reader->mapped(), !c.used);
-    auto spanOf = [&](uint64_t r) {
-      return r > 41 ? std::string(span.size(), '\0') : expected.substr((r - 1) * 200 + 2, 28);
-    };
-    for (uint64_t i = 0; i < order.size(); ++i) {
-      reader->read(i);
-      EXPECT_EQ(data.bytes().substr(2, 28), spanOf(order[i])) << order[i];
+  // One order shorter than the stretch of positions taken together, one longer; positions
+  // far apart first (the last, then back near the start), then all of them in order.
+  std::vector<uint64_t> longer;
+  for (uint64_t i = 0; i < 40000; ++i) longer.push_back(i % 997 == 0 ? 42 : (i * 13) % 41 + 1);
+  for (const std::vector<uint64_t>& order : {std::vector<uint64_t>{41, 3, 1, 41, 40, 42}, longer})
+    for (const Case& c : cases) {
+      DataFile data(disk, "KPDITEM.001", dataLayout(kSalesItemLayoutNumber),
+                    RecordCounting::kNearestRecord);
+      const std::string& expected = c.used ? bytes : changed;
+      std::optional<OrderedReader> reader;
+      reader.emplace(data, order, 41, span, &c.copy);
+      EXPECT_EQ(reader->fromCopy(), c.used);
+      EXPECT_EQ(reader->mapped(), !c.used);
+      auto spanOf = [&](uint64_t r) {
+        return r > 41 ? std::string(span.size(), '\0') : expected.substr((r - 1) * 200 + 2, 28);
+      };
+      for (uint64_t i : {uint64_t{0}, order.size() - 1, uint64_t{1}}) {
+        reader->read(i);
+        ASSERT_EQ(data.bytes().substr(2, 28), spanOf(order[i])) << i;
+      }
+      for (uint64_t i = 0; i < order.size(); ++i) {
+        reader->read(i);
+        ASSERT_EQ(data.bytes().substr(2, 28), spanOf(order[i])) << i;
+      }
+      for (uint64_t r = 1; r <= 41; ++r) {  // record-number order, as a pass over the file
+        reader->readRecord(r);
+        EXPECT_EQ(data.bytes().substr(2, 28), spanOf(r)) << r;
+      }
+      // The current record outlives the reader's memory.
+      reader->read(1);
+      reader.reset();
+      EXPECT_EQ(data.record().bytes().substr(2, 28), spanOf(order[1]));
+      OrderedReader fileOrder(data, {}, 41, span, &c.copy);
+      EXPECT_FALSE(fileOrder.fromCopy());
+      fileOrder.read(2);
+      EXPECT_EQ(data.bytes().substr(0, 7), "CHANGED");
     }
-    for (uint64_t r = 1; r <= 41; ++r) {  // record-number order, as a pass over the file
-      reader->readRecord(r);
-      EXPECT_EQ(data.bytes().substr(2, 28), spanOf(r)) << r;
-    }
-    // The current record outlives the reader's memory.
-    reader->read(1);
-    reader.reset();
-    EXPECT_EQ(data.record().bytes().substr(2, 28), spanOf(3));
-    OrderedReader fileOrder(data, {}, 41, span, &c.copy);
-    EXPECT_FALSE(fileOrder.fromCopy());
-    fileOrder.read(2);
-    EXPECT_EQ(data.bytes().substr(0, 7), "CHANGED");
-  }
 }
 
 // A stretch whose reading fails leaves the current record readable (the last one read),
