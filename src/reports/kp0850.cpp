@@ -42,6 +42,13 @@ constexpr int kOutputMenuStyle = 5;
 constexpr int kFinancialSource = 5;
 constexpr int kLastStoreSource = 5;  // sources above read the summary file
 
+// Whether a copy of `span` of every record is worth its memory: fresh memory for a copy of
+// much of the file costs more than mapping the file and reading it at random. A third of
+// the record at most.
+bool smallPartOfRecord(ByteSpan span, size_t recordLength) {
+  return 3 * span.size() <= recordLength;
+}
+
 const std::vector<std::string> kOutputMenu = {
     "     Report to printer      ",
     "       Report to disk       ",
@@ -201,12 +208,11 @@ class ReportFrontEnd {
   }
 
   // Room for the bytes the print engine reads of each record, for a report that is sorted
-  // (a financial report never is) and when they are a small part of the record: a copy
-  // of most of the file costs more to fill than mapping the file in the print engine.
+  // (a financial report never is) and when they are a small part of the record.
   RecordSpanCopy spansForPrintEngine(const PreprocessedTemplate& preprocessed,
                                      const DataFile& data) const {
     const ByteSpan span = reportReadSpan(report, preprocessed, data.fields());
-    if (source == kFinancialSource || span.empty() || 2 * span.size() > data.recordLength())
+    if (source == kFinancialSource || span.empty() || !smallPartOfRecord(span, data.recordLength()))
       return {};
     try {
       return RecordSpanCopy(data.name(), data.recordLength(), data.recordCount(), span);

@@ -248,6 +248,19 @@ TEST_F(ReportFrontEndTest, FinancialReportsAndReportsWithoutSortFieldsAreNotSort
   EXPECT_TRUE(financial.context.RecordSpans.empty());
 }
 
+// A report that reads fields far apart in each record (the group field 55 near the end,
+// field 2 near the start) has no copy made: the print engine maps the file instead.
+TEST_F(ReportFrontEndTest, NoCopyIsMadeOfMostOfEachRecord) {
+  std::vector<std::string> pre = preLines("ASI", 55);
+  pre[0] = "01";  // field 2 into value slot a
+  pre[2] = " a";
+  pre[3] = "1";
+  writeTemplate("FARAPART", '3', 'S', pre);
+  test::SuiteRun result = run("RUN     FARAPART");
+  EXPECT_EQ(result.started, (Started{"KP0850", "kp0860", "kp0870"}));
+  EXPECT_TRUE(result.context.RecordSpans.empty());
+}
+
 // The summary round trip: the extraction's stand-in leaves an empty summary and comes
 // back; the second entry asks nothing and keeps the first entry's template and device,
 // whatever the kind; the mark is cleared.
