@@ -13,6 +13,7 @@ constexpr uint64_t kStretch = 16 * 1024;  // positions taken together
 constexpr uint64_t kSpanFactor = 4;       // a span of at most this many records a position
 constexpr uint64_t kTouched = 32;         // positions whose records are fetched together
 constexpr size_t kCacheLine = 64;
+constexpr uint64_t kGatherAhead = 16;  // positions between a record's prefetch and its copy
 
 ByteSpan withinRecord(ByteSpan span, size_t length) {
   if (span.empty() || span.begin >= length) return {0, length};
@@ -148,17 +149,23 @@ void OrderedReader::fillStretch(uint64_t position) {
 }
 
 // The copy is read at random too, but a stretch of the order at a time, its records put
-// side by side in one tight loop (whose loads overlap and find the cache as the loop
-// left it) and then read in order, rather than fetched from memory between two lines of
-// the report.
+// side by side in one tight loop and then read in order, rather than fetched from memory
+// between two lines of the report. Each record is asked for a few positions before it is
+// copied, so that the loads overlap: the copy is small enough for its records to lie close
+// together as a rule (a hint that needs a page looked up is dropped, at little cost).
 void OrderedReader::gatherStretch(uint64_t position) {
   stretchBegin_ = position;
   stretchEnd_ = std::min<uint64_t>(position + kStretch, order_.size());
   const size_t width = lookedAt_.size();
+  const uint64_t records = copy_->recordCount();
   char* out = gathered_.data();
   for (uint64_t p = stretchBegin_; p < stretchEnd_; ++p, out += width) {
+    if (p + kGatherAhead < stretchEnd_) {
+      const uint64_t ahead = order_[p + kGatherAhead];
+      if (ahead >= 1 && ahead <= records) __builtin_prefetch(copy_->of(ahead));
+    }
     const uint64_t r = order_[p];
-    if (r >= 1 && r <= copy_->recordCount()) std::memcpy(out, copy_->of(r), width);
+    if (r >= 1 && r <= records) std::memcpy(out, copy_->of(r), width);
   }
 }
 
