@@ -83,6 +83,11 @@ bool reportsEveryChange(const std::string& directory) {
 // for again and again (a program that may be installed, a new file) does not read the
 // whole directory each time: a look costs reading the watch and a status of the
 // directory, which must still be the one the names came from.
+//
+// A directory is watched only from its kSearchesBeforeWatch-th search on. A run that
+// looks in a directory once or twice (a single report) reads it each time and opens no
+// watch at all: closing the watch instance at exit waits for the kernel (several
+// milliseconds of wall time), which costs more than those few reads.
 class DirectoryNames {
  public:
   DirectoryNames() = default;
@@ -95,20 +100,13 @@ class DirectoryNames {
   // The entry of `directory` whose name matches `component` in any letter case, or the
   // component as written when there is none.
   std::string match(const std::string& directory, const std::string& component) {
-    // The watches are made at the first look: a disk that never needs one holds none.
-    if (notify_ == kNotStarted) notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (notify_ < 0) {
+    if (const Listing* kept = keptListing(directory)) return matchingName(kept->names, component);
+    if (++searches_[directory] < kSearchesBeforeWatch || !watching()) {
       std::optional<std::vector<std::string>> names = readNames(directory);
       return names ? matchingName(*names, component) : component;
     }
-    dropChanged();
     struct stat st;
     if (::stat(directory.c_str(), &st) != 0) return component;
-    auto kept = listings_.find(directory);
-    if (kept != listings_.end() && kept->second.device == st.st_dev &&
-        kept->second.inode == st.st_ino)
-      return matchingName(kept->second.names, component);
-    if (kept != listings_.end()) listings_.erase(kept);
     // Watched before it is read: a change while it is read is reported too.
     constexpr uint32_t kNameChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                       IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
@@ -129,6 +127,29 @@ class DirectoryNames {
     ino_t inode;
     std::vector<std::string> names;
   };
+
+  static constexpr int kSearchesBeforeWatch = 3;
+
+  // The names kept for `directory` when the host reported no change to it since and it is
+  // still the directory they came from; nullptr otherwise.
+  const Listing* keptListing(const std::string& directory) {
+    if (notify_ < 0) return nullptr;
+    dropChanged();
+    auto kept = listings_.find(directory);
+    if (kept == listings_.end()) return nullptr;
+    struct stat st;
+    if (::stat(directory.c_str(), &st) == 0 && kept->second.device == st.st_dev &&
+        kept->second.inode == st.st_ino)
+      return &kept->second;
+    listings_.erase(kept);
+    return nullptr;
+  }
+
+  // The watch instance, opened at the first directory to be watched.
+  bool watching() {
+    if (notify_ == kNotStarted) notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    return notify_ >= 0;
+  }
 
   // Forgets the names of every directory the host reported a change of.
   void dropChanged() {
@@ -155,6 +176,7 @@ class DirectoryNames {
   static constexpr int kNotStarted = -2;
   int notify_ = kNotStarted;  // -1: the host gives no watches, every look reads
   std::map<std::string, Listing> listings_;
+  std::map<std::string, int> searches_;  // the searches of each directory that read it
 };
 
 namespace {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -206,10 +207,37 @@ TEST_F(HostDiskTest, OpenFilesKnowTheirSizeThroughEveryHandle) {
   EXPECT_EQ(reader->size(), 27u);
 }
 
+// The inotify instances this process holds open.
+int watchInstancesOpen() {
+  int open = 0;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ignored;
+    if (std::filesystem::read_symlink(fd.path(), ignored).string() == "anon_inode:inotify") ++open;
+  }
+  return open;
+}
+
+// A run that searches a directory once or twice (a single report) opens no watch, whose
+// close at exit would wait for the kernel; a directory searched again and again is watched.
+TEST_F(HostDiskTest, WatchesOnlyADirectorySearchedAgainAndAgain) {
+  const int before = watchInstancesOpen();
+  {
+    HostDisk fresh(dir.path(), {});
+    EXPECT_FALSE(fresh.exists("DATA\\NEWPROG"));
+    EXPECT_TRUE(fresh.exists("data\\kpdfin.001"));
+    EXPECT_EQ(watchInstancesOpen(), before);
+    EXPECT_FALSE(fresh.exists("DATA\\NEWPROG"));
+    EXPECT_EQ(watchInstancesOpen(), before + 1);
+  }
+  EXPECT_EQ(watchInstancesOpen(), before);
+}
+
 // A name looked for in any letter case is found from the directory's names as they are
 // now, whoever changed them since the last look (a program installed, a file removed, the
-// directory itself replaced).
+// directory itself replaced). The directory has been searched before, so each step finds
+// its names through a watch.
 TEST_F(HostDiskTest, NamesInAnyLetterCaseFollowEveryChangeOfTheDirectory) {
+  for (int look = 0; look < 3; ++look) EXPECT_FALSE(disk.exists("DATA\\NEWPROG"));
   struct Step {
     const char* what;
     std::function<void()> change;
