@@ -21,6 +21,10 @@ enum class OpenMode {
   kReadOnly,   // the file must exist (53 otherwise)
   kTruncate,   // write; the file is created or emptied
   kAppend,     // write at the end only (append()); the file is created when missing
+  // Write; the file is created or emptied under a name this process made up for it (a
+  // temporary file beside another): only its directory is matched in any letter case,
+  // never the name itself.
+  kTemporary,
 };
 
 // One open file with positioned access. Reads past the end return fewer bytes.
@@ -159,6 +163,9 @@ class HostDisk : public Disk {
   HostPathParts splitDosName(const std::string& dosName) const;
   // The host path with each component in the letter case of an existing entry.
   std::string matchedPath(const HostPathParts& parts);
+  // The host path of a temporary name: its directory matched in any letter case, the name
+  // itself as written.
+  std::string temporaryPath(const std::string& dosName);
   // The host path of a DOS name with every component as written (no letter case matching).
   std::string pathAsWritten(const std::string& dosName) const;
   // Looks at a file (stat, or lstat when `followLinks` is false) by its name as written

@@ -415,6 +415,14 @@ std::string HostDisk::matchedPath(const HostPathParts& parts) {
   return path;
 }
 
+std::string HostDisk::temporaryPath(const std::string& dosName) {
+  HostPathParts parts = splitDosName(dosName);
+  if (parts.components.empty()) return parts.root;
+  const std::string name = parts.components.back();
+  parts.components.pop_back();
+  return matchedPath(parts) + "/" + name;
+}
+
 std::string HostDisk::pathAsWritten(const std::string& dosName) const {
   HostPathParts parts = splitDosName(dosName);
   std::string path = parts.root;
@@ -493,6 +501,7 @@ std::unique_ptr<DiskFile> HostDisk::open(const std::string& dosName, OpenMode mo
       flags |= O_RDONLY;
       break;
     case OpenMode::kTruncate:
+    case OpenMode::kTemporary:
       flags |= O_RDWR | O_CREAT | O_TRUNC;
       break;
     case OpenMode::kAppend:
@@ -508,11 +517,14 @@ std::unique_ptr<DiskFile> HostDisk::open(const std::string& dosName, OpenMode mo
   // be written (below); one about to be truncated is looked at before it is touched.
   const bool lookFirst = mode == OpenMode::kTruncate;
   if (lookFirst) checkWritableInPlace(path, dosName);
-  int fd = ::open(path.c_str(), flags & ~O_CREAT);
+  // A temporary name is this process's own: no other letter case of it is searched for,
+  // so it is created at once where its directory is as written.
+  const bool temporary = mode == OpenMode::kTemporary;
+  int fd = temporary ? ::open(path.c_str(), flags, 0666) : ::open(path.c_str(), flags & ~O_CREAT);
   const bool openedAsWritten = fd >= 0;
   if (fd < 0) {
-    path = hostPath(dosName);
-    if (writing) checkWritableInPlace(path, dosName);
+    path = temporary ? temporaryPath(dosName) : hostPath(dosName);
+    if (writing && !temporary) checkWritableInPlace(path, dosName);
     fd = ::open(path.c_str(), flags, 0666);
   }
   if (fd < 0) {

@@ -21,7 +21,8 @@ ReportOutput::ReportOutput(Runtime& runtime, std::string name, std::source_locat
   if (isPrinterName(name_)) return;
   removeStaleTemporaries(runtime_.disk(), name_);
   temporary_ = temporaryNameFor(name_);
-  writer_ = std::make_unique<TextFileWriter>(runtime_.disk(), temporary_, TextMode::kOutput, where);
+  writer_ = std::make_unique<TextFileWriter>(runtime_.disk(), temporary_,
+                                             TextMode::kTemporaryOutput, where);
 }
 
 ReportOutput::~ReportOutput() {

@@ -156,6 +156,29 @@ TEST_F(HostDiskTest, MapsAFileWholeOrItsFirstBytes) {
   EXPECT_THROW(file->mapWhole(big.size()), Error);
 }
 
+// A temporary name is the process's own: it is made in its directory, found in any letter
+// case, under its name as written, and emptied when it is there; a file whose name differs
+// only in letter case is not taken for it.
+TEST_F(HostDiskTest, MakesATemporaryFileUnderItsOwnName) {
+  test::writeHostFile(dir.file("Data/kpdfin.001.7.$$$"), "another file");
+  test::writeHostFile(dir.file("Data/KPDFIN.001.8.$$$"), "left by an earlier run");
+  struct Case {
+    const char* dosName;
+    std::string host;
+  };
+  const Case cases[] = {
+      {"DATA\\KPDFIN.001.7.$$$", dir.file("Data/KPDFIN.001.7.$$$")},
+      {"data\\KPDFIN.001.8.$$$", dir.file("Data/KPDFIN.001.8.$$$")},
+      {"A:SUB\\X.9.$$$", drive.file("Sub/X.9.$$$")},
+  };
+  for (const Case& c : cases) {
+    disk.open(c.dosName, OpenMode::kTemporary)->writeAt(0, "new", 3);
+    EXPECT_EQ(test::readHostFile(c.host), "new") << c.dosName;
+  }
+  EXPECT_EQ(test::readHostFile(dir.file("Data/kpdfin.001.7.$$$")), "another file");
+  EXPECT_THROW(disk.open("NODIR\\X.9.$$$", OpenMode::kTemporary), Error);
+}
+
 TEST_F(HostDiskTest, KnowsProgramsAndNamesOfTheSameFile) {
   test::writeHostFile(dir.file("RUNME"), "#!/bin/sh\n");
   ::chmod(dir.file("RUNME").c_str(), 0755);
