@@ -368,12 +368,28 @@ bool readOnlyFile(const struct stat& st) {
   return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-// A file that exists and could not be opened for writing in place.
-void checkWritableInPlace(const std::string& path, const std::string& dosName) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return;
+// A file that exists (its status in `st`) and could not be opened for writing in place.
+bool checkWritableInPlace(const std::string& path, const std::string& dosName, struct stat& st) {
+  if (::stat(path.c_str(), &st) != 0) return false;
   if (readOnlyFile(st)) throw Error(err::kPathFileAccess, "read-only file: " + dosName);
   if (::access(path.c_str(), W_OK) != 0) throwErrno(errno, "open " + dosName);
+  return true;
+}
+
+void checkWritableInPlace(const std::string& path, const std::string& dosName) {
+  struct stat st;
+  checkWritableInPlace(path, dosName, st);
+}
+
+// Readies a new version at `fromPath` to replace the file at `toPath` (DOS name `to`) as
+// a rewrite of it: the old file must be one that could be written in place, and the new
+// one takes its permissions. True when there is an old file (its status in `st`).
+bool takeOverFile(const std::string& fromPath, const std::string& toPath, const std::string& to,
+                  struct stat& st) {
+  if (!checkWritableInPlace(toPath, to, st)) return false;
+  if (::chmod(fromPath.c_str(), st.st_mode & 07777) != 0)
+    throwErrno(errno, "keep the permissions of " + to);
+  return true;
 }
 
 }  // namespace
@@ -590,10 +606,26 @@ void HostDisk::rename(const std::string& from, const std::string& to) {
 void HostDisk::replace(const std::string& from, const std::string& to) {
   const std::string fromPath = hostPath(from);
   const std::string toPath = hostPath(to);
-  checkWritableInPlace(toPath, to);
   struct stat st;
-  if (::stat(toPath.c_str(), &st) == 0 && ::chmod(fromPath.c_str(), st.st_mode & 07777) != 0)
-    throwErrno(errno, "keep the permissions of " + to);
+  takeOverFile(fromPath, toPath, to, st);
+  if (::rename(fromPath.c_str(), toPath.c_str()) != 0)
+    throwErrno(errno, "rename " + from + " to " + to);
+}
+
+void HostDisk::replaceNotDurable(const std::string& from, const std::string& to) {
+  const std::string fromPath = hostPath(from);
+  const std::string toPath = hostPath(to);
+  struct stat st;
+  // Exchanged, the name `to` holds the whole old file or the whole new one at every
+  // moment, as with a rename. Where the host cannot exchange (no old file, an older
+  // kernel, a file system without it), the rename does the same.
+  if (takeOverFile(fromPath, toPath, to, st) && S_ISREG(st.st_mode) &&
+      ::renameat2(AT_FDCWD, fromPath.c_str(), AT_FDCWD, toPath.c_str(), RENAME_EXCHANGE) == 0) {
+    // The new file is in place; an old one that cannot be removed now stays under the
+    // temporary name until the stale temporaries are cleared.
+    (void)::unlink(fromPath.c_str());
+    return;
+  }
   if (::rename(fromPath.c_str(), toPath.c_str()) != 0)
     throwErrno(errno, "rename " + from + " to " + to);
 }

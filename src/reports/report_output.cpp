@@ -61,7 +61,8 @@ void ReportOutput::close(std::source_location where) {
   try {
     writer_->close(where);
     // A report written over an old one keeps its permissions (and a read-only one stays).
-    atLocation(where, [&] { runtime_.disk().replace(temporary_, name_); });
+    // It is not made durable: the store can print it again.
+    atLocation(where, [&] { runtime_.disk().replaceNotDurable(temporary_, name_); });
   } catch (...) {
     discardTemporary();
     throw;
