@@ -32,6 +32,7 @@
 #include "reports/preprocessed_template.h"
 #include "reports/report_formula.h"
 #include "reports/report_output.h"
+#include "reports/report_read_span.h"
 #include "reports/report_request.h"
 #include "reports/report_template.h"
 #include "reports/reports_programs.h"
@@ -270,15 +271,17 @@ class PrintEngine {
                                  RecordCounting::kNearestRecord));
     fields_.emplace(*data_);
     fileRecords_ = data_->recordCount();
-    std::vector<uint64_t> order;
+    reportOrder_.clear();
     if (context_.SortCount > 0) {
       // Entries 1 to SortCount (entry 0 is not used).
       const auto& entries = context_.RecordOrder;
       const size_t last =
           std::min<size_t>(static_cast<size_t>(context_.SortCount), entries.size() - 1);
-      for (size_t i = 1; i <= last; ++i) order.push_back(static_cast<uint64_t>(entries[i]));
+      for (size_t i = 1; i <= last; ++i) reportOrder_.push_back(static_cast<uint64_t>(entries[i]));
     }
-    records_.emplace(*data_, std::move(order), recordCount_);
+    // The front end's copy of the bytes read of each record is this program's now: it goes
+    // when the report is done, however it ends.
+    recordSpans_ = std::move(context_.RecordSpans);
   }
 
   void readPreprocessedTemplate() {
@@ -307,24 +310,14 @@ class PrintEngine {
     columnsOfRecord_ = PreparedColumns(columns_, plan_.totalSlotCount > 0, !report_.summaryOnly,
                                        &*fields_, columnValues_);
     buildLineItems();
-    lookAtReadFields();
+    openRecords();
   }
 
-  // The fields read by value (value slots, text columns, the group field) are what a
-  // record in a sorted order is fetched ahead for.
-  void lookAtReadFields() {
-    size_t begin = data_->recordLength();
-    size_t end = 0;
-    auto cover = [&](const FieldView* view) {
-      if (view == nullptr) return;
-      begin = std::min(begin, view->offset);
-      end = std::max(end, view->offset + view->size);
-    };
-    for (const SlotField& f : slotFields_) cover(f.view);
-    for (const ColumnDefinition& column : columns_)
-      if (column.kind == 'A') cover(data_->fields().find(column.field));
-    cover(groupView_);
-    if (end > begin) records_->lookAt(begin, end - begin);
+  // The records in report order, read as far as the report reads each one: a sorted order
+  // from the front end's copy of those bytes when it is one of this file.
+  void openRecords() {
+    const ByteSpan read = reportReadSpan(report_, plan_, data_->fields());
+    records_.emplace(*data_, std::move(reportOrder_), recordCount_, read, &recordSpans_);
   }
 
   void buildLineItems() {
@@ -736,6 +729,8 @@ class PrintEngine {
   std::optional<DataFile> data_;
   std::optional<RecordFields> fields_;
   uint64_t fileRecords_ = 0;
+  std::vector<uint64_t> reportOrder_;  // the record numbers of a sorted order, until read
+  RecordSpanCopy recordSpans_;         // the front end's copy, for records_ (which goes first)
   std::optional<OrderedReader> records_;
 
   std::vector<SlotField> slotFields_;
