@@ -293,8 +293,12 @@ void storeLastDigits(char* at, std::uint32_t value, int count) {
   std::memcpy(at, &characters, sizeof characters);
 }
 
-// The decimal digits of `value`; 0 for 0.
+// The decimal digits of `value`; 0 for 0. Below 10^8 by comparisons made side by side.
 int digitCount(std::uint64_t value) {
+  if (value < 100000000) {
+    return (value > 0) + (value >= 10) + (value >= 100) + (value >= 1000) + (value >= 10000) +
+           (value >= 100000) + (value >= 1000000) + (value >= 10000000);
+  }
   static constexpr std::array<std::uint64_t, 20> kPowers = {1ULL,
                                                             10ULL,
                                                             100ULL,
@@ -367,7 +371,9 @@ bool roundedByBinary(double magnitude, FieldDigits& digits) {
   const auto below = static_cast<std::uint64_t>(static_cast<std::int64_t>(scaled));
   const double fraction = scaled - static_cast<double>(below);
   if (nearAHalf(std::fabs(fraction - 0.5), scaled, magnitude)) return false;
-  const std::uint64_t rounded = below + (fraction > 0.5 ? 1 : 0);
+  // Away from a half, adding it cannot carry the sum across a whole number by rounding; this
+  // way the digits do not wait for the fraction.
+  const auto rounded = static_cast<std::uint64_t>(static_cast<std::int64_t>(scaled + 0.5));
   digits.whole = rounded / kUnit;
   digits.fraction = rounded - digits.whole * kUnit;
   return true;
