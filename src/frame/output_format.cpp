@@ -257,26 +257,29 @@ std::optional<Field> fieldAt(std::string_view templ, std::size_t at) {
   }
 }
 
-// The eight digits of `value` (below 10^8, leading zeros included) as the characters of
-// one 64-bit word, the first digit in its lowest byte: the four-digit halves, their digit
-// pairs and their digits are split in the word's lanes at once, without a table.
-std::uint64_t eightDigitCharacters(std::uint32_t value) {
+// The two characters of each pair 0 to 99 as a 16-bit word, the first in the low byte: a
+// table read, so that a field's digits wait only on the pair's division.
+constexpr auto kPairCharacters = [] {
+  std::array<std::uint16_t, 100> pairs{};
+  for (unsigned pair = 0; pair < 100; ++pair)
+    pairs[pair] = static_cast<std::uint16_t>(('0' + pair / 10) | ('0' + pair % 10) << 8);
+  return pairs;
+}();
+
+// The four digits of `value` (below 10^4, leading zeros included) as the characters of a
+// 32-bit word, the first digit in its lowest byte.
+std::uint32_t fourDigitCharacters(std::uint32_t value) {
   static_assert(std::endian::native == std::endian::little, "digits are stored lowest byte first");
-  constexpr std::uint64_t kZeros = 0x3030303030303030;
-  const std::uint64_t halves = value / 10000 | static_cast<std::uint64_t>(value % 10000) << 32;
-  const std::uint64_t hundreds = (halves * 10486 >> 20) & 0x0000007F0000007F;  // halves / 100
-  const std::uint64_t pairs = hundreds | (halves - hundreds * 100) << 16;
-  const std::uint64_t tens = (pairs * 103 >> 10) & 0x000F000F000F000F;  // pairs / 10
-  return (tens | (pairs - tens * 10) << 8) + kZeros;
+  const std::uint32_t hundreds = value * 5243 >> 19;  // value / 100
+  return kPairCharacters[hundreds] |
+         static_cast<std::uint32_t>(kPairCharacters[value - hundreds * 100]) << 16;
 }
 
-// The same for four digits (`value` below 10^4) in a 32-bit word.
-std::uint32_t fourDigitCharacters(std::uint32_t value) {
-  constexpr std::uint32_t kZeros = 0x30303030;
-  const std::uint32_t hundreds = value * 5243 >> 19;  // value / 100
-  const std::uint32_t pairs = hundreds | (value - hundreds * 100) << 16;
-  const std::uint32_t tens = (pairs * 103 >> 10) & 0x000F000F;  // pairs / 10
-  return (tens | (pairs - tens * 10) << 8) + kZeros;
+// The same for eight digits (`value` below 10^8) in a 64-bit word.
+std::uint64_t eightDigitCharacters(std::uint32_t value) {
+  const std::uint32_t high = value / 10000;
+  return fourDigitCharacters(high) |
+         static_cast<std::uint64_t>(fourDigitCharacters(value - high * 10000)) << 32;
 }
 
 // Stores the last `count` (0 to 8) digits of `value` at `at` in one 8-byte store (4-byte
@@ -409,17 +412,10 @@ void storeWholeDigits(char* at, std::uint64_t whole, int count) {
   storeLastDigits(at + count - 8, static_cast<std::uint32_t>(whole % kEightDigits), 8);
 }
 
-// The two characters of `pair` (0 to 99), the first in the low byte.
-std::uint32_t digitPairCharacters(std::uint32_t pair) {
-  const std::uint32_t tens = pair * 103 >> 10;  // pair / 10
-  return ('0' + tens) | ('0' + pair - tens * 10) << 8;
-}
-
 // The point and the fraction's `decimals` digits at `point`.
 void storeFraction(char* point, std::uint64_t fraction, int decimals) {
   if (decimals == 2) {
-    const std::uint32_t characters = '.' | digitPairCharacters(static_cast<std::uint32_t>(fraction))
-                                               << 8;
+    const std::uint32_t characters = '.' | std::uint32_t{kPairCharacters[fraction]} << 8;
     std::memcpy(point, &characters, sizeof characters);
   } else if (decimals == 1) {
     point[0] = '.';
