@@ -1,6 +1,7 @@
 #include "frame/output_format.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -256,162 +257,228 @@ std::optional<Field> fieldAt(std::string_view templ, std::size_t at) {
   }
 }
 
-// Most decimals a field laid out from binary digits has (a longer one takes the decimal
-// way, which is right for any length).
-constexpr int kMostFieldDecimals = 32;
+// The two characters of each pair 0 to 99 as a 16-bit word, the first in the low byte: a
+// table read, so that a field's digits wait only on the pair's division.
+constexpr auto kPairCharacters = [] {
+  std::array<std::uint16_t, 100> pairs{};
+  for (unsigned pair = 0; pair < 100; ++pair)
+    pairs[pair] = static_cast<std::uint16_t>(('0' + pair / 10) | ('0' + pair % 10) << 8);
+  return pairs;
+}();
 
-// Writes the two digits of `pair` (0-99) before `at`; returns where they start.
-char* putDigitPair(char* at, std::uint64_t pair) {
-  at -= 2;
-  writeDigitPair(at, static_cast<unsigned>(pair));
-  return at;
+// The four digits of `value` (below 10^4, leading zeros included) as the characters of a
+// 32-bit word, the first digit in its lowest byte.
+std::uint32_t fourDigitCharacters(std::uint32_t value) {
+  static_assert(std::endian::native == std::endian::little, "digits are stored lowest byte first");
+  const std::uint32_t hundreds = value * 5243 >> 19;  // value / 100
+  return kPairCharacters[hundreds] |
+         static_cast<std::uint32_t>(kPairCharacters[value - hundreds * 100]) << 16;
 }
 
-// The digits of a field laid out from binary digits: whether it is negative, the whole
-// part (0: no digits before the point) and the `decimals` digits of `fraction`.
+// The same for eight digits (`value` below 10^8) in a 64-bit word.
+std::uint64_t eightDigitCharacters(std::uint32_t value) {
+  const std::uint32_t high = value / 10000;
+  return fourDigitCharacters(high) |
+         static_cast<std::uint64_t>(fourDigitCharacters(value - high * 10000)) << 32;
+}
+
+// Stores the last `count` (0 to 8) digits of `value` at `at` in one 8-byte store (4-byte
+// for a value below 10^4); the bytes after them are overwritten by what follows or lie in
+// the room beyond the field.
+void storeLastDigits(char* at, std::uint32_t value, int count) {
+  if (count == 0) return;
+  if (value < 10000 && count <= 4) {
+    const std::uint32_t characters = fourDigitCharacters(value) >> (8 * (4 - count));
+    std::memcpy(at, &characters, sizeof characters);
+    return;
+  }
+  const std::uint64_t characters = eightDigitCharacters(value) >> (8 * (8 - count));
+  std::memcpy(at, &characters, sizeof characters);
+}
+
+// The decimal digits of `value`; 0 for 0. Below 10^8 by comparisons made side by side.
+int digitCount(std::uint64_t value) {
+  if (value < 100000000) {
+    return (value > 0) + (value >= 10) + (value >= 100) + (value >= 1000) + (value >= 10000) +
+           (value >= 100000) + (value >= 1000000) + (value >= 10000000);
+  }
+  static constexpr std::array<std::uint64_t, 20> kPowers = {1ULL,
+                                                            10ULL,
+                                                            100ULL,
+                                                            1000ULL,
+                                                            10000ULL,
+                                                            100000ULL,
+                                                            1000000ULL,
+                                                            10000000ULL,
+                                                            100000000ULL,
+                                                            1000000000ULL,
+                                                            10000000000ULL,
+                                                            100000000000ULL,
+                                                            1000000000000ULL,
+                                                            10000000000000ULL,
+                                                            100000000000000ULL,
+                                                            1000000000000000ULL,
+                                                            10000000000000000ULL,
+                                                            100000000000000000ULL,
+                                                            1000000000000000000ULL,
+                                                            10000000000000000000ULL};
+  // bits x log10(2), at most one too many: the power then says which.
+  const auto estimate = static_cast<int>((std::bit_width(value | 1) * 1233) >> 12);
+  return estimate + (value >= kPowers[static_cast<std::size_t>(estimate)] ? 1 : 0);
+}
+
+constexpr int kMostBinaryDecimals = 6;
+
+constexpr std::uint64_t powerOfTen(int exponent) {
+  std::uint64_t power = 1;
+  for (int i = 0; i < exponent; ++i) power *= 10;
+  return power;
+}
+
+// The binary way: a value whose scaled size (its size x 10^decimals) lies below 10^15 and
+// not near a half has as the field's digits the scaled value's nearest whole number. The
+// decimal the exact way rounds lies within a few parts in 10^8 of the value: a whole number
+// is its own decimal; a single's shortest decimal lies within half a unit of the single's
+// last bit (2^-24 of its size; for a single below the normal range, below 10^-37, so both
+// ways give 0); a 15-digit decimal within 5 parts in 10^15. When the scaled value lies
+// farther than that from a half, both ways round alike.
+constexpr double kBinaryLimit = 1e15;  // below: the whole part and the fraction are exact
+constexpr double kSingleDecimalError = 1e-7;
+constexpr double kDoubleDecimalError = 1e-14;
+
+double decimalError(double magnitude) {
+  const bool whole = static_cast<double>(static_cast<std::int64_t>(magnitude)) == magnitude;
+  const bool single = static_cast<double>(static_cast<float>(magnitude)) == magnitude;
+  return whole ? 0 : single ? kSingleDecimalError : kDoubleDecimalError;
+}
+
+// Whether the exact way could round `scaled` (at `distance` from a half) the other way. The
+// bound for a single holds for every value and settles most at once.
+bool nearAHalf(double distance, double scaled, double magnitude) {
+  return distance <= scaled * kSingleDecimalError && distance <= scaled * decimalError(magnitude);
+}
+
+// A field's digits: the value x 10^decimals rounded, split at the point.
 struct FieldDigits {
-  bool negative = false;
   std::uint64_t whole = 0;
   std::uint64_t fraction = 0;
 };
 
-// The most characters digitsBefore() writes.
-constexpr int kMostFieldDigits = kMostFieldDecimals + 32;
-
-// Writes the field's text (without padding) so that it ends at `end`; returns where it
-// starts.
-char* digitsBefore(char* end, FieldDigits digits, int decimals, bool hasDigitBeforePoint) {
-  char* at = end;
-  int left = decimals;
-  std::uint64_t fraction = digits.fraction;
-  for (; left >= 2; left -= 2, fraction /= 100) at = putDigitPair(at, fraction % 100);
-  if (left == 1) *--at = static_cast<char>('0' + fraction % 10);
-  if (decimals > 0) *--at = '.';
-  std::uint64_t whole = digits.whole;
-  if (whole == 0 && (hasDigitBeforePoint || decimals == 0)) *--at = '0';
-  for (; whole >= 10; whole /= 100) at = putDigitPair(at, whole % 100);
-  if (whole > 0) *--at = static_cast<char>('0' + whole);
-  if (digits.negative) *--at = '-';
-  return at;
-}
-
-// Lays out a field whose digits are known: `whole` before the point (0: no digits there)
-// and the `decimals` digits of `fraction` after it. The text is written from the right
-// into a buffer and goes onto the line with its padding at once.
-void appendFieldFromRight(std::string& out, FieldDigits digits, int decimals, int width,
-                          bool hasDigitBeforePoint) {
-  static constexpr int kMostPadding = 48;  // a field padded more takes a second append
-  char text[kMostFieldDigits + kMostPadding];
-  char* const end = text + sizeof text;
-  char* at = digitsBefore(end, digits, decimals, hasDigitBeforePoint);
-  const auto length = static_cast<int>(end - at);
-  if (length > width) {
-    *--at = '%';
-  } else if (width - length <= kMostPadding) {
-    std::memset(at - kMostPadding, ' ', kMostPadding);  // a fixed size: no call
-    at -= width - length;
-  } else {
-    out.append(static_cast<std::size_t>(width - length), ' ');
-  }
-  out.append(at, static_cast<std::size_t>(end - at));
-}
-
-// A whole number below 10^15 (counts, record numbers) needs no decimal conversion: its
-// digits are the integer's and every decimal is 0. False for any other value.
-bool wholeFieldDigits(double value, int decimals, FieldDigits& digits) {
-  constexpr double kWholeDigitsLimit = 1e15;
-  const double magnitude = std::fabs(value);
-  if (!(magnitude < kWholeDigitsLimit) || decimals > kMostFieldDecimals) return false;
-  const auto whole = static_cast<std::int64_t>(magnitude);  // cut toward 0: the floor
-  if (static_cast<double>(whole) != magnitude) return false;
-  digits = {value < 0 && whole > 0, static_cast<std::uint64_t>(whole), 0};
+// The field's digits by binary arithmetic, or false when the value needs the exact way (too
+// large, near a half, not finite).
+template <int kDecimals>
+bool roundedByBinary(double magnitude, FieldDigits& digits) {
+  constexpr std::uint64_t kUnit = powerOfTen(kDecimals);
+  const double scaled = magnitude * static_cast<double>(kUnit);
+  if (!(scaled < kBinaryLimit)) return false;
+  const auto below = static_cast<std::uint64_t>(static_cast<std::int64_t>(scaled));
+  const double fraction = scaled - static_cast<double>(below);
+  if (nearAHalf(std::fabs(fraction - 0.5), scaled, magnitude)) return false;
+  // Away from a half, adding it cannot carry the sum across a whole number by rounding; this
+  // way the digits do not wait for the fraction.
+  const auto rounded = static_cast<std::uint64_t>(static_cast<std::int64_t>(scaled + 0.5));
+  digits.whole = rounded / kUnit;
+  digits.fraction = rounded - digits.whole * kUnit;
   return true;
 }
 
-// A value with a few decimals (prices, amounts) rounded by binary arithmetic: the scaled
-// value's nearest whole number is the field's digits, unless the scaled value lies so near
-// a half that the decimal the field starts from (the single's shortest decimal or 15
-// digits, both within a few parts in 10^8 of the value) could round the other way. False
-// when the value needs the decimal way.
-// `scaled` / 10^decimals (decimals 0 to 6), each divisor a constant the compiler turns into
-// a multiplication.
-std::uint64_t wholeOf(std::uint64_t scaled, int decimals) {
+bool roundedByBinary(double magnitude, int decimals, FieldDigits& digits) {
+  static_assert(kMostBinaryDecimals == 6);
   switch (decimals) {
     case 0:
-      return scaled;
+      return roundedByBinary<0>(magnitude, digits);
     case 1:
-      return scaled / 10;
+      return roundedByBinary<1>(magnitude, digits);
     case 2:
-      return scaled / 100;
+      return roundedByBinary<2>(magnitude, digits);
     case 3:
-      return scaled / 1000;
+      return roundedByBinary<3>(magnitude, digits);
     case 4:
-      return scaled / 10000;
+      return roundedByBinary<4>(magnitude, digits);
     case 5:
-      return scaled / 100000;
+      return roundedByBinary<5>(magnitude, digits);
+    case 6:
+      return roundedByBinary<6>(magnitude, digits);
     default:
-      return scaled / 1000000;
+      return false;
   }
 }
 
-bool scaledFieldDigits(double value, int decimals, FieldDigits& digits) {
-  constexpr int kMostDecimals = 6;
-  constexpr double kScaledLimit = 1e14;
-  constexpr double kNearHalf = 2e-7;  // relative: well beyond a single's precision
-  static constexpr std::array<double, kMostDecimals + 1> kPowers = {1,   1e1, 1e2, 1e3,
-                                                                    1e4, 1e5, 1e6};
-  static constexpr std::array<std::uint64_t, kMostDecimals + 1> kWholePowers = {
-      1, 10, 100, 1000, 10000, 100000, 1000000};
-  if (decimals > kMostDecimals) return false;
-  const double scaled = std::fabs(value) * kPowers[static_cast<std::size_t>(decimals)];
-  if (!(scaled < kScaledLimit)) return false;
-  // The floor; below 1e14 it fits a signed integer, which the processor converts directly.
-  const auto below = static_cast<double>(static_cast<std::int64_t>(scaled));
-  if (std::fabs(scaled - below - 0.5) <= scaled * kNearHalf + 1e-9) return false;
-  const auto rounded = static_cast<std::uint64_t>(
-      static_cast<std::int64_t>(scaled - below > 0.5 ? below + 1 : below));
-  const std::uint64_t power = kWholePowers[static_cast<std::size_t>(decimals)];
-  const std::uint64_t whole = wholeOf(rounded, decimals);
-  digits = {value < 0 && rounded > 0, whole, rounded - whole * power};
-  return true;
+// The whole digits (`count` of them) at `at`.
+void storeWholeDigits(char* at, std::uint64_t whole, int count) {
+  constexpr std::uint64_t kEightDigits = 100000000;
+  if (whole < kEightDigits) return storeLastDigits(at, static_cast<std::uint32_t>(whole), count);
+  storeLastDigits(at, static_cast<std::uint32_t>(whole / kEightDigits), count - 8);
+  storeLastDigits(at + count - 8, static_cast<std::uint32_t>(whole % kEightDigits), 8);
 }
 
-// The digits of a finite value by binary arithmetic, where that is exact. Where both ways
-// apply they give the same digits (a whole number scaled stays whole), so the way most
-// values take goes first.
-bool binaryFieldDigits(double value, int decimals, FieldDigits& digits) {
-  return scaledFieldDigits(value, decimals, digits) || wholeFieldDigits(value, decimals, digits);
+// The point and the fraction's `decimals` digits at `point`.
+void storeFraction(char* point, std::uint64_t fraction, int decimals) {
+  if (decimals == 2) {
+    const std::uint32_t characters = '.' | std::uint32_t{kPairCharacters[fraction]} << 8;
+    std::memcpy(point, &characters, sizeof characters);
+  } else if (decimals == 1) {
+    point[0] = '.';
+    point[1] = static_cast<char>('0' + fraction);
+  } else {
+    point[0] = '.';
+    storeLastDigits(point + 1, static_cast<std::uint32_t>(fraction), decimals);
+  }
 }
 
-// Appends one numeric field (see formatNumberField) to `out`.
-void appendNumberField(std::string& out, double value, int width, int decimals,
+// Room after a field for the 8-byte stores of its last digits.
+constexpr int kStoreRoom = 8;
+// The most padding laid out with the field; more is appended before it.
+constexpr int kMostPadding = 48;
+constexpr int kMostFieldText = 1 + 15 + 1 + kMostBinaryDecimals + 1;  // "%-", digits, point
+constexpr int kUsualRun = 32;
+constexpr auto kSpaceRun = [] {
+  std::array<char, kMostPadding + kMostFieldText + kStoreRoom> spaces{};
+  spaces.fill(' ');
+  return spaces;
+}();
+
+// Lays out the field straight onto the line: its positions as spaces (with room for the
+// digits' whole-word stores, cut off afterwards), then the digits, the point, the sign and
+// the overflow mark stored over them. Nothing just stored is read back.
+void appendFieldDigits(std::string& out, FieldDigits digits, bool negative, int width, int decimals,
                        bool hasDigitBeforePoint) {
-  if (!std::isfinite(value)) {
-    out += "%" + nonFiniteText(value);
-    return;
-  }
-  decimals = std::max(decimals, 0);
-  if (FieldDigits digits; binaryFieldDigits(value, decimals, digits))
-    return appendFieldFromRight(out, digits, decimals, width, hasDigitBeforePoint);
-  Decimal number = fieldDecimal(std::fabs(value));
-  roundToDigits(number, number.pointPosition + decimals);
-  const bool negative = value < 0 && !number.digits.empty();
-  const int whole = std::max(number.pointPosition, 0);
+  const std::uint64_t whole = digits.whole;
   const bool zeroBeforePoint = whole == 0 && (hasDigitBeforePoint || decimals == 0);
-  const int length =
-      (negative ? 1 : 0) + whole + (zeroBeforePoint ? 1 : 0) + (decimals > 0 ? 1 + decimals : 0);
-  if (length > width)
-    out += '%';
-  else
-    out.append(static_cast<std::size_t>(width - length), ' ');
-  if (negative) out += '-';
-  for (int i = 0; i < whole; ++i) out += digitAt(number, i);
-  if (zeroBeforePoint) out += '0';
-  if (decimals > 0) {
-    out += '.';
-    for (int i = number.pointPosition; i < number.pointPosition + decimals; ++i)
-      out += digitAt(number, i);
+  const int count = zeroBeforePoint ? 1 : digitCount(whole);
+  const int fractionLength = decimals > 0 ? decimals + 1 : 0;
+  const int length = (negative ? 1 : 0) + count + fractionLength;
+  const bool overflow = length > width;
+  int padding = overflow ? 0 : width - length;
+  if (padding > kMostPadding) {
+    out.append(static_cast<std::size_t>(padding), ' ');
+    padding = 0;
   }
+  const int total = padding + (overflow ? 1 : 0) + length;
+  const std::size_t at = out.size();
+  // Spaces of a fixed length for most fields: a copy of constant size is a few moves.
+  if (total + kStoreRoom <= kUsualRun)
+    out.append(kSpaceRun.data(), kUsualRun);
+  else
+    out.append(kSpaceRun.data(), static_cast<std::size_t>(total + kStoreRoom));
+  char* const field = out.data() + at;
+  char* const first = field + total - fractionLength - count;
+  storeWholeDigits(first, whole, count);
+  if (decimals > 0) storeFraction(first + count, digits.fraction, decimals);
+  if (negative) first[-1] = '-';
+  if (overflow) *field = '%';
+  out.erase(at + static_cast<std::size_t>(total));
+}
+
+// Appends one numeric field (see formatNumberField) to `out`: the binary way where it gives
+// the exact way's text, else the exact way.
+inline void appendNumberField(std::string& out, double value, int width, int decimals,
+                              bool hasDigitBeforePoint) {
+  FieldDigits digits;
+  if (!roundedByBinary(std::fabs(value), decimals, digits))
+    return appendNumberFieldByDecimals(out, value, width, decimals, hasDigitBeforePoint);
+  const bool negative = value < 0 && (digits.whole > 0 || digits.fraction > 0);
+  appendFieldDigits(out, digits, negative, width, decimals, hasDigitBeforePoint);
 }
 
 void appendField(std::string& out, const Field& field, const FormatValue& value,
@@ -528,6 +595,34 @@ std::optional<size_t> soleTextField(std::string_view templ) {
 void appendTextField(std::string& out, std::string_view text, size_t width) {
   out.append(text.substr(0, width));
   if (text.size() < width) out.append(width - text.size(), ' ');
+}
+
+void appendNumberFieldByDecimals(std::string& out, double value, int width, int decimals,
+                                 bool hasDigitBeforePoint) {
+  if (!std::isfinite(value)) {
+    out += "%" + nonFiniteText(value);
+    return;
+  }
+  decimals = std::max(decimals, 0);
+  Decimal number = fieldDecimal(std::fabs(value));
+  roundToDigits(number, number.pointPosition + decimals);
+  const bool negative = value < 0 && !number.digits.empty();
+  const int whole = std::max(number.pointPosition, 0);
+  const bool zeroBeforePoint = whole == 0 && (hasDigitBeforePoint || decimals == 0);
+  const int length =
+      (negative ? 1 : 0) + whole + (zeroBeforePoint ? 1 : 0) + (decimals > 0 ? 1 + decimals : 0);
+  if (length > width)
+    out += '%';
+  else
+    out.append(static_cast<std::size_t>(width - length), ' ');
+  if (negative) out += '-';
+  for (int i = 0; i < whole; ++i) out += digitAt(number, i);
+  if (zeroBeforePoint) out += '0';
+  if (decimals > 0) {
+    out += '.';
+    for (int i = number.pointPosition; i < number.pointPosition + decimals; ++i)
+      out += digitAt(number, i);
+  }
 }
 
 std::string formatNumberField(double value, int width, int decimals, bool hasDigitBeforePoint) {

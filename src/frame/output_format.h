@@ -55,6 +55,12 @@ void appendUsing(std::string& out, std::string_view templ,
 // (0: no point is printed), `hasDigitBeforePoint` when the field has # before the point.
 std::string formatNumberField(double value, int width, int decimals, bool hasDigitBeforePoint);
 
+// The same field appended to `out`, always by rounding the value's decimal digits as above.
+// Field writers take a binary short cut where it gives the same text; this way is the one
+// they are checked against.
+void appendNumberFieldByDecimals(std::string& out, double value, int width, int decimals,
+                                 bool hasDigitBeforePoint);
+
 // A template that is one numeric field and nothing else ("###.##"): a number goes through
 // it as through appendUsing(), without the template being read again for every line.
 struct NumberFieldShape {

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <random>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -289,6 +293,136 @@ TEST(OutputFormatNumericField, NearAHalfTheDecimalDecides) {
   };
   for (const auto& [templ, value, expected] : cases)
     EXPECT_EQ(formatUsing(templ, {value}), expected) << templ << " " << value;
+}
+
+// The field writer lays most values out by binary arithmetic; it must give the text of the
+// exact decimal way for every value, in every shape the reports use and at each edge: near
+// halves (2.675, 0.125, singles with three decimals), rounding carries (9.995), overflow,
+// magnitudes at each width's edge, huge and tiny values, -0, NaN and infinities.
+class NumberFieldAgreement {
+ public:
+  explicit NumberFieldAgreement(std::string_view templ) : templ_(templ) {
+    shape_ = *soleNumberField(templ);
+  }
+
+  void check(double value) {
+    fast_.clear();
+    exact_.clear();
+    appendNumberField(fast_, value, shape_);
+    appendNumberFieldByDecimals(exact_, value, shape_.width, shape_.decimals,
+                                shape_.hasDigitBeforePoint);
+    if (fast_ != exact_ && ++failures_ <= 5) {
+      ADD_FAILURE() << templ_ << " " << std::hexfloat << value << std::defaultfloat << " (" << value
+                    << "): \"" << fast_ << "\", the exact way \"" << exact_ << "\"";
+    }
+  }
+  void checkBothSigns(double value) {
+    check(value);
+    check(-value);
+  }
+
+ private:
+  std::string templ_;
+  NumberFieldShape shape_;
+  std::string fast_;
+  std::string exact_;
+  int failures_ = 0;
+};
+
+std::vector<double> edgeValues(const NumberFieldShape& shape) {
+  std::vector<double> values = {0.0,
+                                0.5,
+                                0.125,
+                                0.005,
+                                0.0049,
+                                0.05,
+                                0.25,
+                                0.995,
+                                1.005,
+                                2.5,
+                                2.675,
+                                static_cast<double>(2.675f),
+                                static_cast<double>(12.34f),
+                                static_cast<double>(0.1f),
+                                static_cast<double>(0.05f),
+                                0.145 * 100,
+                                9.995,
+                                99.995,
+                                999.995,
+                                999.5,
+                                999.4999,
+                                1234.565,
+                                99999999999.995,
+                                static_cast<double>(2097152.25f),  // a single whose shortest
+                                static_cast<double>(8388607.5f),   // decimal is not itself
+                                static_cast<double>(16777217.0f),
+                                1e7 + 0.5,
+                                1e14 + 0.5,
+                                1e15 - 1,
+                                1e15,
+                                1e15 + 2,
+                                9007199254740993.0,
+                                1e20,
+                                1e300,
+                                1e-300,
+                                std::numeric_limits<double>::denorm_min(),
+                                std::numeric_limits<double>::max(),
+                                static_cast<double>(std::numeric_limits<float>::min()),
+                                static_cast<double>(1e-40f),
+                                std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()};
+  // Each power of ten and its neighbours, and the halves around the field's last digit.
+  const double unit = std::pow(10.0, -shape.decimals);
+  for (int exponent = -8; exponent <= 17; ++exponent) {
+    const double power = std::pow(10.0, exponent);
+    for (double near :
+         {power, std::nextafter(power, 0.0), std::nextafter(power, 2 * power), power - unit,
+          power - unit / 2, power + unit / 2, power - unit / 2 * 1.0001, power - unit / 2 * 0.9999})
+      values.push_back(near);
+  }
+  return values;
+}
+
+TEST(OutputFormatNumericField, TheBinaryWayGivesTheExactWaysText) {
+#ifdef NDEBUG
+  constexpr int kRounds = 100000;  // each round checks 15 values
+#else
+  constexpr int kRounds = 5000;  // the sanitizer build runs the same kinds of value, fewer
+#endif
+  std::mt19937_64 random(1414);
+  auto below = [&](std::uint64_t n) { return random() % n; };
+  // The shapes of the sales report's detail line in full, a few others more briefly.
+  const std::pair<std::string_view, int> shapes[] = {
+      {"###.##", kRounds},       {"#########", kRounds},        {"############.##", kRounds},
+      {"###", kRounds},          {".##", kRounds / 5},          {"#.#", kRounds / 5},
+      {"##.###", kRounds / 5},   {"#####.######", kRounds / 5}, {"#", kRounds / 5},
+      {"####.####", kRounds / 5}};
+  for (const auto& [templ, rounds] : shapes) {
+    SCOPED_TRACE(templ);
+    NumberFieldAgreement agreement(templ);
+    const NumberFieldShape shape = *soleNumberField(templ);
+    for (double value : edgeValues(shape)) agreement.checkBothSigns(value);
+    const double fieldEdge = std::pow(10.0, shape.width - shape.decimals - 1);
+    for (int i = 0; i < rounds; ++i) {
+      const auto cents = static_cast<double>(below(10000000));
+      const auto thousandths = static_cast<double>(below(100000000));
+      const auto whole = static_cast<double>(below(10000000000));
+      // Prices and amounts as read from single fields, in hundredths and thousandths.
+      agreement.checkBothSigns(static_cast<double>(static_cast<float>(cents / 100)));
+      agreement.checkBothSigns(static_cast<double>(static_cast<float>(thousandths / 1000)));
+      // The same computed in double, and a single's price times a quantity.
+      agreement.checkBothSigns(thousandths / 1000);
+      agreement.checkBothSigns(static_cast<double>(static_cast<float>(cents / 100)) *
+                               static_cast<double>(below(1000)));
+      // Whole numbers (counts, record numbers), values at the field's edge, any magnitude.
+      agreement.checkBothSigns(whole);
+      agreement.checkBothSigns(fieldEdge - static_cast<double>(below(1000)) / 1000);
+      agreement.checkBothSigns(static_cast<double>(random() >> 11) * 0x1p-53 *
+                               std::pow(10.0, static_cast<double>(below(24)) - 8));
+      // Any bit pattern: huge, tiny, not finite.
+      agreement.check(std::bit_cast<double>(random()));
+    }
+  }
 }
 
 }  // namespace
