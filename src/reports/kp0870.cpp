@@ -18,9 +18,12 @@
 
 #include "calendar/dates.h"
 #include "calendar/postdate.h"
+#include "frame/mbf.h"
 #include "frame/numeric_value.h"
 #include "frame/output_format.h"
+#include "frame/record.h"
 #include "frame/record_file.h"
+#include "frame/record_layout.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
 #include "frame/setup_files.h"
@@ -115,13 +118,58 @@ struct SlotField {
   bool numeric = false;  // kind N, I, S or D in line 5
 };
 
+// The value slots of the current record filled from its bytes, the fields sorted by how
+// they are stored so that each list reads one kind. Every field lies inside the record
+// (the field map sees to that), so none is checked again per record. A slot that two
+// fields fill keeps the later field's value, as when the fields are read in field order.
+class SlotLoader {
+ public:
+  void add(const FieldView& view, double* slot) {
+    for (std::vector<Read>* list : {&singles_, &integers_, &doubles_, &texts_})
+      std::erase_if(*list, [&](const Read& read) { return read.slot == slot; });
+    Read read{view.offset, view.size, slot};
+    switch (view.kind) {
+      case 'S':
+        return singles_.push_back(read);
+      case 'I':
+        return integers_.push_back(read);
+      case 'D':
+        return doubles_.push_back(read);
+      default:
+        return texts_.push_back(read);  // a numeric text, or a text read as one
+    }
+  }
+
+  void load(std::string_view record) const {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(record.data());
+    for (const Read& read : singles_) *read.slot = mbf::decodeSingle(bytes + read.offset);
+    for (const Read& read : integers_) *read.slot = decodeInteger(bytes + read.offset);
+    for (const Read& read : doubles_) *read.slot = mbf::decodeDouble(bytes + read.offset);
+    for (const Read& read : texts_)
+      *read.slot = numericTextValue(record.substr(read.offset, read.size));
+  }
+
+ private:
+  struct Read {
+    size_t offset = 0;
+    size_t size = 0;
+    double* slot = nullptr;
+  };
+  std::vector<Read> singles_;
+  std::vector<Read> integers_;
+  std::vector<Read> doubles_;
+  std::vector<Read> texts_;
+};
+
 // One column of the print line with everything its text needs, found once: its format
 // slot (0: it prints nothing), the format template and its sole field when it has one,
 // and the literal after it.
 struct LineItem {
   int formatSlot = 0;
   int totalSlot = 0;
-  bool asText = false;  // a column of kind A
+  bool asText = false;      // a column of kind A
+  bool fromRecord = false;  // the slot's text is the record's field (`field`; null: empty)
+  const FieldView* field = nullptr;
   std::string_view format;
   std::optional<NumberFieldShape> numberShape;
   std::optional<size_t> textWidth;
@@ -291,6 +339,8 @@ class PrintEngine {
       slotFields_.push_back({view, p.valueSlot(f), isNumericKind(p.fieldKind(f))});
     }
     slots_.assign(static_cast<size_t>(p.valueSlotCount) + 1, 0);
+    for (const SlotField& f : slotFields_)
+      if (f.numeric) slotLoader_.add(*f.view, &slots_[static_cast<size_t>(f.slot)]);
     groupFieldTotals_ = slots_;
     reportFieldTotals_ = slots_;
     columnValues_.texts.assign(static_cast<size_t>(p.formatSlotCount) + 1, 0.0);
@@ -303,9 +353,14 @@ class PrintEngine {
     textConstants_.insert(textConstants_.end(), p.textConstants.begin(), p.textConstants.end());
     groupField_ = p.sortFields[0];
     groupView_ = data_->fields().find(groupField_);
+    if (groupView_ != nullptr) {  // inside the record, as every field of the map
+      groupOffset_ = groupView_->offset;
+      groupSize_ = groupView_->size;
+    }
     buildFormulas();
+    textsInRecord_ = PreparedColumns::soleTextSlots(columns_);
     columnsOfRecord_ = PreparedColumns(columns_, plan_.totalSlotCount > 0, !report_.summaryOnly,
-                                       &*fields_, columnValues_);
+                                       &*fields_, columnValues_, textsInRecord_);
     buildLineItems();
     lookAtReadFields();
   }
@@ -343,6 +398,20 @@ class PrintEngine {
       item.asText = defined >= 0 && columns_[static_cast<size_t>(defined)].kind == 'A';
       item.numberShape = soleNumberField(item.format);
       item.textWidth = soleTextField(item.format);
+      takeTextFromRecord(item);
+    }
+  }
+
+  // A slot that only a text column writes is printed from the record's field itself: the
+  // text is not copied into the slot and out again for every line.
+  void takeTextFromRecord(LineItem& item) const {
+    if (std::find(textsInRecord_.begin(), textsInRecord_.end(), item.formatSlot) ==
+        textsInRecord_.end())
+      return;
+    for (const ColumnDefinition& column : columns_) {
+      if (column.kind != 'A' || column.formatSlot != item.formatSlot) continue;
+      item.fromRecord = true;
+      item.field = data_->fields().find(column.field);
     }
   }
 
@@ -369,13 +438,6 @@ class PrintEngine {
   void addFieldValues(std::vector<double>& totals) const {
     for (const SlotField& f : slotFields_) {
       if (f.numeric) totals[static_cast<size_t>(f.slot)] += data_->number(*f.view);
-    }
-  }
-
-  void loadValueSlots() {
-    const RecordView record = data_->current();
-    for (const SlotField& f : slotFields_) {
-      if (f.numeric) slots_[static_cast<size_t>(f.slot)] = DataFile::numberIn(record, *f.view);
     }
   }
 
@@ -406,9 +468,9 @@ class PrintEngine {
     }
   }
 
-  std::string_view groupBytes() const {
-    if (groupView_ == nullptr) return {};
-    return data_->bytes().substr(groupView_->offset, groupView_->size);
+  std::string_view groupBytes() const { return groupBytesOf(data_->bytes()); }
+  std::string_view groupBytesOf(std::string_view record) const {
+    return std::string_view(record.data() + groupOffset_, groupSize_);
   }
 
   // --- Printing ------------------------------------------------------------------------
@@ -449,7 +511,6 @@ class PrintEngine {
   void printRecord(uint64_t i, uint64_t lines) {
     checkAbortKey(i);
     if (progressDue(i)) showProgress(i + 1, lines);
-    const uint64_t r = records_->recordNumber(i);
     records_->read(i);
     if (++counter_ > kPageLimit) {
       endPage();
@@ -457,12 +518,14 @@ class PrintEngine {
       columnHeadings();
       ++counter_;
     }
-    loadValueSlots();
+    // Valid until another record is read (a group pass).
+    const std::string_view record = data_->bytes();
+    slotLoader_.load(record);
     if (!selection_->selects()) {
       --counter_;
       return;
     }
-    if (groupField_ != 0) checkGroup(i);
+    if (groupField_ != 0) checkGroup(i, groupBytesOf(record));
     variables_->compute(followsClosedGroup_);
     followsClosedGroup_ = false;
     columnsOfRecord_.compute();
@@ -470,7 +533,7 @@ class PrintEngine {
       --counter_;
       return;
     }
-    detailLine(r);
+    detailLine(records_->recordNumber(i));
   }
 
   void pageHeading() {
@@ -543,6 +606,7 @@ class PrintEngine {
         text_.append(item.format.size(), ' ');
       return;
     }
+    if (item.fromRecord) return appendRecordText(item);
     const FormatValue& value = columnValues_.texts[static_cast<size_t>(item.formatSlot)];
     if (item.asText == std::holds_alternative<std::string>(value))
       appendFormatted(item, value);
@@ -550,6 +614,16 @@ class PrintEngine {
       appendFormatted(item, numberToText(std::get<double>(value)));
     else
       appendFormatted(item, leadingNumber(std::get<std::string>(value)));
+  }
+
+  // A slot whose text is the record's field, as appendColumn() prints a slot's text.
+  void appendRecordText(const LineItem& item) {
+    const std::string_view text = item.field == nullptr
+                                      ? std::string_view()
+                                      : data_->bytes().substr(item.field->offset, item.field->size);
+    if (!item.asText) return appendFormatted(item, leadingNumber(text));
+    if (item.textWidth) return appendTextField(text_, text, *item.textWidth);
+    appendFormatted(item, std::string(text));
   }
 
   // One value through the column's format template straight onto the line; through a
@@ -571,9 +645,8 @@ class PrintEngine {
 
   // --- Groups --------------------------------------------------------------------------
 
-  void checkGroup(uint64_t i) {
+  void checkGroup(uint64_t i, std::string_view bytes) {
     const bool firstLine = counter_ == kFirstLineOfPage;
-    const std::string_view bytes = groupBytes();
     const bool sameGroup = hasGroup_ && sameBytes(bytes, previousGroupBytes_);
     if (sameGroup && !firstLine) return;
     if (hasGroup_ && !sameGroup) closeGroup(firstLine, false);
@@ -739,6 +812,7 @@ class PrintEngine {
   std::optional<OrderedReader> records_;
 
   std::vector<SlotField> slotFields_;
+  SlotLoader slotLoader_;  // slotFields_ into slots_
   std::vector<double> slots_;
   std::vector<double> groupFieldTotals_;
   std::vector<double> reportFieldTotals_;
@@ -749,11 +823,14 @@ class PrintEngine {
   std::vector<ColumnDefinition> columns_;
   std::vector<int> columnOf_;  // by column letter: index into columns_, or -1
   ColumnValues columnValues_;
+  std::vector<int> textsInRecord_;   // format slots printed from the record's field
   PreparedColumns columnsOfRecord_;  // columns_ into columnValues_
   std::string_view firstLiteral_;
   std::vector<LineItem> lineItems_;
   int groupField_ = 0;
   const FieldView* groupView_ = nullptr;  // the group field, when the data source has it
+  size_t groupOffset_ = 0;                // its bytes in a record (none without it)
+  size_t groupSize_ = 0;
 
   int page_ = 0;
   int counter_ = 0;

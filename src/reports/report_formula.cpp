@@ -1,5 +1,6 @@
 #include "reports/report_formula.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -363,10 +364,53 @@ void computeColumns(std::span<const ColumnDefinition> columns, bool templateHasT
   }
 }
 
+namespace {
+
+// The format slots each kind 'A' or computed column writes, with how many write each.
+std::vector<int> writersBySlot(std::span<const ColumnDefinition> columns) {
+  std::vector<int> writers;
+  for (const ColumnDefinition& column : columns) {
+    if (column.kind != 'A' && !isComputed(column.kind)) continue;
+    if (column.formatSlot < 0) continue;
+    const auto slot = static_cast<size_t>(column.formatSlot);
+    if (writers.size() <= slot) writers.resize(slot + 1, 0);
+    ++writers[slot];
+  }
+  return writers;
+}
+
+bool writtenOnlyBy(const std::vector<int>& writers, int slot) {
+  return slot >= 0 && static_cast<size_t>(slot) < writers.size() &&
+         writers[static_cast<size_t>(slot)] == 1;
+}
+
+}  // namespace
+
+std::vector<int> PreparedColumns::soleTextSlots(std::span<const ColumnDefinition> columns) {
+  const std::vector<int> writers = writersBySlot(columns);
+  std::vector<int> slots;
+  for (const ColumnDefinition& column : columns)
+    if (column.kind == 'A' && writtenOnlyBy(writers, column.formatSlot))
+      slots.push_back(column.formatSlot);
+  return slots;
+}
+
 PreparedColumns::PreparedColumns(std::span<const ColumnDefinition> columns, bool templateHasTotals,
                                  bool textsPrinted, const FieldTextSource* fields,
-                                 ColumnValues& values)
+                                 ColumnValues& values, std::span<const int> textsLeftInRecord)
     : templateHasTotals_(templateHasTotals), fields_(fields), values_(&values) {
+  const std::vector<int> soleTexts = soleTextSlots(columns);
+  auto leftInRecord = [&](int slot) {
+    return std::find(textsLeftInRecord.begin(), textsLeftInRecord.end(), slot) !=
+               textsLeftInRecord.end() &&
+           std::find(soleTexts.begin(), soleTexts.end(), slot) != soleTexts.end();
+  };
+  // A slot written by computed columns alone holds a number from the first record on.
+  auto onlyNumbers = [&](int slot) {
+    for (const ColumnDefinition& column : columns)
+      if (column.formatSlot == slot && column.kind == 'A') return false;
+    return true;
+  };
   for (const ColumnDefinition& column : columns) {
     if (!isNeeded(column, templateHasTotals, textsPrinted)) continue;
     Step step;
@@ -375,35 +419,46 @@ PreparedColumns::PreparedColumns(std::span<const ColumnDefinition> columns, bool
     step.outside = step.text == nullptr;
     step.computed = isComputed(column.kind);
     if (!step.outside && column.kind != 'A' && !isComputed(column.kind)) continue;
-    if (templateHasTotals && column.totalled) {
+    const bool totalled = templateHasTotals && column.totalled;
+    if (totalled) {
       step.groupTotal = slotIn(values.groupTotals, column.totalSlot);
       step.reportTotal = slotIn(values.reportTotals, column.totalSlot);
       step.outside = step.outside || step.groupTotal == nullptr || step.reportTotal == nullptr;
+    }
+    if (!step.outside && step.computed && onlyNumbers(column.formatSlot))
+      step.number = std::get_if<double>(step.text);
+    if (!step.outside && column.kind == 'A' && leftInRecord(column.formatSlot)) {
+      step.textKept = false;
+      if (!totalled) continue;  // nothing left to do for it
     }
     steps_.push_back(step);
   }
 }
 
-void PreparedColumns::compute() const {
-  for (const Step& step : steps_) {
-    if (step.outside) {
-      computeChecked(*step.column, templateHasTotals_, fields_, *values_);
-      continue;
-    }
-    double number = 0;
-    if (step.computed) {  // the value of a formula, straight into its slot
-      number = step.column->formula.evaluate();
-      if (double* kept = std::get_if<double>(step.text))
-        *kept = number;
-      else
-        *step.text = number;
-    } else {
-      number = columnValue(*step.column, fields_, *step.text);
-    }
-    if (step.groupTotal != nullptr) {
-      *step.groupTotal += number;
-      *step.reportTotal += number;
-    }
+// A step that is not a computed column written straight into its number: a text column,
+// a slot that may hold a text, or one past what exists.
+void PreparedColumns::computeOther(const Step& step) const {
+  if (step.outside) {
+    computeChecked(*step.column, templateHasTotals_, fields_, *values_);
+    return;
+  }
+  double number = 0;
+  if (step.computed) {
+    number = step.column->formula.evaluate();
+    if (double* kept = std::get_if<double>(step.text))
+      *kept = number;
+    else
+      *step.text = number;
+  } else if (step.textKept) {
+    number = columnValue(*step.column, fields_, *step.text);
+  } else {  // the caller reads the text from the record: only its number is wanted
+    const ColumnDefinition& column = *step.column;
+    number =
+        leadingNumber(fields_ != nullptr ? fields_->fieldText(column.field) : std::string_view());
+  }
+  if (step.groupTotal != nullptr) {
+    *step.groupTotal += number;
+    *step.reportTotal += number;
   }
 }
 

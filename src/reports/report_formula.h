@@ -222,23 +222,50 @@ void computeColumns(std::span<const ColumnDefinition> columns, bool templateHasT
 
 // computeColumns() bound once to its columns and slots, for a loop over many records: the
 // columns nothing needs are left out and every slot is found once. `columns` and the lists
-// of `values` must stay where they are (their sizes too) while it is used.
+// of `values` must stay where they are (their sizes too) while it is used. The format
+// slots in `textsLeftInRecord` are read by the caller from the current record's field
+// itself: a kind 'A' column writing one of them (as the only column that writes it) only
+// adds to its totals, and its text is not copied into the slot.
 class PreparedColumns {
  public:
   PreparedColumns() = default;
   PreparedColumns(std::span<const ColumnDefinition> columns, bool templateHasTotals,
-                  bool textsPrinted, const FieldTextSource* fields, ColumnValues& values);
-  void compute() const;
+                  bool textsPrinted, const FieldTextSource* fields, ColumnValues& values,
+                  std::span<const int> textsLeftInRecord = {});
+  // The format slots whose only writer is a kind 'A' column: those the caller may read
+  // from the record instead (textsLeftInRecord).
+  static std::vector<int> soleTextSlots(std::span<const ColumnDefinition> columns);
+
+  // Inline: a report computes its columns for each of millions of records. A computed
+  // column whose slot only ever holds a number is written straight into the number.
+  void compute() const {
+    for (const Step& step : steps_) {
+      if (step.number == nullptr) {
+        computeOther(step);
+        continue;
+      }
+      const double number = step.column->formula.evaluate();
+      *step.number = number;
+      if (step.groupTotal != nullptr) {
+        *step.groupTotal += number;
+        *step.reportTotal += number;
+      }
+    }
+  }
 
  private:
   struct Step {
     const ColumnDefinition* column = nullptr;
+    double* number = nullptr;  // a computed column's slot that holds only numbers
     FormatValue* text = nullptr;
     double* groupTotal = nullptr;  // both null: not totalled
     double* reportTotal = nullptr;
     bool outside = false;   // a slot past what exists: computed the checked way, which refuses it
     bool computed = false;  // kind N, D or P
+    bool textKept = true;   // kind A: the text goes into its slot
   };
+  void computeOther(const Step& step) const;
+
   std::vector<Step> steps_;
   bool templateHasTotals_ = false;
   const FieldTextSource* fields_ = nullptr;
