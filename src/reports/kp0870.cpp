@@ -164,7 +164,16 @@ class SlotLoader {
 // One column of the print line with everything its text needs, found once: its format
 // slot (0: it prints nothing), the format template and its sole field when it has one,
 // and the literal after it.
+enum class Printed : uint8_t {
+  kNothing,     // no format slot
+  kNumber,      // a slot that only ever holds a number, through a one-field template
+  kRecordText,  // the record's field, through a one-field text template
+  kSlot,        // whatever the slot holds, printed by the column's kind
+};
+
 struct LineItem {
+  Printed print = Printed::kNothing;
+  const double* number = nullptr;  // kNumber: the slot's number
   int formatSlot = 0;
   int totalSlot = 0;
   bool asText = false;      // a column of kind A
@@ -384,6 +393,7 @@ class PrintEngine {
 
   void buildLineItems() {
     firstLiteral_ = literal(plan_.printLineFirstLiteral);
+    afterRecordNumber_ = std::string(kAfterRecordNumber) + std::string(firstLiteral_);
     lineItems_.clear();
     for (const PrintItem& printed : plan_.printLine) {
       LineItem& item = lineItems_.emplace_back();
@@ -399,7 +409,17 @@ class PrintEngine {
       item.numberShape = soleNumberField(item.format);
       item.textWidth = soleTextField(item.format);
       takeTextFromRecord(item);
+      item.print = printedAs(item);
     }
+  }
+
+  Printed printedAs(LineItem& item) {
+    if (item.fromRecord)
+      return item.asText && item.textWidth ? Printed::kRecordText : Printed::kSlot;
+    if (item.asText || !item.numberShape) return Printed::kSlot;
+    if (!PreparedColumns::holdsNumbersOnly(columns_, item.formatSlot)) return Printed::kSlot;
+    item.number = std::get_if<double>(&columnValues_.texts[static_cast<size_t>(item.formatSlot)]);
+    return item.number != nullptr ? Printed::kNumber : Printed::kSlot;
   }
 
   // A slot that only a text column writes is printed from the record's field itself: the
@@ -569,23 +589,57 @@ class PrintEngine {
 
   void rule(char c) { line(std::string(static_cast<size_t>(std::max(plan_.lineWidth - 1, 0)), c)); }
 
+  // Built where the output keeps it, as the last step before it is written: F1 is looked
+  // for first, and a line that fails midway is taken back.
   void detailLine(uint64_t r) {
-    text_.clear();
-    if (standard()) {
-      appendNumberField(text_, static_cast<double>(r), kRecordNumberShape);
-      text_ += kAfterRecordNumber;
+    checkAbortKey(linesWritten_++);
+    std::string& out = output_->lineInPlace();
+    const size_t begin = out.size();
+    try {
+      if (standard()) appendNumberField(out, static_cast<double>(r), kRecordNumberShape);
+      appendDetailColumns(out, standard() ? afterRecordNumber_ : firstLiteral_);
+    } catch (...) {
+      out.resize(begin);
+      throw;
     }
-    appendPrintLine(nullptr);
-    line(text_);
+    output_->endLineInPlace();
   }
 
-  // The print line: the first literal, then each column's text (or total) with its
-  // format template and the literal after it. `totals` null: the columns' texts.
-  void appendPrintLine(const std::vector<double>* totals) {
-    text_ += firstLiteral_;
+  // The print line of a record after `first` (the first literal, after what follows the
+  // record number when it has one), then each column's text with its format template and
+  // the literal after it.
+  void appendDetailColumns(std::string& out, std::string_view first) const {
+    out += first;
     for (const LineItem& item : lineItems_) {
-      if (item.formatSlot != 0) appendColumn(item, totals);
-      text_ += item.literal;
+      switch (item.print) {
+        case Printed::kNothing:
+          break;
+        case Printed::kNumber:
+          appendNumberField(out, *item.number, *item.numberShape);
+          break;
+        case Printed::kRecordText:
+          appendTextField(out, recordText(item), *item.textWidth);
+          break;
+        case Printed::kSlot:
+          appendColumn(out, item);
+          break;
+      }
+      if (!item.literal.empty()) out += item.literal;
+    }
+  }
+
+  // A total line: each column that has a total slot prints its total, any other as many
+  // spaces as its format template has characters.
+  void appendTotalColumns(std::string& out, const std::vector<double>& totals) const {
+    out += firstLiteral_;
+    for (const LineItem& item : lineItems_) {
+      if (item.formatSlot == 0) {
+      } else if (plan_.totalSlotCount > 0 && item.totalSlot > 0) {
+        appendFormatted(out, item, totals[static_cast<size_t>(item.totalSlot)]);
+      } else {
+        out.append(item.format.size(), ' ');
+      }
+      out += item.literal;
     }
   }
 
@@ -598,48 +652,45 @@ class PrintEngine {
     return slot >= 1 && static_cast<size_t>(slot) <= plan_.formats.size();
   }
 
-  void appendColumn(const LineItem& item, const std::vector<double>* totals) {
-    if (totals != nullptr) {
-      if (plan_.totalSlotCount > 0 && item.totalSlot > 0)
-        appendFormatted(item, (*totals)[static_cast<size_t>(item.totalSlot)]);
-      else
-        text_.append(item.format.size(), ' ');
-      return;
-    }
-    if (item.fromRecord) return appendRecordText(item);
+  // A column's text as its slot holds it, a number or a text, printed by the column's kind.
+  void appendColumn(std::string& out, const LineItem& item) const {
+    if (item.fromRecord) return appendRecordText(out, item);
     const FormatValue& value = columnValues_.texts[static_cast<size_t>(item.formatSlot)];
     if (item.asText == std::holds_alternative<std::string>(value))
-      appendFormatted(item, value);
+      appendFormatted(out, item, value);
     else if (item.asText)
-      appendFormatted(item, numberToText(std::get<double>(value)));
+      appendFormatted(out, item, numberToText(std::get<double>(value)));
     else
-      appendFormatted(item, leadingNumber(std::get<std::string>(value)));
+      appendFormatted(out, item, leadingNumber(std::get<std::string>(value)));
+  }
+
+  std::string_view recordText(const LineItem& item) const {
+    if (item.field == nullptr) return {};
+    return data_->bytes().substr(item.field->offset, item.field->size);
   }
 
   // A slot whose text is the record's field, as appendColumn() prints a slot's text.
-  void appendRecordText(const LineItem& item) {
-    const std::string_view text = item.field == nullptr
-                                      ? std::string_view()
-                                      : data_->bytes().substr(item.field->offset, item.field->size);
-    if (!item.asText) return appendFormatted(item, leadingNumber(text));
-    if (item.textWidth) return appendTextField(text_, text, *item.textWidth);
-    appendFormatted(item, std::string(text));
+  void appendRecordText(std::string& out, const LineItem& item) const {
+    const std::string_view text = recordText(item);
+    if (!item.asText) return appendFormatted(out, item, leadingNumber(text));
+    if (item.textWidth) return appendTextField(out, text, *item.textWidth);
+    appendFormatted(out, item, std::string(text));
   }
 
   // One value through the column's format template straight onto the line; through a
   // template of one field without reading the template again.
-  void appendFormatted(const LineItem& item, const FormatValue& value) {
+  static void appendFormatted(std::string& out, const LineItem& item, const FormatValue& value) {
     if (const double* number = std::get_if<double>(&value); number != nullptr) {
-      if (item.numberShape) return appendNumberField(text_, *number, *item.numberShape);
+      if (item.numberShape) return appendNumberField(out, *number, *item.numberShape);
     } else if (item.textWidth) {
-      return appendTextField(text_, std::get<std::string>(value), *item.textWidth);
+      return appendTextField(out, std::get<std::string>(value), *item.textWidth);
     }
-    appendUsing(text_, item.format, std::span<const FormatValue>(&value, 1));
+    appendUsing(out, item.format, std::span<const FormatValue>(&value, 1));
   }
 
   void totalLine(std::string_view prefix, const std::vector<double>& totals) {
     text_.assign(prefix);
-    appendPrintLine(&totals);
+    appendTotalColumns(text_, totals);
     line(text_);
   }
 
@@ -826,6 +877,7 @@ class PrintEngine {
   std::vector<int> textsInRecord_;   // format slots printed from the record's field
   PreparedColumns columnsOfRecord_;  // columns_ into columnValues_
   std::string_view firstLiteral_;
+  std::string afterRecordNumber_;  // the spaces after a record number and the first literal
   std::vector<LineItem> lineItems_;
   int groupField_ = 0;
   const FieldView* groupView_ = nullptr;  // the group field, when the data source has it

@@ -212,12 +212,13 @@ PreparedFormula::PreparedFormula(const CompiledFormula& formula, const FormulaDa
       instructions_.size() == 1 && isNumber(instructions_[0].a) && isNumber(instructions_[0].b);
   if (!oneNumericStep_) return;
   const PreparedInstruction& only = instructions_[0];
-  static constexpr double kZero = 0;
   auto numberRead = [](const PreparedOperand& o) {
-    return o.kind == PreparedOperand::Kind::kZero ? &kZero : o.number;
+    return o.kind == PreparedOperand::Kind::kZero ? &kNoNumber : o.number;
   };
-  if (std::string_view("+*/~$%=<>").find(only.operation) != std::string_view::npos) {
-    numericStep_ = only.operation;
+  static constexpr std::string_view kSteps = " +*/~$%=<>";
+  const size_t step = kSteps.find(only.operation);
+  if (step != std::string_view::npos && step > 0) {
+    step_ = static_cast<Step>(step);
     stepA_ = numberRead(only.a);
     stepB_ = numberRead(only.b);
     negatedA_ = only.a.kind == PreparedOperand::Kind::kNumber && only.a.negated;
@@ -395,6 +396,12 @@ std::vector<int> PreparedColumns::soleTextSlots(std::span<const ColumnDefinition
   return slots;
 }
 
+bool PreparedColumns::holdsNumbersOnly(std::span<const ColumnDefinition> columns, int slot) {
+  return std::none_of(columns.begin(), columns.end(), [&](const ColumnDefinition& column) {
+    return column.kind == 'A' && column.formatSlot == slot;
+  });
+}
+
 PreparedColumns::PreparedColumns(std::span<const ColumnDefinition> columns, bool templateHasTotals,
                                  bool textsPrinted, const FieldTextSource* fields,
                                  ColumnValues& values, std::span<const int> textsLeftInRecord)
@@ -404,12 +411,6 @@ PreparedColumns::PreparedColumns(std::span<const ColumnDefinition> columns, bool
     return std::find(textsLeftInRecord.begin(), textsLeftInRecord.end(), slot) !=
                textsLeftInRecord.end() &&
            std::find(soleTexts.begin(), soleTexts.end(), slot) != soleTexts.end();
-  };
-  // A slot written by computed columns alone holds a number from the first record on.
-  auto onlyNumbers = [&](int slot) {
-    for (const ColumnDefinition& column : columns)
-      if (column.formatSlot == slot && column.kind == 'A') return false;
-    return true;
   };
   for (const ColumnDefinition& column : columns) {
     if (!isNeeded(column, templateHasTotals, textsPrinted)) continue;
@@ -425,7 +426,7 @@ PreparedColumns::PreparedColumns(std::span<const ColumnDefinition> columns, bool
       step.reportTotal = slotIn(values.reportTotals, column.totalSlot);
       step.outside = step.outside || step.groupTotal == nullptr || step.reportTotal == nullptr;
     }
-    if (!step.outside && step.computed && onlyNumbers(column.formatSlot))
+    if (!step.outside && step.computed && holdsNumbersOnly(columns, column.formatSlot))
       step.number = std::get_if<double>(step.text);
     if (!step.outside && column.kind == 'A' && leftInRecord(column.formatSlot)) {
       step.textKept = false;

@@ -94,31 +94,32 @@ class PreparedFormula {
   // comparison on two numbers): they are evaluated several times for each of millions of
   // records.
   double evaluate() const {
-    if (numericStep_ == ' ') return evaluateSteps();
     const double a = negatedA_ ? -*stepA_ : *stepA_;
     const double b = negatedB_ ? -*stepB_ : *stepB_;
     double value = 0;
-    switch (numericStep_) {
-      case '+':
+    switch (step_) {
+      case Step::kInstructions:
+        return evaluateSteps();
+      case Step::kAdd:
         value = a + b;
         break;
-      case '*':
+      case Step::kMultiply:
         value = a * b;
         break;
-      case '/':
+      case Step::kDivide:
         value = b == 0 ? 0 : a / b;
         break;
-      case '~':
+      case Step::kDiffers:
         return a < b || a > b ? -1 : 0;
-      case '$':
+      case Step::kAtLeast:
         return a < b ? 0 : -1;
-      case '%':
+      case Step::kAtMost:
         return a > b ? 0 : -1;
-      case '=':
+      case Step::kEquals:
         return a < b || a > b ? 0 : -1;
-      case '<':
+      case Step::kBelow:
         return a < b ? -1 : 0;
-      default:  // '>'
+      case Step::kAbove:
         return a > b ? -1 : 0;
     }
     if (!(std::fabs(value) <= std::numeric_limits<float>::max())) checkSingleRange(value);
@@ -136,13 +137,26 @@ class PreparedFormula {
   const FieldTextSource* fields_ = nullptr;
   bool mayFail_ = false;
   bool oneNumericStep_ = false;  // a single instruction on two numbers
-  // A single "+", "*", "/" or comparison on two numbers: its operation (' ' for any other
-  // formula) and the numbers it reads.
-  char numericStep_ = ' ';
+  // A single "+", "*", "/" or comparison on two numbers: its operation and the numbers it
+  // reads (kInstructions for any other formula, which reads 0 and 0 here).
+  enum class Step : uint8_t {
+    kInstructions,
+    kAdd,
+    kMultiply,
+    kDivide,
+    kDiffers,
+    kAtLeast,
+    kAtMost,
+    kEquals,
+    kBelow,
+    kAbove,
+  };
+  static constexpr double kNoNumber = 0;
+  Step step_ = Step::kInstructions;
   bool negatedA_ = false;
   bool negatedB_ = false;
-  const double* stepA_ = nullptr;
-  const double* stepB_ = nullptr;
+  const double* stepA_ = &kNoNumber;
+  const double* stepB_ = &kNoNumber;
 };
 
 // A formula evaluated once.
@@ -235,6 +249,9 @@ class PreparedColumns {
   // The format slots whose only writer is a kind 'A' column: those the caller may read
   // from the record instead (textsLeftInRecord).
   static std::vector<int> soleTextSlots(std::span<const ColumnDefinition> columns);
+  // Whether no kind 'A' column writes format slot `slot`: a slot that holds a number from
+  // the start keeps holding one.
+  static bool holdsNumbersOnly(std::span<const ColumnDefinition> columns, int slot);
 
   // Inline: a report computes its columns for each of millions of records. A computed
   // column whose slot only ever holds a number is written straight into the number.
