@@ -8,8 +8,10 @@
 // F1 aborts the report between any two lines.
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -365,6 +367,10 @@ class PrintEngine {
     if (groupView_ != nullptr) {  // inside the record, as every field of the map
       groupOffset_ = groupView_->offset;
       groupSize_ = groupView_->size;
+      if (std::endian::native == std::endian::little && groupSize_ >= 1 &&
+          groupSize_ <= sizeof(uint64_t) &&
+          groupOffset_ + sizeof(uint64_t) <= data_->recordLength())
+        groupWordMask_ = ~uint64_t{0} >> (8 * (sizeof(uint64_t) - groupSize_));
     }
     buildFormulas();
     textsInRecord_ = PreparedColumns::soleTextSlots(columns_);
@@ -489,6 +495,14 @@ class PrintEngine {
   }
 
   std::string_view groupBytes() const { return groupBytesOf(data_->bytes()); }
+  // A group field of up to 8 bytes that has 8 bytes of the record from its first is
+  // compared as one word, the bytes after it masked off (groupWordMask_ 0: byte by byte).
+  uint64_t groupWordOf(const char* bytes) const {
+    if (groupWordMask_ == 0) return 0;
+    uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return word & groupWordMask_;
+  }
   std::string_view groupBytesOf(std::string_view record) const {
     return std::string_view(record.data() + groupOffset_, groupSize_);
   }
@@ -529,8 +543,10 @@ class PrintEngine {
   }
 
   void printRecord(uint64_t i, uint64_t lines) {
-    checkAbortKey(i);
-    if (progressDue(i)) showProgress(i + 1, lines);
+    if (i % kClockEvery == 0 || keysScripted_) {
+      checkAbortKey(i);
+      if (progressDue(i)) showProgress(i + 1, lines);
+    }
     records_->read(i);
     if (++counter_ > kPageLimit) {
       endPage();
@@ -698,7 +714,9 @@ class PrintEngine {
 
   void checkGroup(uint64_t i, std::string_view bytes) {
     const bool firstLine = counter_ == kFirstLineOfPage;
-    const bool sameGroup = hasGroup_ && sameBytes(bytes, previousGroupBytes_);
+    const bool sameGroup =
+        hasGroup_ && (groupWordMask_ != 0 ? groupWordOf(bytes.data()) == previousGroupWord_
+                                          : sameBytes(bytes, previousGroupBytes_));
     if (sameGroup && !firstLine) return;
     if (hasGroup_ && !sameGroup) closeGroup(firstLine, false);
     groupLabel(i);
@@ -732,6 +750,7 @@ class PrintEngine {
       records_->read(i);
     }
     previousGroupBytes_ = groupBytes();
+    previousGroupWord_ = groupWordOf(data_->bytes().data() + groupOffset_);
     labelLine(label, continued ? kContinued : " ");
     previousLabel_ = label;
     hasGroup_ = true;
@@ -890,6 +909,8 @@ class PrintEngine {
   bool hasGroup_ = false;
   bool followsClosedGroup_ = false;
   std::string previousGroupBytes_;
+  uint64_t groupWordMask_ = 0;  // the group field's bytes in a word (see groupWordOf())
+  uint64_t previousGroupWord_ = 0;
   std::string previousLabel_;
   std::string text_;
   uint64_t linesWritten_ = 0;
