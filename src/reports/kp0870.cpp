@@ -61,7 +61,7 @@ constexpr std::string_view kAfterRecordNumber = "   ";
 // keyboard's live source is polled for F1 as often.
 constexpr auto kProgressInterval = std::chrono::milliseconds(20);
 constexpr auto kLiveKeyInterval = std::chrono::milliseconds(5);
-constexpr uint64_t kClockEvery = 64;  // records between two looks at the clock
+constexpr uint64_t kClockEvery = 256;  // records (and lines) between two looks at the clock
 
 constexpr int kProgressRow = 14;
 constexpr std::string_view kPrintingReport = "Printing report...";
