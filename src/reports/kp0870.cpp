@@ -513,6 +513,7 @@ class PrintEngine {
 
   void printReport() {
     setUpPitch();
+    buildPageLines();
     showReportMessage(runtime_, kPrintingReport);
     pageHeading();
     columnHeadings();
@@ -540,6 +541,16 @@ class PrintEngine {
     const size_t keep = narrow > kHeadingCut ? static_cast<size_t>(narrow - kHeadingCut) : 0;
     if (headingD_.size() > keep) headingD_.resize(keep);
     if (headingE_.size() > keep) headingE_.resize(keep);
+  }
+
+  // The lines every page repeats, laid out once.
+  void buildPageLines() {
+    recordHeadingD_ = "RECORD" + headingD_;
+    recordHeadingE_ = "NUMBER" + headingE_;
+    const auto ruleWidth = static_cast<size_t>(std::max(plan_.lineWidth - 1, 0));
+    headingRule_.assign(kHeadingWidth, '-');
+    dashRule_.assign(ruleWidth, '-');
+    equalsRule_.assign(ruleWidth, '=');
   }
 
   void printRecord(uint64_t i, uint64_t lines) {
@@ -580,7 +591,7 @@ class PrintEngine {
     const std::string number = std::to_string(page_ % 1000);
     place(heading_[0], 129, std::string(3 - number.size(), '0') + number);
     for (const std::string& heading : heading_) line(heading);
-    line(std::string(kHeadingWidth, '-'));
+    line(headingRule_);
   }
 
   void columnHeadings() {
@@ -594,16 +605,16 @@ class PrintEngine {
     }
     output_->write(normalCode_);
     if (wide_) output_->write(condensedCode_);
-    line("RECORD" + headingD_);
-    line("NUMBER" + headingE_);
-    rule('=');
+    line(recordHeadingD_);
+    line(recordHeadingE_);
+    line(equalsRule_);
   }
 
   void endPage() {
-    if (standard() && report_.formFeedEachPage) line(std::string(1, kFormFeed));
+    if (standard() && report_.formFeedEachPage) line(std::string_view(&kFormFeed, 1));
   }
 
-  void rule(char c) { line(std::string(static_cast<size_t>(std::max(plan_.lineWidth - 1, 0)), c)); }
+  void rule(char c) { line(c == '-' ? dashRule_ : equalsRule_); }
 
   // Built where the output keeps it, as the last step before it is written: F1 is looked
   // for first, and a line that fails midway is taken back.
@@ -756,14 +767,26 @@ class PrintEngine {
     hasGroup_ = true;
   }
 
-  std::string labelText() const {
+  // A number's text is kept for the next label: a group is labelled again on each page.
+  std::string labelText() {
     if (!isNumericKind(plan_.fieldKind(groupField_))) return std::string(groupBytes());
-    return numberToText(slots_[static_cast<size_t>(plan_.valueSlot(groupField_))]);
+    const double number = slots_[static_cast<size_t>(plan_.valueSlot(groupField_))];
+    if (!labelNumber_ ||
+        std::bit_cast<uint64_t>(*labelNumber_) != std::bit_cast<uint64_t>(number)) {
+      labelNumber_ = number;
+      labelNumberText_ = numberToText(number);
+    }
+    return labelNumberText_;
   }
 
   void labelLine(std::string_view label, std::string_view suffix) {
     ++counter_;
-    line(report_.groupLabel + " [" + std::string(label) + "]  " + std::string(suffix));
+    text_.assign(report_.groupLabel);
+    text_ += " [";
+    text_ += label;
+    text_ += "]  ";
+    text_ += suffix;
+    line(text_);
   }
 
   void grandTotalBlock() {
@@ -874,6 +897,11 @@ class PrintEngine {
   std::array<std::string, 3> heading_;
   std::string headingD_;
   std::string headingE_;
+  std::string recordHeadingD_;  // the column headings of style "S", with their prefixes
+  std::string recordHeadingE_;
+  std::string headingRule_;  // under the page heading
+  std::string dashRule_;     // the rules of W - 1 characters
+  std::string equalsRule_;
   bool wide_ = true;
 
   std::optional<DataFile> data_;
@@ -912,6 +940,8 @@ class PrintEngine {
   uint64_t groupWordMask_ = 0;  // the group field's bytes in a word (see groupWordOf())
   uint64_t previousGroupWord_ = 0;
   std::string previousLabel_;
+  std::optional<double> labelNumber_;  // the number labelNumberText_ was written for
+  std::string labelNumberText_;
   std::string text_;
   uint64_t linesWritten_ = 0;
   bool keysScripted_ = false;
