@@ -660,11 +660,11 @@ class PrintEngine {
   void appendTotalColumns(std::string& out, const std::vector<double>& totals) const {
     out += firstLiteral_;
     for (const LineItem& item : lineItems_) {
-      if (item.formatSlot == 0) {
-      } else if (plan_.totalSlotCount > 0 && item.totalSlot > 0) {
-        appendFormatted(out, item, totals[static_cast<size_t>(item.totalSlot)]);
-      } else {
-        out.append(item.format.size(), ' ');
+      if (item.formatSlot != 0) {
+        if (plan_.totalSlotCount > 0 && item.totalSlot > 0)
+          appendFormatted(out, item, totals[static_cast<size_t>(item.totalSlot)]);
+        else
+          out.append(item.format.size(), ' ');
       }
       out += item.literal;
     }
