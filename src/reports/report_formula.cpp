@@ -218,12 +218,71 @@ PreparedFormula::PreparedFormula(const CompiledFormula& formula, const FormulaDa
   static constexpr std::string_view kSteps = " +*/~$%=<>";
   const size_t step = kSteps.find(only.operation);
   if (step != std::string_view::npos && step > 0) {
-    step_ = static_cast<Step>(step);
     stepA_ = numberRead(only.a);
     stepB_ = numberRead(only.b);
-    negatedA_ = only.a.kind == PreparedOperand::Kind::kNumber && only.a.negated;
-    negatedB_ = only.b.kind == PreparedOperand::Kind::kNumber && only.b.negated;
+    evaluator_ = evaluatorOf(static_cast<Step>(step),
+                             only.a.kind == PreparedOperand::Kind::kNumber && only.a.negated,
+                             only.b.kind == PreparedOperand::Kind::kNumber && only.b.negated);
   }
+}
+
+template <PreparedFormula::Step kStep, bool kNegatedA, bool kNegatedB>
+double PreparedFormula::evaluateStep(const PreparedFormula& formula) {
+  const double a = kNegatedA ? -*formula.stepA_ : *formula.stepA_;
+  const double b = kNegatedB ? -*formula.stepB_ : *formula.stepB_;
+  double value = 0;
+  if constexpr (kStep == Step::kAdd) {
+    value = a + b;
+  } else if constexpr (kStep == Step::kMultiply) {
+    value = a * b;
+  } else if constexpr (kStep == Step::kDivide) {
+    value = b == 0 ? 0 : a / b;
+  } else if constexpr (kStep == Step::kDiffers) {
+    return a < b || a > b ? -1 : 0;
+  } else if constexpr (kStep == Step::kAtLeast) {
+    return a < b ? 0 : -1;
+  } else if constexpr (kStep == Step::kAtMost) {
+    return a > b ? 0 : -1;
+  } else if constexpr (kStep == Step::kEquals) {
+    return a < b || a > b ? 0 : -1;
+  } else if constexpr (kStep == Step::kBelow) {
+    return a < b ? -1 : 0;
+  } else {
+    return a > b ? -1 : 0;
+  }
+  if (!(std::fabs(value) <= std::numeric_limits<float>::max())) checkSingleRange(value);
+  return value;
+}
+
+PreparedFormula::Evaluator PreparedFormula::evaluatorOf(Step step, bool negatedA, bool negatedB) {
+  auto signs = [&]<Step kStep>() -> Evaluator {
+    if (negatedA)
+      return negatedB ? &evaluateStep<kStep, true, true> : &evaluateStep<kStep, true, false>;
+    return negatedB ? &evaluateStep<kStep, false, true> : &evaluateStep<kStep, false, false>;
+  };
+  switch (step) {
+    case Step::kInstructions:
+      break;
+    case Step::kAdd:
+      return signs.operator()<Step::kAdd>();
+    case Step::kMultiply:
+      return signs.operator()<Step::kMultiply>();
+    case Step::kDivide:
+      return signs.operator()<Step::kDivide>();
+    case Step::kDiffers:
+      return signs.operator()<Step::kDiffers>();
+    case Step::kAtLeast:
+      return signs.operator()<Step::kAtLeast>();
+    case Step::kAtMost:
+      return signs.operator()<Step::kAtMost>();
+    case Step::kEquals:
+      return signs.operator()<Step::kEquals>();
+    case Step::kBelow:
+      return signs.operator()<Step::kBelow>();
+    case Step::kAbove:
+      return signs.operator()<Step::kAbove>();
+  }
+  return &evaluateInstructions;
 }
 
 void PreparedFormula::checkSingleRange(double value) {

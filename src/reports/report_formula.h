@@ -90,41 +90,10 @@ class PreparedFormula {
  public:
   PreparedFormula() = default;  // no instruction: the value 0
   PreparedFormula(const CompiledFormula& formula, const FormulaData& data);
-  // Inline for the most common formulas (a column or condition of one "+", "*", "/" or
-  // comparison on two numbers): they are evaluated several times for each of millions of
-  // records.
-  double evaluate() const {
-    const double a = negatedA_ ? -*stepA_ : *stepA_;
-    const double b = negatedB_ ? -*stepB_ : *stepB_;
-    double value = 0;
-    switch (step_) {
-      case Step::kInstructions:
-        return evaluateSteps();
-      case Step::kAdd:
-        value = a + b;
-        break;
-      case Step::kMultiply:
-        value = a * b;
-        break;
-      case Step::kDivide:
-        value = b == 0 ? 0 : a / b;
-        break;
-      case Step::kDiffers:
-        return a < b || a > b ? -1 : 0;
-      case Step::kAtLeast:
-        return a < b ? 0 : -1;
-      case Step::kAtMost:
-        return a > b ? 0 : -1;
-      case Step::kEquals:
-        return a < b || a > b ? 0 : -1;
-      case Step::kBelow:
-        return a < b ? -1 : 0;
-      case Step::kAbove:
-        return a > b ? -1 : 0;
-    }
-    if (!(std::fabs(value) <= std::numeric_limits<float>::max())) checkSingleRange(value);
-    return value;
-  }
+  // The most common formulas (a column or condition of one "+", "*", "/" or comparison on
+  // two numbers), evaluated several times for each of millions of records, go straight to
+  // an evaluator of their own operation and signs, chosen when the formula is bound.
+  double evaluate() const { return evaluator_(*this); }
   // Whether evaluating it can raise an error ("&" or "?" outside the 16-bit range).
   bool mayFail() const { return mayFail_; }
 
@@ -151,10 +120,18 @@ class PreparedFormula {
     kBelow,
     kAbove,
   };
+  using Evaluator = double (*)(const PreparedFormula&);
+  // One evaluator per operation and operand signs, so that a record's evaluation has no
+  // choice left to make.
+  template <Step kStep, bool kNegatedA, bool kNegatedB>
+  static double evaluateStep(const PreparedFormula& formula);
+  static double evaluateInstructions(const PreparedFormula& formula) {
+    return formula.evaluateSteps();
+  }
+  static Evaluator evaluatorOf(Step step, bool negatedA, bool negatedB);
+
   static constexpr double kNoNumber = 0;
-  Step step_ = Step::kInstructions;
-  bool negatedA_ = false;
-  bool negatedB_ = false;
+  Evaluator evaluator_ = &evaluateInstructions;
   const double* stepA_ = &kNoNumber;
   const double* stepB_ = &kNoNumber;
 };
