@@ -228,6 +228,7 @@ PreparedFormula::PreparedFormula(const CompiledFormula& formula, const FormulaDa
 
 template <PreparedFormula::Step kStep, bool kNegatedA, bool kNegatedB>
 double PreparedFormula::evaluateStep(const PreparedFormula& formula) {
+  if constexpr (kStep == Step::kInstructions) return evaluateInstructions(formula);
   const double a = kNegatedA ? -*formula.stepA_ : *formula.stepA_;
   const double b = kNegatedB ? -*formula.stepB_ : *formula.stepB_;
   double value = 0;
@@ -254,35 +255,17 @@ double PreparedFormula::evaluateStep(const PreparedFormula& formula) {
   return value;
 }
 
+// The evaluators by step and signs: index step * 4 + (A negated) * 2 + (B negated).
+template <size_t... kIndex>
+constexpr std::array<PreparedFormula::Evaluator, sizeof...(kIndex)> PreparedFormula::evaluators(
+    std::index_sequence<kIndex...>) {
+  return {&evaluateStep<static_cast<Step>(kIndex / 4), (kIndex & 2) != 0, (kIndex & 1) != 0>...};
+}
+
 PreparedFormula::Evaluator PreparedFormula::evaluatorOf(Step step, bool negatedA, bool negatedB) {
-  auto signs = [&]<Step kStep>() -> Evaluator {
-    if (negatedA)
-      return negatedB ? &evaluateStep<kStep, true, true> : &evaluateStep<kStep, true, false>;
-    return negatedB ? &evaluateStep<kStep, false, true> : &evaluateStep<kStep, false, false>;
-  };
-  switch (step) {
-    case Step::kInstructions:
-      break;
-    case Step::kAdd:
-      return signs.operator()<Step::kAdd>();
-    case Step::kMultiply:
-      return signs.operator()<Step::kMultiply>();
-    case Step::kDivide:
-      return signs.operator()<Step::kDivide>();
-    case Step::kDiffers:
-      return signs.operator()<Step::kDiffers>();
-    case Step::kAtLeast:
-      return signs.operator()<Step::kAtLeast>();
-    case Step::kAtMost:
-      return signs.operator()<Step::kAtMost>();
-    case Step::kEquals:
-      return signs.operator()<Step::kEquals>();
-    case Step::kBelow:
-      return signs.operator()<Step::kBelow>();
-    case Step::kAbove:
-      return signs.operator()<Step::kAbove>();
-  }
-  return &evaluateInstructions;
+  static constexpr auto kEvaluators =
+      evaluators(std::make_index_sequence<4 * (static_cast<size_t>(Step::kAbove) + 1)>());
+  return kEvaluators[4 * static_cast<size_t>(step) + (negatedA ? 2 : 0) + (negatedB ? 1 : 0)];
 }
 
 void PreparedFormula::checkSingleRange(double value) {

@@ -40,6 +40,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "frame/output_format.h"
@@ -129,6 +130,9 @@ class PreparedFormula {
     return formula.evaluateSteps();
   }
   static Evaluator evaluatorOf(Step step, bool negatedA, bool negatedB);
+  template <size_t... kIndex>
+  static constexpr std::array<Evaluator, sizeof...(kIndex)> evaluators(
+      std::index_sequence<kIndex...>);
 
   static constexpr double kNoNumber = 0;
   Evaluator evaluator_ = &evaluateInstructions;
