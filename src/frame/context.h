@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/record_span_copy.h"
 #include "frame/sort_key_table.h"
 #include "platform/error.h"
 
@@ -78,6 +79,9 @@ struct SharedContext {
   int32_t SortCount = 0;
   SortKeyTable SortKeys;
   std::vector<int32_t> RecordOrder;
+  // The bytes of each record the print engine reads, copied by the front end: handed on
+  // in memory only, never part of the text form (a context read from text has none).
+  RecordSpanCopy RecordSpans;
 
   bool operator==(const SharedContext&) const = default;
 };

@@ -2,7 +2,10 @@
 // or from the user with the file chooser) and where its output goes, reads both template
 // files, has the summary file filled for a summary report, opens the report's data
 // source, builds one sort key per record and hands control to the sort step or straight
-// to the print engine.
+// to the print engine. While it reads the records for their keys it also copies, for a
+// report to be sorted, the bytes of each record the print engine reads (handed on in
+// memory with the context), so that the print engine does not read the whole file again
+// in report order.
 //
 // A summary report passes through here twice: the first entry hands control to the
 // summary extraction KP0855, which comes back with WorkList(1) = "SUMMARY DONE". The mark
@@ -10,6 +13,7 @@
 // and the second entry keeps the template and the device of the first, whatever the kind
 // of request.
 
+#include <new>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -24,6 +28,7 @@
 #include "reports/data_sources.h"
 #include "reports/directory_listing.h"
 #include "reports/preprocessed_template.h"
+#include "reports/report_read_span.h"
 #include "reports/report_request.h"
 #include "reports/report_template.h"
 #include "reports/reports_programs.h"
@@ -36,6 +41,13 @@ constexpr int kChooserLowerRight = 3;
 constexpr int kOutputMenuStyle = 5;
 constexpr int kFinancialSource = 5;
 constexpr int kLastStoreSource = 5;  // sources above read the summary file
+
+// Whether a copy of `span` of every record is worth its memory: fresh memory for a copy of
+// much of the file costs more than mapping the file and reading it at random. A third of
+// the record at most.
+bool smallPartOfRecord(ByteSpan span, size_t recordLength) {
+  return 3 * span.size() <= recordLength;
+}
 
 const std::vector<std::string> kOutputMenu = {
     "     Report to printer      ",
@@ -173,6 +185,7 @@ class ReportFrontEnd {
     context.SortCount = 0;
     context.SortKeys = {};
     context.RecordOrder = {};
+    context.RecordSpans = {};
   }
 
   void buildSortKeys(const PreprocessedTemplate& preprocessed, DataFile& data) {
@@ -182,8 +195,30 @@ class ReportFrontEnd {
     context.SortCount = static_cast<int32_t>(count);
     context.RecordOrder.resize(count + 1);
     std::iota(context.RecordOrder.begin(), context.RecordOrder.end(), 0);
-    context.SortKeys = kps::buildSortKeys(data, SortKeyBuilder(preprocessed, data),
-                                          [this] { runtime.presentIfDue(); });
+    context.RecordSpans = {};  // an earlier report's goes before this one's is made
+    RecordSpanCopy copy = spansForPrintEngine(preprocessed, data);
+    RecordBlockUser copyBlock;
+    if (!copy.empty())
+      copyBlock = [&copy](uint64_t first, uint64_t n, const char* records) {
+        copy.copyFrom(first, n, records);
+      };
+    context.SortKeys = kps::buildSortKeys(
+        data, SortKeyBuilder(preprocessed, data), [this] { runtime.presentIfDue(); }, copyBlock);
+    context.RecordSpans = std::move(copy);
+  }
+
+  // Room for the bytes the print engine reads of each record, for a report that is sorted
+  // (a financial report never is) and when they are a small part of the record.
+  RecordSpanCopy spansForPrintEngine(const PreprocessedTemplate& preprocessed,
+                                     const DataFile& data) const {
+    const ByteSpan span = reportReadSpan(report, preprocessed, data.fields());
+    if (source == kFinancialSource || span.empty() || !smallPartOfRecord(span, data.recordLength()))
+      return {};
+    try {
+      return RecordSpanCopy(data.name(), data.recordLength(), data.recordCount(), span);
+    } catch (const std::bad_alloc&) {
+      return {};  // no room: the print engine reads the file
+    }
   }
 
   [[noreturn]] void handToPrintEngine(const DataFile& data) {

@@ -37,6 +37,7 @@
 #include "reports/preprocessed_template.h"
 #include "reports/report_formula.h"
 #include "reports/report_output.h"
+#include "reports/report_read_span.h"
 #include "reports/report_request.h"
 #include "reports/report_template.h"
 #include "reports/reports_programs.h"
@@ -329,15 +330,17 @@ class PrintEngine {
                                  RecordCounting::kNearestRecord));
     fields_.emplace(*data_);
     fileRecords_ = data_->recordCount();
-    std::vector<uint64_t> order;
+    reportOrder_.clear();
     if (context_.SortCount > 0) {
       // Entries 1 to SortCount (entry 0 is not used).
       const auto& entries = context_.RecordOrder;
       const size_t last =
           std::min<size_t>(static_cast<size_t>(context_.SortCount), entries.size() - 1);
-      for (size_t i = 1; i <= last; ++i) order.push_back(static_cast<uint64_t>(entries[i]));
+      for (size_t i = 1; i <= last; ++i) reportOrder_.push_back(static_cast<uint64_t>(entries[i]));
     }
-    records_.emplace(*data_, std::move(order), recordCount_);
+    // The front end's copy of the bytes read of each record is this program's now: it goes
+    // when the report is done, however it ends.
+    recordSpans_ = std::move(context_.RecordSpans);
   }
 
   void readPreprocessedTemplate() {
@@ -367,34 +370,29 @@ class PrintEngine {
     if (groupView_ != nullptr) {  // inside the record, as every field of the map
       groupOffset_ = groupView_->offset;
       groupSize_ = groupView_->size;
-      if (std::endian::native == std::endian::little && groupSize_ >= 1 &&
-          groupSize_ <= sizeof(uint64_t) &&
-          groupOffset_ + sizeof(uint64_t) <= data_->recordLength())
-        groupWordMask_ = ~uint64_t{0} >> (8 * (sizeof(uint64_t) - groupSize_));
     }
     buildFormulas();
     textsInRecord_ = PreparedColumns::soleTextSlots(columns_);
     columnsOfRecord_ = PreparedColumns(columns_, plan_.totalSlotCount > 0, !report_.summaryOnly,
                                        &*fields_, columnValues_, textsInRecord_);
     buildLineItems();
-    lookAtReadFields();
+    openRecords();
   }
 
-  // The fields read by value (value slots, text columns, the group field) are what a
-  // record in a sorted order is fetched ahead for.
-  void lookAtReadFields() {
-    size_t begin = data_->recordLength();
-    size_t end = 0;
-    auto cover = [&](const FieldView* view) {
-      if (view == nullptr) return;
-      begin = std::min(begin, view->offset);
-      end = std::max(end, view->offset + view->size);
-    };
-    for (const SlotField& f : slotFields_) cover(f.view);
-    for (const ColumnDefinition& column : columns_)
-      if (column.kind == 'A') cover(data_->fields().find(column.field));
-    cover(groupView_);
-    if (end > begin) records_->lookAt(begin, end - begin);
+  // The records in report order, read as far as the report reads each one: a sorted order
+  // from the front end's copy of those bytes when it is one of this file.
+  void openRecords() {
+    const ByteSpan read = reportReadSpan(report_, plan_, data_->fields());
+    records_.emplace(*data_, std::move(reportOrder_), recordCount_, read, &recordSpans_);
+    compareGroupsAsWords(read.empty() ? data_->recordLength() : read.end);
+  }
+
+  // A group field of up to 8 bytes is compared as one word when the 8 bytes from its first
+  // are bytes the report reads of a record (`readEnd`: the end of those).
+  void compareGroupsAsWords(size_t readEnd) {
+    if (std::endian::native != std::endian::little || groupView_ == nullptr) return;
+    if (groupSize_ > sizeof(uint64_t) || groupOffset_ + sizeof(uint64_t) > readEnd) return;
+    groupWordMask_ = ~uint64_t{0} >> (8 * (sizeof(uint64_t) - groupSize_));
   }
 
   void buildLineItems() {
@@ -495,8 +493,8 @@ class PrintEngine {
   }
 
   std::string_view groupBytes() const { return groupBytesOf(data_->bytes()); }
-  // A group field of up to 8 bytes that has 8 bytes of the record from its first is
-  // compared as one word, the bytes after it masked off (groupWordMask_ 0: byte by byte).
+  // The group field's bytes as one word, the bytes after it masked off (groupWordMask_ 0:
+  // compared byte by byte).
   uint64_t groupWordOf(const char* bytes) const {
     if (groupWordMask_ == 0) return 0;
     uint64_t word = 0;
@@ -907,6 +905,8 @@ class PrintEngine {
   std::optional<DataFile> data_;
   std::optional<RecordFields> fields_;
   uint64_t fileRecords_ = 0;
+  std::vector<uint64_t> reportOrder_;  // the record numbers of a sorted order, until read
+  RecordSpanCopy recordSpans_;         // the front end's copy, for records_ (which goes first)
   std::optional<OrderedReader> records_;
 
   std::vector<SlotField> slotFields_;

@@ -145,7 +145,8 @@ void SortKeyBuilder::write(std::string_view record, uint64_t recordNumber, char*
 }
 
 SortKeyTable buildSortKeys(DataFile& file, const SortKeyBuilder& builder,
-                           const std::function<void()>& everyBlockOfRecords) {
+                           const std::function<void()>& everyBlockOfRecords,
+                           const RecordBlockUser& everyBlockRead) {
   const uint64_t count = file.recordCount();
   const size_t recordLength = file.recordLength();
   SortKeyTable keys = SortKeyTable::fixedWidth(count, builder.length());
@@ -154,6 +155,7 @@ SortKeyTable buildSortKeys(DataFile& file, const SortKeyBuilder& builder,
   for (uint64_t first = 1; first <= count; first += perRead) {
     const uint64_t n = std::min(perRead, count - first + 1);
     file.readRecords(first, n, block.data());
+    if (everyBlockRead) everyBlockRead(first, n, block.data());
     for (uint64_t i = 0; i < n; ++i) {
       const uint64_t r = first + i;
       builder.write(std::string_view(block.data() + i * recordLength, recordLength), r,

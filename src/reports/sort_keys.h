@@ -62,10 +62,13 @@ class SortKeyBuilder {
 
 // The keys of every record of `file`, entry r for record r: the records are read in large
 // blocks and each key is built straight into the table. `everyBlockOfRecords` is called
-// after every 4,096th record.
+// after every 4,096th record; `everyBlockRead`, when given, with each block as it is read
+// (its first record's number, its record count and the whole records back to back).
 inline constexpr uint64_t kKeysPerTick = 4096;
+using RecordBlockUser = std::function<void(uint64_t first, uint64_t count, const char* records)>;
 SortKeyTable buildSortKeys(DataFile& file, const SortKeyBuilder& builder,
-                           const std::function<void()>& everyBlockOfRecords);
+                           const std::function<void()>& everyBlockOfRecords,
+                           const RecordBlockUser& everyBlockRead = {});
 
 // Orders entries 1 to count of `keys` ascending, carrying `order` along: afterwards
 // order[i] is the entry of `order` (as it was) whose key comes i-th. Equal keys keep

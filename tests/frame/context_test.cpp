@@ -82,6 +82,22 @@ TEST(ContextText, EverySlotSurvivesARoundTripByteForByte) {
   EXPECT_EQ(writeContextText(parsed), text);
 }
 
+// The report writer's copy of record bytes is handed on in memory only: the text form is
+// the same with it as without it, and a context read from text has none.
+TEST(ContextText, TheCopyOfRecordBytesIsNoPartOfTheText) {
+  SharedContext original = everySlotSet();
+  const std::string text = writeContextText(original);
+  original.RecordSpans = RecordSpanCopy("DATA\\KPDITEM.001", 200, 3, {0, 28});
+  const char records[3 * 200] = "ITEM 1";
+  original.RecordSpans.copyFrom(1, 3, records);
+  EXPECT_EQ(writeContextText(original), text);
+  const SharedContext parsed = parseContextText(text);
+  EXPECT_TRUE(parsed.RecordSpans.empty());
+  EXPECT_NE(parsed, original);
+  original.RecordSpans = {};
+  EXPECT_EQ(parsed, original);
+}
+
 TEST(ContextText, TailListsLongerThanTheSortCountKeepTheirLength) {
   SharedContext c = parseContextText("SortKeys(2)=\nRecordOrder(3)=0\n");
   ASSERT_EQ(c.SortKeys.size(), 3u);

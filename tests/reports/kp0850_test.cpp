@@ -125,6 +125,8 @@ TEST_F(ReportFrontEndTest, ARunRequestIsSortedAndPrintedForTheReportQueue) {
   EXPECT_EQ(c.SortCount, 4);
   EXPECT_EQ(c.RecordOrder, kSalesOrder);
   EXPECT_TRUE(c.SortKeys.empty());  // released by the sort step
+  // The bytes the print engine reads of each record, copied for it: the group field.
+  EXPECT_TRUE(c.RecordSpans.matches("KPDITEM.001", 200, 4, {22, 24}));
   EXPECT_TRUE(result.shows("Loading print routine..."));
   EXPECT_TRUE(result.shows("Report Writer"));
 }
@@ -219,12 +221,17 @@ TEST_F(ReportFrontEndTest, AMalformedPreprocessedTemplateGoesToTheErrorTrapNamin
       << log;
 }
 
+// Neither has the bytes of its records copied for the print engine; a copy an earlier
+// report left goes.
 TEST_F(ReportFrontEndTest, FinancialReportsAndReportsWithoutSortFieldsAreNotSorted) {
+  run("RUN     SALES");
+  ASSERT_FALSE(suite.context.RecordSpans.empty());
   writeTemplate("UNSORTED", '3', 'S', preLines("ASI", 0));
   test::SuiteRun unsorted = run("RUN     UNSORTED");
   EXPECT_EQ(unsorted.started, (Started{"KP0850", "kp0870"}));
   EXPECT_EQ(unsorted.context.SortCount, 0);
   EXPECT_TRUE(unsorted.context.SortKeys.empty());
+  EXPECT_TRUE(unsorted.context.RecordSpans.empty());
 
   writeTemplate("DAYS", '5', 'S', preLines(std::string(91, 'D') + "AAA", 92));
   DataFile days = openDataSource(suite.hostDisk, 5, "", "001", RecordCounting::kNearestRecord);
@@ -238,6 +245,20 @@ TEST_F(ReportFrontEndTest, FinancialReportsAndReportsWithoutSortFieldsAreNotSort
   EXPECT_EQ(financial.context.SortCount, 3);
   EXPECT_EQ(financial.context.RecordOrder, (std::vector<int32_t>{0, 1, 2, 3}));
   EXPECT_EQ(financial.context.ReportRecordCount, " 3");
+  EXPECT_TRUE(financial.context.RecordSpans.empty());
+}
+
+// A report that reads fields far apart in each record (the group field 55 near the end,
+// field 2 near the start) has no copy made: the print engine maps the file instead.
+TEST_F(ReportFrontEndTest, NoCopyIsMadeOfMostOfEachRecord) {
+  std::vector<std::string> pre = preLines("ASI", 55);
+  pre[0] = "01";  // field 2 into value slot a
+  pre[2] = " a";
+  pre[3] = "1";
+  writeTemplate("FARAPART", '3', 'S', pre);
+  test::SuiteRun result = run("RUN     FARAPART");
+  EXPECT_EQ(result.started, (Started{"KP0850", "kp0860", "kp0870"}));
+  EXPECT_TRUE(result.context.RecordSpans.empty());
 }
 
 // The summary round trip: the extraction's stand-in leaves an empty summary and comes

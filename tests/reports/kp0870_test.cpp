@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "platform/keys.h"
 #include "reports/data_sources.h"
 #include "reports/report_template.h"
+#include "reports/reports_programs.h"
 #include "support/headless_suite.h"
 
 namespace kps {
@@ -38,6 +40,7 @@ struct ItemReport {
   bool formFeeds = false;
   std::string groupField = "3";
   std::string formatSlots = "abcdefgh";  // by column A-H
+  std::string secondSortField = "0";
 
   std::vector<std::string> rpt() const {
     return {
@@ -68,8 +71,8 @@ struct ItemReport {
 
   std::vector<std::string> pre() const {
     std::vector<std::string> lines = {
-        "0111", "11", " abc", "3", "ASIS", groupField, "0", "0", "W", "", formatSlots, "8",
-        "  ab    ", "2", "aAbBcCdDeEfFgGhHi",
+        "0111", "11", " abc", "3", "ASIS", groupField, secondSortField, "0", "W", "", formatSlots,
+        "8", "  ab    ", "2", "aAbBcCdDeEfFgGhHi",
         // formats
         "\\                \\", "###.##", "#####", "######.##", "###.#", "#####", "#####", "###.#",
         // literals
@@ -354,6 +357,103 @@ TEST_F(PrintEngineTest, AnUnknownOutputStyleTakesTheErrorTrap) {
   const auto result = run("DISK", "MEN", 2);
   EXPECT_TRUE(sameProgramName(result.started.back(), "KP0000"));
   EXPECT_NE(hostFile("KPDELOG").find("KP0870"), std::string::npos);
+}
+
+// --- A sorted report read from the front end's copy -------------------------------------
+
+// The print engine as the sort step starts it, with the front end's copy of the bytes it
+// reads of each record changed first: taken away, or replaced by a copy of another span,
+// record count or file (each to be passed over for the file itself); or kept, with the
+// data file changed behind it, which shows that the report was read from the copy.
+enum class CopyChange { kTakenAway, kOtherSpan, kOtherCount, kOtherFile, kFileChangedBehind };
+
+template <CopyChange change>
+void printWithTheCopyChanged(Runtime& runtime) {
+  SharedContext& c = runtime.context();
+  const std::string file = "DATA\\KPDITEM.001";
+  const uint64_t count = c.RecordSpans.recordCount();
+  const ByteSpan span = c.RecordSpans.span();
+  switch (change) {
+    case CopyChange::kTakenAway:
+      c.RecordSpans = {};
+      break;
+    case CopyChange::kOtherSpan:
+      c.RecordSpans = RecordSpanCopy(file, 200, count, {span.begin, span.end + 1});
+      break;
+    case CopyChange::kOtherCount:
+      c.RecordSpans = RecordSpanCopy(file, 200, count - 1, span);
+      break;
+    case CopyChange::kOtherFile:
+      c.RecordSpans = RecordSpanCopy("DATA\\KPDITEM.002", 200, count, span);
+      break;
+    case CopyChange::kFileChangedBehind: {
+      DataFile items(runtime.disk(), file, dataLayout(kSalesItemLayoutNumber),
+                     RecordCounting::kWholeRecords);
+      items.read(1);
+      items.setText(1, "CHANGED");
+      items.write(1);
+      break;
+    }
+  }
+  runKp0870(runtime);
+}
+
+// The sorted report (by category, then name) through the front end's copy is the report
+// read from the file, for a template that reads fields outside its columns (the name only
+// in the selection, other fields as text in a column formula and in a variable) and for a
+// file with a trailing fragment of a record; the copy is gone once the report is done.
+TEST_F(PrintEngineTest, ASortedReportReadFromTheFrontEndsCopyIsTheReportReadFromTheFile) {
+  std::vector<Item> items;
+  for (int i = 0; i < 150; ++i)
+    items.push_back({i * 7 % 4 + 1, static_cast<double>(i % 5), 1.25 + i % 3});
+  const ItemReport sorted{.secondSortField = "1"};
+  std::vector<std::string> outsideRpt = sorted.rpt();
+  outsideRpt[5] = templateLine('H', {{2, "N"}, {10, "F5 = \"1\""}, {50, "A"}});
+  std::vector<std::string> outsidePre = sorted.pre();
+  outsidePre[15] = "#####";                              // column A's format
+  outsidePre[33] = "=0110501501";                        // column A: field 5's text = "1"
+  outsidePre[61] = "=0110601501";                        // variable C: field 6's text = "1"
+  outsidePre[85] = "#0150101101>0100301602*0000100002";  // "1" in the name and QUANTITY > 0
+  outsidePre.insert(outsidePre.end() - 1, "1");          // text constant 1
+  struct Case {
+    std::string name;
+    std::vector<std::string> rpt;
+    std::vector<std::string> pre;
+    std::string fragment;  // after the last whole record
+  };
+  const Case cases[] = {
+      {"sorted", sorted.rpt(), sorted.pre(), ""},
+      {"fields outside the columns", outsideRpt, outsidePre, ""},
+      {"trailing fragment", sorted.rpt(), sorted.pre(), "FRAGMENT " + std::string(120, 'z')},
+  };
+  const ProgramMain changed[] = {
+      &printWithTheCopyChanged<CopyChange::kTakenAway>,
+      &printWithTheCopyChanged<CopyChange::kOtherSpan>,
+      &printWithTheCopyChanged<CopyChange::kOtherCount>,
+      &printWithTheCopyChanged<CopyChange::kOtherFile>,
+      &printWithTheCopyChanged<CopyChange::kFileChangedBehind>,
+  };
+  auto sortedReport = [&](const Case& c, ProgramMain printEngine) {
+    std::filesystem::remove(suite.path("DATA/KPDITEM.001"));
+    writeItems(items);
+    const std::string file = suite.path("DATA/KPDITEM.001");
+    test::writeHostFile(file, test::readHostFile(file) + c.fragment);
+    writeTemplates(c.rpt, c.pre);
+    suite.programs.push_back({"KP0870", "print engine", ProgramKind::kSuite, printEngine});
+    suite.context.ReportRequest = "RUN   D ITEMS";
+    const auto result = suite.run("KP0850");
+    suite.programs.pop_back();
+    EXPECT_EQ(result.started, (std::vector<std::string>{"KP0850", "kp0860", "kp0870", "kp0rque"}))
+        << c.name << result.screen;
+    EXPECT_TRUE(suite.context.RecordSpans.empty()) << c.name;
+    return hostFile("DATA/ITEMS.R01");
+  };
+  for (const Case& c : cases) {
+    const std::string throughCopy = sortedReport(c, &runKp0870);
+    EXPECT_NE(throughCopy.find("\r\n149 "), std::string::npos) << c.name;  // a detail line
+    for (ProgramMain printEngine : changed)
+      EXPECT_EQ(sortedReport(c, printEngine), throughCopy) << c.name;
+  }
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/error.h"
@@ -102,6 +104,96 @@ TEST(OrderedReaderTest, ATrailingFragmentReadsAsARecordFilledWithZeroBytes) {
           EXPECT_EQ(data.record().bytes(), held);
         }
   }
+}
+
+// The front end's copy of the bytes a report reads of each record (made as it reads the
+// file for the keys, a block at a time): a sorted order takes its records from it when it
+// is a copy of that span of every record of the file as opened, with a trailing fragment
+// filled out with zero bytes; the file then is not mapped. The file is changed after the
+// copy was made, so that what is read shows where it came from. A copy of another span,
+// record count, record length or file is not used; nor in file order.
+TEST(OrderedReaderTest, ASortedOrderTakesItsRecordsFromACopyOfThisFile) {
+  test::TempDir dir;
+  HostDisk disk(dir.path(), {});
+  std::string bytes;
+  for (int r = 1; r <= 40; ++r) {
+    std::string record = "ITEM " + std::to_string(r);
+    record.resize(200, static_cast<char>('a' + r % 26));
+    bytes += record;
+  }
+  bytes += "TAIL ITEM " + std::string(100, 'x');
+  test::writeHostFile(dir.file("KPDITEM.001"), bytes);
+  bytes.resize(41 * 200, '\0');
+  const ByteSpan span{2, 30};
+  const auto copyOf = [&](std::string name, size_t length, uint64_t count, ByteSpan part) {
+    DataFile data(disk, "KPDITEM.001", dataLayout(kSalesItemLayoutNumber),
+                  RecordCounting::kNearestRecord);
+    RecordSpanCopy copy(std::move(name), length, count, part);
+    std::vector<char> block(200 * 25);
+    for (uint64_t first = 1; first <= data.recordCount(); first += 25) {
+      const uint64_t n = std::min<uint64_t>(25, data.recordCount() - first + 1);
+      data.readRecords(first, n, block.data());
+      copy.copyFrom(first, n, block.data());
+    }
+    return copy;
+  };
+  struct Case {
+    RecordSpanCopy copy;
+    bool used;
+  };
+  Case cases[] = {
+      {copyOf("KPDITEM.001", 200, 41, span), true},
+      {copyOf("KPDITEM.001", 200, 41, {2, 31}), false},
+      {copyOf("KPDITEM.001", 200, 40, span), false},
+      {copyOf("KPDITEM.001", 100, 41, span), false},
+      {copyOf("KPDITEM.002", 200, 41, span), false},
+  };
+  {
+    DataFile data(disk, "KPDITEM.001", dataLayout(kSalesItemLayoutNumber),
+                  RecordCounting::kWholeRecords);
+    data.read(3);
+    data.setText(1, "CHANGED");
+    data.write(3);
+  }
+  std::string changed = bytes;
+  changed.replace(2 * 200, 18, "CHANGED" + std::string(11, ' '));
+  // One order shorter than the stretch of positions taken together, one longer; positions
+  // far apart first (the last, then back near the start), then all of them in order.
+  std::vector<uint64_t> longer;
+  for (uint64_t i = 0; i < 40000; ++i) longer.push_back(i % 997 == 0 ? 42 : (i * 13) % 41 + 1);
+  for (const std::vector<uint64_t>& order : {std::vector<uint64_t>{41, 3, 1, 41, 40, 42}, longer})
+    for (const Case& c : cases) {
+      DataFile data(disk, "KPDITEM.001", dataLayout(kSalesItemLayoutNumber),
+                    RecordCounting::kNearestRecord);
+      const std::string& expected = c.used ? bytes : changed;
+      std::optional<OrderedReader> reader;
+      reader.emplace(data, order, 41, span, &c.copy);
+      EXPECT_EQ(reader->fromCopy(), c.used);
+      EXPECT_EQ(reader->mapped(), !c.used);
+      auto spanOf = [&](uint64_t r) {
+        return r > 41 ? std::string(span.size(), '\0') : expected.substr((r - 1) * 200 + 2, 28);
+      };
+      for (uint64_t i : {uint64_t{0}, order.size() - 1, uint64_t{1}}) {
+        reader->read(i);
+        ASSERT_EQ(data.bytes().substr(2, 28), spanOf(order[i])) << i;
+      }
+      for (uint64_t i = 0; i < order.size(); ++i) {
+        reader->read(i);
+        ASSERT_EQ(data.bytes().substr(2, 28), spanOf(order[i])) << i;
+      }
+      for (uint64_t r = 1; r <= 41; ++r) {  // record-number order, as a pass over the file
+        reader->readRecord(r);
+        EXPECT_EQ(data.bytes().substr(2, 28), spanOf(r)) << r;
+      }
+      // The current record outlives the reader's memory.
+      reader->read(1);
+      reader.reset();
+      EXPECT_EQ(data.record().bytes().substr(2, 28), spanOf(order[1]));
+      OrderedReader fileOrder(data, {}, 41, span, &c.copy);
+      EXPECT_FALSE(fileOrder.fromCopy());
+      fileOrder.read(2);
+      EXPECT_EQ(data.bytes().substr(0, 7), "CHANGED");
+    }
 }
 
 // A stretch whose reading fails leaves the current record readable (the last one read),
