@@ -384,11 +384,12 @@ class PrintEngine {
   void openRecords() {
     const ByteSpan read = reportReadSpan(report_, plan_, data_->fields());
     records_.emplace(*data_, std::move(reportOrder_), recordCount_, read, &recordSpans_);
-    compareGroupsAsWords(read.empty() ? data_->recordLength() : read.end);
+    // Records taken from the copy hold only the bytes read; the others are whole.
+    compareGroupsAsWords(records_->fromCopy() && !read.empty() ? read.end : data_->recordLength());
   }
 
   // A group field of up to 8 bytes is compared as one word when the 8 bytes from its first
-  // are bytes the report reads of a record (`readEnd`: the end of those).
+  // are bytes a record holds (`readEnd`: the end of those).
   void compareGroupsAsWords(size_t readEnd) {
     if (std::endian::native != std::endian::little || groupView_ == nullptr) return;
     if (groupSize_ > sizeof(uint64_t) || groupOffset_ + sizeof(uint64_t) > readEnd) return;
