@@ -36,6 +36,18 @@ long temporaryOwner(const std::string& entry, const std::string& base) {
   return std::stol(digits);
 }
 
+OpenMode openModeFor(TextMode mode) {
+  switch (mode) {
+    case TextMode::kOutput:
+      return OpenMode::kTruncate;
+    case TextMode::kTemporaryOutput:
+      return OpenMode::kTemporary;
+    case TextMode::kAppend:
+      break;
+  }
+  return OpenMode::kReadWrite;
+}
+
 }  // namespace
 
 void removeStaleTemporaries(Disk& disk, const std::string& dosName) {
@@ -87,8 +99,7 @@ TextFileWriter::TextFileWriter(Disk& disk, const std::string& dosName, TextMode 
                                std::source_location where)
     : name_(dosName) {
   atLocation(where, [&] {
-    file_ =
-        disk.open(dosName, mode == TextMode::kOutput ? OpenMode::kTruncate : OpenMode::kReadWrite);
+    file_ = disk.open(dosName, openModeFor(mode));
     end_ = file_->size();
   });
 }
@@ -178,7 +189,7 @@ void replaceFile(Disk& disk, const std::string& dosName,
   atLocation(where, [&] {
     try {
       {
-        auto file = disk.open(temporary, OpenMode::kTruncate);
+        auto file = disk.open(temporary, OpenMode::kTemporary);
         fill(*file);
         file->sync();
       }

@@ -32,7 +32,11 @@ class TextFileReader {
   size_t position_ = 0;
 };
 
-enum class TextMode { kOutput, kAppend };
+enum class TextMode {
+  kOutput,
+  kAppend,
+  kTemporaryOutput,  // output to a name from temporaryNameFor (OpenMode::kTemporary)
+};
 
 inline constexpr size_t kTextWriteBuffer = 64 * 1024;
 

@@ -21,6 +21,10 @@ enum class OpenMode {
   kReadOnly,   // the file must exist (53 otherwise)
   kTruncate,   // write; the file is created or emptied
   kAppend,     // write at the end only (append()); the file is created when missing
+  // Write; the file is created or emptied under a name this process made up for it (a
+  // temporary file beside another): only its directory is matched in any letter case,
+  // never the name itself.
+  kTemporary,
 };
 
 // One open file with positioned access. Reads past the end return fewer bytes.
@@ -74,6 +78,14 @@ class Disk {
   // a file this user could write in place (70 or 75 as opening it for writing would give,
   // and `from` stays), and `from` takes its permissions before the move.
   virtual void replace(const std::string& from, const std::string& to) = 0;
+  // As replace(), for a new version that was not made durable (a report, which the store
+  // can print again; never a data file). The host exchanges the two files and removes the
+  // old one, now under the name `from` (a temporary name, so that one a crash leaves
+  // there goes with the stale temporaries): a rename over an existing file would make the
+  // file system write the new file out within the rename. Any other disk renames.
+  virtual void replaceNotDurable(const std::string& from, const std::string& to) {
+    replace(from, to);
+  }
   virtual void makeDirectory(const std::string& dosName) = 0;
   // Entries of a directory in the host's directory order, without "." and "..".
   virtual std::vector<DirectoryEntry> listDirectory(const std::string& dosDirectory) = 0;
@@ -139,6 +151,7 @@ class HostDisk : public Disk {
   void remove(const std::string& dosName) override;
   void rename(const std::string& from, const std::string& to) override;
   void replace(const std::string& from, const std::string& to) override;
+  void replaceNotDurable(const std::string& from, const std::string& to) override;
   void makeDirectory(const std::string& dosName) override;
   std::vector<DirectoryEntry> listDirectory(const std::string& dosDirectory) override;
   std::vector<DirectoryEntry> listNames(const std::string& dosDirectory) override;
@@ -159,6 +172,9 @@ class HostDisk : public Disk {
   HostPathParts splitDosName(const std::string& dosName) const;
   // The host path with each component in the letter case of an existing entry.
   std::string matchedPath(const HostPathParts& parts);
+  // The host path of a temporary name: its directory matched in any letter case, the name
+  // itself as written.
+  std::string temporaryPath(const std::string& dosName);
   // The host path of a DOS name with every component as written (no letter case matching).
   std::string pathAsWritten(const std::string& dosName) const;
   // Looks at a file (stat, or lstat when `followLinks` is false) by its name as written

@@ -83,6 +83,11 @@ bool reportsEveryChange(const std::string& directory) {
 // for again and again (a program that may be installed, a new file) does not read the
 // whole directory each time: a look costs reading the watch and a status of the
 // directory, which must still be the one the names came from.
+//
+// A directory is watched only from its kSearchesBeforeWatch-th search on. A run that
+// looks in a directory once or twice (a single report) reads it each time and opens no
+// watch at all: closing the watch instance at exit waits for the kernel (several
+// milliseconds of wall time), which costs more than those few reads.
 class DirectoryNames {
  public:
   DirectoryNames() = default;
@@ -95,20 +100,13 @@ class DirectoryNames {
   // The entry of `directory` whose name matches `component` in any letter case, or the
   // component as written when there is none.
   std::string match(const std::string& directory, const std::string& component) {
-    // The watches are made at the first look: a disk that never needs one holds none.
-    if (notify_ == kNotStarted) notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (notify_ < 0) {
+    if (const Listing* kept = keptListing(directory)) return matchingName(kept->names, component);
+    if (++searches_[directory] < kSearchesBeforeWatch || !watching()) {
       std::optional<std::vector<std::string>> names = readNames(directory);
       return names ? matchingName(*names, component) : component;
     }
-    dropChanged();
     struct stat st;
     if (::stat(directory.c_str(), &st) != 0) return component;
-    auto kept = listings_.find(directory);
-    if (kept != listings_.end() && kept->second.device == st.st_dev &&
-        kept->second.inode == st.st_ino)
-      return matchingName(kept->second.names, component);
-    if (kept != listings_.end()) listings_.erase(kept);
     // Watched before it is read: a change while it is read is reported too.
     constexpr uint32_t kNameChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                       IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
@@ -129,6 +127,29 @@ class DirectoryNames {
     ino_t inode;
     std::vector<std::string> names;
   };
+
+  static constexpr int kSearchesBeforeWatch = 3;
+
+  // The names kept for `directory` when the host reported no change to it since and it is
+  // still the directory they came from; nullptr otherwise.
+  const Listing* keptListing(const std::string& directory) {
+    if (notify_ < 0) return nullptr;
+    dropChanged();
+    auto kept = listings_.find(directory);
+    if (kept == listings_.end()) return nullptr;
+    struct stat st;
+    if (::stat(directory.c_str(), &st) == 0 && kept->second.device == st.st_dev &&
+        kept->second.inode == st.st_ino)
+      return &kept->second;
+    listings_.erase(kept);
+    return nullptr;
+  }
+
+  // The watch instance, opened at the first directory to be watched.
+  bool watching() {
+    if (notify_ == kNotStarted) notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    return notify_ >= 0;
+  }
 
   // Forgets the names of every directory the host reported a change of.
   void dropChanged() {
@@ -155,6 +176,7 @@ class DirectoryNames {
   static constexpr int kNotStarted = -2;
   int notify_ = kNotStarted;  // -1: the host gives no watches, every look reads
   std::map<std::string, Listing> listings_;
+  std::map<std::string, int> searches_;  // the searches of each directory that read it
 };
 
 namespace {
@@ -346,12 +368,28 @@ bool readOnlyFile(const struct stat& st) {
   return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-// A file that exists and could not be opened for writing in place.
-void checkWritableInPlace(const std::string& path, const std::string& dosName) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return;
+// A file that exists (its status in `st`) and could not be opened for writing in place.
+bool checkWritableInPlace(const std::string& path, const std::string& dosName, struct stat& st) {
+  if (::stat(path.c_str(), &st) != 0) return false;
   if (readOnlyFile(st)) throw Error(err::kPathFileAccess, "read-only file: " + dosName);
   if (::access(path.c_str(), W_OK) != 0) throwErrno(errno, "open " + dosName);
+  return true;
+}
+
+void checkWritableInPlace(const std::string& path, const std::string& dosName) {
+  struct stat st;
+  checkWritableInPlace(path, dosName, st);
+}
+
+// Readies a new version at `fromPath` to replace the file at `toPath` (DOS name `to`) as
+// a rewrite of it: the old file must be one that could be written in place, and the new
+// one takes its permissions. True when there is an old file (its status in `st`).
+bool takeOverFile(const std::string& fromPath, const std::string& toPath, const std::string& to,
+                  struct stat& st) {
+  if (!checkWritableInPlace(toPath, to, st)) return false;
+  if (::chmod(fromPath.c_str(), st.st_mode & 07777) != 0)
+    throwErrno(errno, "keep the permissions of " + to);
+  return true;
 }
 
 }  // namespace
@@ -391,6 +429,14 @@ std::string HostDisk::matchedPath(const HostPathParts& parts) {
   for (const std::string& part : parts.components)
     path += "/" + matchComponent(*directoryNames_, path, part);
   return path;
+}
+
+std::string HostDisk::temporaryPath(const std::string& dosName) {
+  HostPathParts parts = splitDosName(dosName);
+  if (parts.components.empty()) return parts.root;
+  const std::string name = parts.components.back();
+  parts.components.pop_back();
+  return matchedPath(parts) + "/" + name;
 }
 
 std::string HostDisk::pathAsWritten(const std::string& dosName) const {
@@ -471,6 +517,7 @@ std::unique_ptr<DiskFile> HostDisk::open(const std::string& dosName, OpenMode mo
       flags |= O_RDONLY;
       break;
     case OpenMode::kTruncate:
+    case OpenMode::kTemporary:
       flags |= O_RDWR | O_CREAT | O_TRUNC;
       break;
     case OpenMode::kAppend:
@@ -486,11 +533,14 @@ std::unique_ptr<DiskFile> HostDisk::open(const std::string& dosName, OpenMode mo
   // be written (below); one about to be truncated is looked at before it is touched.
   const bool lookFirst = mode == OpenMode::kTruncate;
   if (lookFirst) checkWritableInPlace(path, dosName);
-  int fd = ::open(path.c_str(), flags & ~O_CREAT);
+  // A temporary name is this process's own: no other letter case of it is searched for,
+  // so it is created at once where its directory is as written.
+  const bool temporary = mode == OpenMode::kTemporary;
+  int fd = temporary ? ::open(path.c_str(), flags, 0666) : ::open(path.c_str(), flags & ~O_CREAT);
   const bool openedAsWritten = fd >= 0;
   if (fd < 0) {
-    path = hostPath(dosName);
-    if (writing) checkWritableInPlace(path, dosName);
+    path = temporary ? temporaryPath(dosName) : hostPath(dosName);
+    if (writing && !temporary) checkWritableInPlace(path, dosName);
     fd = ::open(path.c_str(), flags, 0666);
   }
   if (fd < 0) {
@@ -556,10 +606,26 @@ void HostDisk::rename(const std::string& from, const std::string& to) {
 void HostDisk::replace(const std::string& from, const std::string& to) {
   const std::string fromPath = hostPath(from);
   const std::string toPath = hostPath(to);
-  checkWritableInPlace(toPath, to);
   struct stat st;
-  if (::stat(toPath.c_str(), &st) == 0 && ::chmod(fromPath.c_str(), st.st_mode & 07777) != 0)
-    throwErrno(errno, "keep the permissions of " + to);
+  takeOverFile(fromPath, toPath, to, st);
+  if (::rename(fromPath.c_str(), toPath.c_str()) != 0)
+    throwErrno(errno, "rename " + from + " to " + to);
+}
+
+void HostDisk::replaceNotDurable(const std::string& from, const std::string& to) {
+  const std::string fromPath = hostPath(from);
+  const std::string toPath = hostPath(to);
+  struct stat st;
+  // Exchanged, the name `to` holds the whole old file or the whole new one at every
+  // moment, as with a rename. Where the host cannot exchange (no old file, an older
+  // kernel, a file system without it), the rename does the same.
+  if (takeOverFile(fromPath, toPath, to, st) && S_ISREG(st.st_mode) &&
+      ::renameat2(AT_FDCWD, fromPath.c_str(), AT_FDCWD, toPath.c_str(), RENAME_EXCHANGE) == 0) {
+    // The new file is in place; an old one that cannot be removed now stays under the
+    // temporary name until the stale temporaries are cleared.
+    (void)::unlink(fromPath.c_str());
+    return;
+  }
   if (::rename(fromPath.c_str(), toPath.c_str()) != 0)
     throwErrno(errno, "rename " + from + " to " + to);
 }

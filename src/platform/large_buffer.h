@@ -1,9 +1,14 @@
 #pragma once
-// A large block of memory (a data file held whole), taken from the host with its pages
-// in place at once: filling it then costs no page fault for every few kilobytes. The
-// bytes start as zero bytes.
+// A large block of memory (a data file held whole, a table of sort keys), taken from the
+// host with its pages in place ahead of its use: filling it then costs no page fault for
+// every few kilobytes. The host puts a large block's pages in place on a thread of its
+// own while the program goes on (here that costs about 0.5 ms a megabyte, which the
+// program would otherwise wait for before its first byte); the program may write the
+// block at once, a page not yet in place is put there when it is first touched. The bytes
+// start as zero bytes.
 
 #include <cstddef>
+#include <thread>
 
 namespace kps {
 
@@ -27,6 +32,7 @@ class LargeBuffer {
 
   char* data_ = nullptr;
   size_t size_ = 0;
+  std::thread placing_;  // putting the pages in place; joined before they are given back
 };
 
 }  // namespace kps

@@ -21,7 +21,8 @@ ReportOutput::ReportOutput(Runtime& runtime, std::string name, std::source_locat
   if (isPrinterName(name_)) return;
   removeStaleTemporaries(runtime_.disk(), name_);
   temporary_ = temporaryNameFor(name_);
-  writer_ = std::make_unique<TextFileWriter>(runtime_.disk(), temporary_, TextMode::kOutput, where);
+  writer_ = std::make_unique<TextFileWriter>(runtime_.disk(), temporary_,
+                                             TextMode::kTemporaryOutput, where);
 }
 
 ReportOutput::~ReportOutput() {
@@ -65,7 +66,8 @@ void ReportOutput::close(std::source_location where) {
   try {
     writer_->close(where);
     // A report written over an old one keeps its permissions (and a read-only one stays).
-    atLocation(where, [&] { runtime_.disk().replace(temporary_, name_); });
+    // It is not made durable: the store can print it again.
+    atLocation(where, [&] { runtime_.disk().replaceNotDurable(temporary_, name_); });
   } catch (...) {
     discardTemporary();
     throw;

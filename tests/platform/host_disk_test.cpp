@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -155,6 +156,29 @@ TEST_F(HostDiskTest, MapsAFileWholeOrItsFirstBytes) {
   EXPECT_THROW(file->mapWhole(big.size()), Error);
 }
 
+// A temporary name is the process's own: it is made in its directory, found in any letter
+// case, under its name as written, and emptied when it is there; a file whose name differs
+// only in letter case is not taken for it.
+TEST_F(HostDiskTest, MakesATemporaryFileUnderItsOwnName) {
+  test::writeHostFile(dir.file("Data/kpdfin.001.7.$$$"), "another file");
+  test::writeHostFile(dir.file("Data/KPDFIN.001.8.$$$"), "left by an earlier run");
+  struct Case {
+    const char* dosName;
+    std::string host;
+  };
+  const Case cases[] = {
+      {"DATA\\KPDFIN.001.7.$$$", dir.file("Data/KPDFIN.001.7.$$$")},
+      {"data\\KPDFIN.001.8.$$$", dir.file("Data/KPDFIN.001.8.$$$")},
+      {"A:SUB\\X.9.$$$", drive.file("Sub/X.9.$$$")},
+  };
+  for (const Case& c : cases) {
+    disk.open(c.dosName, OpenMode::kTemporary)->writeAt(0, "new", 3);
+    EXPECT_EQ(test::readHostFile(c.host), "new") << c.dosName;
+  }
+  EXPECT_EQ(test::readHostFile(dir.file("Data/kpdfin.001.7.$$$")), "another file");
+  EXPECT_THROW(disk.open("NODIR\\X.9.$$$", OpenMode::kTemporary), Error);
+}
+
 TEST_F(HostDiskTest, KnowsProgramsAndNamesOfTheSameFile) {
   test::writeHostFile(dir.file("RUNME"), "#!/bin/sh\n");
   ::chmod(dir.file("RUNME").c_str(), 0755);
@@ -206,10 +230,37 @@ TEST_F(HostDiskTest, OpenFilesKnowTheirSizeThroughEveryHandle) {
   EXPECT_EQ(reader->size(), 27u);
 }
 
+// The inotify instances this process holds open.
+int watchInstancesOpen() {
+  int open = 0;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ignored;
+    if (std::filesystem::read_symlink(fd.path(), ignored).string() == "anon_inode:inotify") ++open;
+  }
+  return open;
+}
+
+// A run that searches a directory once or twice (a single report) opens no watch, whose
+// close at exit would wait for the kernel; a directory searched again and again is watched.
+TEST_F(HostDiskTest, WatchesOnlyADirectorySearchedAgainAndAgain) {
+  const int before = watchInstancesOpen();
+  {
+    HostDisk fresh(dir.path(), {});
+    EXPECT_FALSE(fresh.exists("DATA\\NEWPROG"));
+    EXPECT_TRUE(fresh.exists("data\\kpdfin.001"));
+    EXPECT_EQ(watchInstancesOpen(), before);
+    EXPECT_FALSE(fresh.exists("DATA\\NEWPROG"));
+    EXPECT_EQ(watchInstancesOpen(), before + 1);
+  }
+  EXPECT_EQ(watchInstancesOpen(), before);
+}
+
 // A name looked for in any letter case is found from the directory's names as they are
 // now, whoever changed them since the last look (a program installed, a file removed, the
-// directory itself replaced).
+// directory itself replaced). The directory has been searched before, so each step finds
+// its names through a watch.
 TEST_F(HostDiskTest, NamesInAnyLetterCaseFollowEveryChangeOfTheDirectory) {
+  for (int look = 0; look < 3; ++look) EXPECT_FALSE(disk.exists("DATA\\NEWPROG"));
   struct Step {
     const char* what;
     std::function<void()> change;

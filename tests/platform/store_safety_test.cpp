@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <utility>
 
 #include "platform/disk.h"
 #include "platform/error.h"
@@ -71,6 +72,15 @@ TEST_F(StoreSafetyTest, MessagesQuotingInputAreEscapedAndCut) {
   EXPECT_EQ(printable(std::string(200, 'a'), 5), "aaaaa...");
 }
 
+// The two ways to put a new version in place: one made durable first (a data file) is
+// renamed over the old one, one that was not (a report) is exchanged with it; both keep
+// the same rules.
+using Replacement = void (Disk::*)(const std::string& from, const std::string& to);
+const std::pair<const char*, Replacement> kReplacements[] = {
+    {"replace", &Disk::replace},
+    {"replaceNotDurable", &Disk::replaceNotDurable},
+};
+
 TEST_F(StoreSafetyTest, AReadOnlyFileIsNeitherWrittenInPlaceNorReplaced) {
   test::writeHostFile(dir.file("RO.TXT"), "old");
   test::writeHostFile(dir.file("NEW.TMP"), "new");
@@ -79,24 +89,44 @@ TEST_F(StoreSafetyTest, AReadOnlyFileIsNeitherWrittenInPlaceNorReplaced) {
   EXPECT_EQ(errorOf([&] { disk.open("RO.TXT", OpenMode::kTruncate); }), err::kPathFileAccess);
   EXPECT_EQ(errorOf([&] { disk.open("RO.TXT", OpenMode::kAppend); }), err::kPathFileAccess);
   EXPECT_EQ(errorOf([&] { disk.open("RO.TXT", OpenMode::kReadOnly); }), 0);
-  EXPECT_EQ(errorOf([&] { disk.replace("NEW.TMP", "RO.TXT"); }), err::kPathFileAccess);
-  EXPECT_EQ(test::readHostFile(dir.file("RO.TXT")), "old");
-  EXPECT_EQ(modeOf(dir.file("RO.TXT")), 0444u);
-  EXPECT_TRUE(test::hostFileExists(dir.file("NEW.TMP")));  // the caller removes it
+  for (const auto& [how, replacement] : kReplacements) {
+    EXPECT_EQ(errorOf([&] { (disk.*replacement)("NEW.TMP", "RO.TXT"); }), err::kPathFileAccess)
+        << how;
+    EXPECT_EQ(test::readHostFile(dir.file("RO.TXT")), "old") << how;
+    EXPECT_EQ(modeOf(dir.file("RO.TXT")), 0444u) << how;
+    EXPECT_TRUE(test::hostFileExists(dir.file("NEW.TMP"))) << how;  // the caller removes it
+  }
 }
 
 TEST_F(StoreSafetyTest, AReplacedFileKeepsItsPermissions) {
-  test::writeHostFile(dir.file("KEEP.TXT"), "old");
-  ASSERT_EQ(::chmod(dir.file("KEEP.TXT").c_str(), 0640), 0);
+  for (const auto& [how, replacement] : kReplacements) {
+    test::writeHostFile(dir.file("KEEP.TXT"), "old");
+    ASSERT_EQ(::chmod(dir.file("KEEP.TXT").c_str(), 0640), 0);
+    test::writeHostFile(dir.file("NEW.TMP"), "new");
+    ASSERT_EQ(::chmod(dir.file("NEW.TMP").c_str(), 0666), 0);
+    (disk.*replacement)("NEW.TMP", "keep.txt");
+    EXPECT_EQ(test::readHostFile(dir.file("KEEP.TXT")), "new") << how;
+    EXPECT_EQ(modeOf(dir.file("KEEP.TXT")), 0640u) << how;
+    EXPECT_FALSE(test::hostFileExists(dir.file("NEW.TMP"))) << how;
+    // A file that is new takes the temporary file's.
+    test::writeHostFile(dir.file("NEW.TMP"), "first");
+    (disk.*replacement)("NEW.TMP", "FRESH.TXT");
+    EXPECT_EQ(test::readHostFile(dir.file("FRESH.TXT")), "first") << how;
+    EXPECT_FALSE(test::hostFileExists(dir.file("NEW.TMP"))) << how;
+    ::unlink(dir.file("FRESH.TXT").c_str());
+  }
+}
+
+// A directory under the name is not a file to replace: both stay as they were.
+TEST_F(StoreSafetyTest, ADirectoryIsNotReplacedByAFile) {
+  ASSERT_EQ(::mkdir(dir.file("SUB").c_str(), 0777), 0);
+  test::writeHostFile(dir.file("SUB/INSIDE"), "kept");
   test::writeHostFile(dir.file("NEW.TMP"), "new");
-  ASSERT_EQ(::chmod(dir.file("NEW.TMP").c_str(), 0666), 0);
-  disk.replace("NEW.TMP", "KEEP.TXT");
-  EXPECT_EQ(test::readHostFile(dir.file("KEEP.TXT")), "new");
-  EXPECT_EQ(modeOf(dir.file("KEEP.TXT")), 0640u);
-  // A file that is new takes the temporary file's.
-  test::writeHostFile(dir.file("NEW.TMP"), "first");
-  disk.replace("NEW.TMP", "FRESH.TXT");
-  EXPECT_EQ(test::readHostFile(dir.file("FRESH.TXT")), "first");
+  for (const auto& [how, replacement] : kReplacements) {
+    EXPECT_NE(errorOf([&] { (disk.*replacement)("NEW.TMP", "SUB"); }), 0) << how;
+    EXPECT_EQ(test::readHostFile(dir.file("SUB/INSIDE")), "kept") << how;
+    EXPECT_EQ(test::readHostFile(dir.file("NEW.TMP")), "new") << how;
+  }
 }
 
 TEST_F(StoreSafetyTest, HostFilesAreReadWithinALimitAndOnlyWhenRegular) {

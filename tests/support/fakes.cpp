@@ -91,7 +91,7 @@ std::unique_ptr<DiskFile> FaultDisk::open(const std::string& name, OpenMode mode
   auto inner = DiskWrapper::open(name, mode);
   if (!existed)
     log_.push_back("create " + name);
-  else if (mode == OpenMode::kTruncate)
+  else if (mode == OpenMode::kTruncate || mode == OpenMode::kTemporary)
     log_.push_back("truncate " + name);
   else
     log_.push_back("open " + name);
