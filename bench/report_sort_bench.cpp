@@ -3,8 +3,10 @@
 // `sort --parallel=1` of the same keys written one per line, in the same run. The keys
 // sort writes are checked against the order found here. Two files: named items (names of
 // words, categories at random: keys that vary in more than 64 bits) and numbered items
-// ("ITEM" and six digits, categories in runs, as the report bench has them: 46 bits).
-// The key building is also set beside a read(2) loop over the file in 256 KiB blocks.
+// ("ITEM" and six digits, categories in runs, as the report bench has them). The keys
+// are given up to the sort, as the sort step gives them. The key building is also set
+// beside a read(2) loop over the file in 256 KiB blocks, and the sorting beside
+// std::sort of as many 64-bit words (one a key, its bytes folded).
 //
 //   report_sort_bench [records]      (default: 1000000)
 //
@@ -18,9 +20,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
@@ -125,30 +129,50 @@ double seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+SortKeyTable buildKeys(Disk& disk) {
+  DataFile file = openDataSource(disk, kSalesItemSource, "", "001", RecordCounting::kNearestRecord);
+  PreprocessedTemplate pre;
+  pre.fieldKinds = "ASISIIII";
+  pre.sortFields = {3, 1, 0};
+  return buildSortKeys(file, SortKeyBuilder(pre, file), [] {});
+}
+
 struct Sorted {
-  SortKeyTable keys;
   std::vector<int32_t> order;
   double buildSeconds = 0;
   double sortSeconds = 0;
 };
 
-// What the front end and the sort step do: one key per record, then the order.
+// What the front end and the sort step do: one key per record, then the order, the keys
+// given up to the sort as the sort step gives them.
 Sorted buildAndSort(Disk& disk) {
   auto start = std::chrono::steady_clock::now();
-  DataFile file = openDataSource(disk, kSalesItemSource, "", "001", RecordCounting::kNearestRecord);
-  PreprocessedTemplate pre;
-  pre.fieldKinds = "ASISIIII";
-  pre.sortFields = {3, 1, 0};
-  const size_t count = file.recordCount();
+  SortKeyTable keys = buildKeys(disk);
+  const size_t count = keys.size() - 1;
   Sorted result;
-  result.keys = buildSortKeys(file, SortKeyBuilder(pre, file), [] {});
   result.order.resize(count + 1);
   std::iota(result.order.begin(), result.order.end(), 0);
   result.buildSeconds = seconds(start);
   start = std::chrono::steady_clock::now();
-  sortRecordOrder(result.keys, result.order, count);
+  sortRecordOrder(std::move(keys), result.order, count);
   result.sortSeconds = seconds(start);
   return result;
+}
+
+// One 64-bit word a key (its bytes folded), for std::sort as the floor of a sort of words.
+std::vector<uint64_t> wordsOfKeys(const SortKeyTable& keys) {
+  std::vector<uint64_t> words(keys.size() - 1);
+  for (size_t r = 1; r < keys.size(); ++r) {
+    const std::string_view key = keys[r];
+    uint64_t word = 0;
+    for (size_t at = 0; at + 8 <= key.size(); at += 8) {
+      uint64_t part;
+      std::memcpy(&part, key.data() + at, sizeof part);
+      word = std::rotl(word, 13) ^ part;
+    }
+    words[r - 1] = word;
+  }
+  return words;
 }
 
 // Both sides run on one CPU (sort inherits the affinity), so that they meet the same
@@ -176,6 +200,9 @@ bool runFile(const char* title, size_t records, ItemMaker makeItem) {
   std::vector<double> building;
   std::vector<double> sorting;
   std::vector<double> reading;
+  std::vector<double> wordSorting;
+  const SortKeyTable keys = buildKeys(disk);
+  const std::vector<uint64_t> words = wordsOfKeys(keys);
   Sorted sorted;
   for (int i = 0; i < kRuns; ++i) {
     auto start = std::chrono::steady_clock::now();
@@ -189,13 +216,17 @@ bool runFile(const char* title, size_t records, ItemMaker makeItem) {
     oursCpu.push_back(cpuSeconds() - cpu);
     building.push_back(sorted.buildSeconds);
     sorting.push_back(sorted.sortSeconds);
+    std::vector<uint64_t> unsorted = words;
+    start = std::chrono::steady_clock::now();
+    std::sort(unsorted.begin(), unsorted.end());  // the floor of the sort
+    wordSorting.push_back(seconds(start));
   }
 
   const std::string keysPath = (dir / "keys.txt").string();
   const std::string outPath = (dir / "sorted.txt").string();
   {
-    std::ofstream keys(keysPath, std::ios::binary);
-    for (size_t r = 1; r <= records; ++r) keys << sorted.keys[r] << '\n';
+    std::ofstream out(keysPath, std::ios::binary);
+    for (size_t r = 1; r <= records; ++r) out << keys[r] << '\n';
   }
   const std::string command = "LC_ALL=C sort --parallel=1 " + keysPath + " -o " + outPath;
   std::vector<double> floor;
@@ -215,7 +246,7 @@ bool runFile(const char* title, size_t records, ItemMaker makeItem) {
   std::string line;
   for (size_t i = 1; i <= records; ++i) {
     std::getline(check, line);
-    if (line != sorted.keys[static_cast<size_t>(sorted.order[i])]) {
+    if (line != keys[static_cast<size_t>(sorted.order[i])]) {
       std::fprintf(stderr, "%s: order differs from sort's at line %zu\n", title, i);
       return false;
     }
@@ -226,12 +257,16 @@ bool runFile(const char* title, size_t records, ItemMaker makeItem) {
   const double b = bench::median(floor);
   const double read = bench::median(reading);
   const double build = bench::median(building);
-  std::printf("%s: %zu records, keys of %zu bytes\n", title, records, sorted.keys.width());
+  std::printf("%s: %zu records, keys of %zu bytes\n", title, records, keys.width());
   std::printf("  keys + sort (median of %d)     %7.1f ms\n", kRuns, 1000 * a);
   std::printf("    building the keys            %7.1f ms  (%.2fx the read(2) floor)\n",
               1000 * build, build / read);
-  std::printf("    sorting them                 %7.1f ms\n", 1000 * bench::median(sorting));
+  const double sort = bench::median(sorting);
+  const double wordSort = bench::median(wordSorting);
+  std::printf("    sorting them                 %7.1f ms  (%.2fx std::sort of a word a key)\n",
+              1000 * sort, sort / wordSort);
   std::printf("  read(2) floor, 256 KiB blocks  %7.1f ms\n", 1000 * read);
+  std::printf("  std::sort of a 64-bit word a key %5.1f ms\n", 1000 * wordSort);
   std::printf("  LC_ALL=C sort --parallel=1     %7.1f ms\n", 1000 * b);
   std::printf("  ratio sort / ours              %7.2f (target >= 3)\n", b / a);
   std::printf("  CPU seconds: ours %.3f, sort %.3f, ratio %.2f\n", bench::median(oursCpu),

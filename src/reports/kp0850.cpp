@@ -14,7 +14,7 @@
 // of request.
 
 #include <new>
-#include <numeric>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -193,8 +193,9 @@ class ReportFrontEnd {
     if (count > static_cast<uint64_t>(SharedContext::kMaxSortCount))
       throw Error(err::kOutOfMemory, data.name() + ": too many records to sort");
     context.SortCount = static_cast<int32_t>(count);
-    context.RecordOrder.resize(count + 1);
-    std::iota(context.RecordOrder.begin(), context.RecordOrder.end(), 0);
+    // The entries 0 to count written once, with no zero fill before.
+    const std::ranges::iota_view<int32_t, int32_t> entries(0, static_cast<int32_t>(count) + 1);
+    context.RecordOrder.assign(entries.begin(), entries.end());
     context.RecordSpans = {};  // an earlier report's goes before this one's is made
     RecordSpanCopy copy = spansForPrintEngine(preprocessed, data);
     RecordBlockUser copyBlock;

@@ -331,12 +331,13 @@ class PrintEngine {
     fields_.emplace(*data_);
     fileRecords_ = data_->recordCount();
     reportOrder_.clear();
-    if (context_.SortCount > 0) {
-      // Entries 1 to SortCount (entry 0 is not used).
+    if (context_.SortCount > 0 && !context_.RecordOrder.empty()) {
+      // Entries 1 to SortCount (entry 0 is not used), taken in one allocation.
       const auto& entries = context_.RecordOrder;
       const size_t last =
           std::min<size_t>(static_cast<size_t>(context_.SortCount), entries.size() - 1);
-      for (size_t i = 1; i <= last; ++i) reportOrder_.push_back(static_cast<uint64_t>(entries[i]));
+      reportOrder_.assign(entries.begin() + 1,
+                          entries.begin() + 1 + static_cast<std::ptrdiff_t>(last));
     }
     // The front end's copy of the bytes read of each record is this program's now: it goes
     // when the report is done, however it ends.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -55,13 +56,16 @@ void writeSixDigits(char* out, uint32_t value) {
   writeFourDigits(out + 2, value % 10000);
 }
 
+void invertNumericPart(char* out) {
+  for (size_t i = 0; i < kNumericKeyPartLength; ++i) out[i] = static_cast<char>(~out[i]);
+}
+
 // The 13 characters of the sign and last 12 digits of the whole part.
 void writeNumericPart(char* out, uint64_t last12, bool negative) {
   out[0] = negative ? '-' : '0';
   writeSixDigits(out + 1, static_cast<uint32_t>(last12 / 1'000'000));
   writeSixDigits(out + 7, static_cast<uint32_t>(last12 % 1'000'000));
-  if (negative)  // 255 minus each code
-    for (size_t i = 0; i < kNumericKeyPartLength; ++i) out[i] = static_cast<char>(~out[i]);
+  if (negative) invertNumericPart(out);  // 255 minus each code
 }
 
 // The 13 characters of a value already multiplied by 1000.
@@ -73,11 +77,18 @@ void writeNumericPart(char* out, double timesThousand, bool negative) {
   writeNumericPart(out, last12, negative);
 }
 
-// An integer field's part: its value times 1000 is exact in a single, so it is taken in
-// integer arithmetic.
+// An integer field's part: its value times 1000 is exact in a single and at most
+// 32,768,000, so the 12 digits are four zeros, the five digits of the value and three
+// zeros.
 void writeIntegerPart(char* out, int16_t value) {
-  const auto magnitude = static_cast<uint64_t>(std::abs(int32_t{value}));
-  writeNumericPart(out, magnitude * 1000, value < 0);
+  const auto magnitude = static_cast<uint32_t>(std::abs(int32_t{value}));
+  std::memcpy(out, "0000000000000", kNumericKeyPartLength);
+  out[5] = static_cast<char>('0' + magnitude / 10000);
+  writeFourDigits(out + 6, magnitude % 10000);
+  if (value < 0) {
+    out[0] = '-';
+    invertNumericPart(out);
+  }
 }
 
 constexpr size_t kRecordNumberPartLength = 5;
@@ -168,17 +179,17 @@ SortKeyTable buildSortKeys(DataFile& file, const SortKeyBuilder& builder,
 
 namespace {
 
-// The sort works on the bits in which the keys differ. Every key has the same length;
-// a bit that has one value in all keys cannot change the order, so it is left out.
-// When the varying bits of a key fit in 64, they make its code, in key order (a number
-// that compares as the keys do), and the codes are sorted with their places by radix
-// sorts, which keep equal codes in their places (sortOneWordCodes). Otherwise, or when
-// codes and places are too wide for that, the code is the bytes that vary, as big-endian
-// words; each entry carries up to the first four words of it
-// and its place before sorting. A most-significant-byte-first radix sort splits the
-// entries by their leading bytes; each part small enough is finished by a comparison sort
-// on the whole code and then the place, which makes the order total: equal keys keep
-// their places.
+// The sort works on what varies among the keys. Every key has the same length; a byte
+// that has one value in all keys cannot change the order, so it is left out, and a byte
+// that varies is a digit of as many values as there are from its least value to its
+// greatest. These digits make the key's code, one number in mixed radix that compares
+// as the keys do. When the codes fit in 64 bits, they are sorted with their places by
+// radix sorts, which keep equal codes in their places (sortOneWordCodes). Otherwise, or
+// when codes and places are too wide for that, the code is the bytes that vary, as
+// big-endian words; each entry carries up to the first four words of it and its place
+// before sorting. A most-significant-byte-first radix sort splits the entries by their
+// leading bytes; each part small enough is finished by a comparison sort on the whole
+// code and then the place, which makes the order total: equal keys keep their places.
 
 // Keys of one width back to back: key i (from 0) at data + i x width. `spare`, when not
 // nullptr, is `data` itself, given up by a caller that has no further use for the keys:
@@ -190,62 +201,133 @@ struct KeyBlock {
   const char* key(size_t i) const { return data + i * width; }
 };
 
-// A key byte that varies, and what of it enters the code: its varying bits (the byte's
-// bits under the mask, in their order) or the whole byte, by the byte's value.
-struct VaryingByte {
-  size_t position;
-  unsigned bits;
-  std::array<uint8_t, 256> compressed;
+// The least and the greatest value of each key byte: a byte whose two are equal does
+// not vary.
+struct KeyByteRanges {
+  std::vector<uint8_t> lowest;
+  std::vector<uint8_t> highest;
+  bool varies(size_t j) const { return lowest[j] != highest[j]; }
 };
 
-// The bits of each key byte in which some key differs from the first (0 for a byte that
-// does not vary), found eight bytes at a time.
-std::vector<unsigned> varyingMasks(const KeyBlock& keys, size_t count) {
-  const size_t length = keys.width;
-  const size_t words = length / 8;
-  const char* first = keys.key(0);
-  std::vector<uint64_t> differs(words + 1, 0);
-  for (size_t i = 1; i < count; ++i) {
-    const char* key = keys.key(i);
-    for (size_t w = 0; w < words; ++w) {
-      uint64_t a;
-      uint64_t b;
-      std::memcpy(&a, key + 8 * w, 8);
-      std::memcpy(&b, first + 8 * w, 8);
-      differs[w] |= a ^ b;
-    }
-    for (size_t j = 8 * words; j < length; ++j)
-      differs[words] |= static_cast<uint64_t>(static_cast<unsigned char>(key[j] ^ first[j]))
-                        << 8 * (j - 8 * words);
-  }
-  std::vector<unsigned> masks(length);
-  for (size_t j = 0; j < length; ++j) {
-    // Byte j % 8 of a word as memcpy loaded it (the tail is kept little-endian).
-    const size_t shift = j >= 8 * words || std::endian::native == std::endian::little
-                             ? 8 * (j % 8)
-                             : 56 - 8 * (j % 8);
-    masks[j] = static_cast<unsigned>(differs[j / 8] >> shift) & 255u;
-  }
-  return masks;
+// Sixteen key bytes at a time, in the compiler's own vector type (no instruction set is
+// assumed).
+using ByteLanes = unsigned char __attribute__((vector_size(16)));
+constexpr size_t kLanes = sizeof(ByteLanes);
+
+ByteLanes loadLanes(const void* bytes) {
+  ByteLanes lanes;
+  std::memcpy(&lanes, bytes, sizeof lanes);
+  return lanes;
 }
 
-// The bytes that vary, each with its varying bits.
-std::vector<VaryingByte> varyingBytes(const std::vector<unsigned>& masks) {
-  std::vector<VaryingByte> varying;
-  for (size_t j = 0; j < masks.size(); ++j) {
-    const unsigned mask = masks[j];
-    if (mask == 0) continue;
-    VaryingByte& byte = varying.emplace_back();
-    byte.position = j;
-    byte.bits = static_cast<unsigned>(std::popcount(mask));
-    for (unsigned value = 0; value < 256; ++value) {
-      unsigned code = 0;
-      for (unsigned bit = 8; bit-- > 0;)
-        if (mask >> bit & 1u) code = code << 1 | (value >> bit & 1u);
-      byte.compressed[value] = static_cast<uint8_t>(code);
+void storeLanes(void* bytes, ByteLanes lanes) {
+  std::memcpy(bytes, &lanes, sizeof lanes);
+}
+
+// Lane by lane, a where `pick` is set, else b.
+ByteLanes pickLanes(ByteLanes pick, ByteLanes a, ByteLanes b) {
+  return b ^ ((a ^ b) & pick);
+}
+
+// Folds the Chunks runs of 16 bytes at `starts` of every key into the ranges, the
+// running least and greatest values held in registers.
+template <size_t Chunks>
+void includeLanes(KeyByteRanges& ranges, const KeyBlock& keys, size_t count, const size_t* starts) {
+  std::array<ByteLanes, Chunks> lowest;
+  std::array<ByteLanes, Chunks> highest;
+  for (size_t c = 0; c < Chunks; ++c) {
+    lowest[c] = loadLanes(ranges.lowest.data() + starts[c]);
+    highest[c] = loadLanes(ranges.highest.data() + starts[c]);
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const char* key = keys.key(i);
+    for (size_t c = 0; c < Chunks; ++c) {
+      const ByteLanes lanes = loadLanes(key + starts[c]);
+      lowest[c] = pickLanes((ByteLanes)(lanes < lowest[c]), lanes, lowest[c]);
+      highest[c] = pickLanes((ByteLanes)(lanes > highest[c]), lanes, highest[c]);
     }
   }
-  return varying;
+  for (size_t c = 0; c < Chunks; ++c) {
+    storeLanes(ranges.lowest.data() + starts[c], lowest[c]);
+    storeLanes(ranges.highest.data() + starts[c], highest[c]);
+  }
+}
+
+// The byte ranges of the keys, found by reading them all: sixteen bytes at a time, the
+// last run ending with the key (it may overlap the one before), up to four runs in one
+// sweep over the keys.
+KeyByteRanges byteRangesOf(const KeyBlock& keys, size_t count) {
+  const size_t width = keys.width;
+  const char* first = keys.key(0);
+  KeyByteRanges ranges{std::vector<uint8_t>(first, first + width),
+                       std::vector<uint8_t>(first, first + width)};
+  if (width < kLanes) {
+    for (size_t i = 1; i < count; ++i)
+      for (size_t j = 0; j < width; ++j) {
+        const auto byte = static_cast<uint8_t>(keys.key(i)[j]);
+        ranges.lowest[j] = std::min(ranges.lowest[j], byte);
+        ranges.highest[j] = std::max(ranges.highest[j], byte);
+      }
+    return ranges;
+  }
+  std::vector<size_t> starts;
+  for (size_t start = 0; start < width; start += kLanes)
+    starts.push_back(std::min(start, width - kLanes));
+  for (size_t c = 0; c < starts.size(); c += 4) {
+    const size_t* at = starts.data() + c;
+    switch (std::min<size_t>(starts.size() - c, 4)) {
+      case 1:
+        includeLanes<1>(ranges, keys, count, at);
+        break;
+      case 2:
+        includeLanes<2>(ranges, keys, count, at);
+        break;
+      case 3:
+        includeLanes<3>(ranges, keys, count, at);
+        break;
+      default:
+        includeLanes<4>(ranges, keys, count, at);
+    }
+  }
+  return ranges;
+}
+
+// A key byte that varies and the weight of its digit: the number of codes the bytes
+// after it make.
+struct CodeDigit {
+  size_t position;
+  uint64_t weight;
+};
+
+// The code of a key is the sum over its varying bytes of (byte - least value) x weight,
+// taken as the sum of byte x weight less `bias` (the sum of the least values' parts).
+struct KeyCode {
+  std::vector<CodeDigit> digits;  // in key order
+  uint64_t bias = 0;
+  unsigned bits = 0;  // of the greatest code
+};
+
+// Empty when the codes need more than 64 bits.
+std::optional<KeyCode> oneWordCode(const KeyByteRanges& profile) {
+  std::vector<size_t> varying;
+  uint64_t codes = 1;
+  for (size_t j = 0; j < profile.lowest.size(); ++j) {
+    if (!profile.varies(j)) continue;
+    varying.push_back(j);
+    const uint64_t values = uint64_t{profile.highest[j]} - profile.lowest[j] + 1;
+    if (__builtin_mul_overflow(codes, values, &codes)) return std::nullopt;
+  }
+  KeyCode code;
+  code.bits = static_cast<unsigned>(std::bit_width(codes - 1));
+  code.digits.resize(varying.size());
+  uint64_t weight = 1;
+  for (size_t k = varying.size(); k-- > 0;) {
+    const size_t j = varying[k];
+    code.digits[k] = {j, weight};
+    code.bias += profile.lowest[j] * weight;
+    weight *= uint64_t{profile.highest[j]} - profile.lowest[j] + 1;
+  }
+  return code;
 }
 
 // Runs of consecutive bytes that vary, copied in one piece: key bytes from..from+length-1
@@ -256,11 +338,11 @@ struct ByteRun {
   size_t length;
 };
 
-std::vector<ByteRun> varyingRuns(const std::vector<unsigned>& masks) {
+std::vector<ByteRun> varyingRuns(const KeyByteRanges& profile) {
   std::vector<ByteRun> runs;
   size_t to = 0;
-  for (size_t j = 0; j < masks.size(); ++j) {
-    if (masks[j] == 0) continue;
+  for (size_t j = 0; j < profile.lowest.size(); ++j) {
+    if (!profile.varies(j)) continue;
     if (!runs.empty() && runs.back().from + runs.back().length == j)
       ++runs.back().length;
     else
@@ -277,22 +359,21 @@ uint64_t bigEndianWord(const char* bytes) {
   return word;
 }
 
-size_t codeBits(const std::vector<VaryingByte>& varying) {
-  size_t bits = 0;
-  for (const VaryingByte& byte : varying) bits += byte.bits;
-  return bits;
-}
-
 // One-word codes are sorted as words that also carry the entry's place in their lowest
-// bits: such words are all different and their order is the order of (code, place), so
-// any sort of them is a stable sort of the codes. When code and place do not fit in 64
-// bits together, the leading bits of the code are taken off first: one pass spreads the
+// bits: such words are all different and their order is the order of (code, place).
+// When both fit in 64 bits, a least-significant-digit-first radix sort orders the words
+// by their code digits alone (the places start in order and each pass keeps it within
+// equal digits); the digits' counts are taken as the codes are made, and the last pass
+// puts the entries straight into the order. When code and place do not fit in 64 bits
+// together, the leading bits of the code are taken off first: one pass spreads the
 // entries into buckets by their leading digit, in place order; what is left of each code
 // and the place then fit in one word, and each bucket, small enough to stay in the cache
 // for the usual keys, is sorted on its own.
 
-// Leading digits of this many bits at least (when the code has them): 2,048 buckets
-// spread into at once stay within the cache's reach.
+// Digits of at most this many bits: 2,048 buckets written into at once stay within the
+// cache's reach.
+constexpr unsigned kRadixDigitBits = 11;
+// Leading digits of this many bits at least (when the code has them).
 constexpr unsigned kLeadingDigitBits = 11;
 // Codes whose leading digit would need more bits are sorted as packed bytes.
 constexpr unsigned kMaxLeadingDigitBits = 16;
@@ -337,38 +418,122 @@ void radixSortWords(uint64_t* words, uint64_t* spare, size_t n, unsigned lowBit,
   if (from != words) std::memcpy(words, from, n * sizeof(uint64_t));
 }
 
-// The code of key i: its varying bits in key order.
-uint64_t keyCode(const char* key, const std::vector<VaryingByte>& varying) {
-  uint64_t code = 0;
-  for (const VaryingByte& byte : varying)
-    code = code << byte.bits | byte.compressed[static_cast<unsigned char>(key[byte.position])];
-  return code;
+uint64_t keyCode(const char* key, const KeyCode& code) {
+  uint64_t sum = 0;
+  for (const CodeDigit& digit : code.digits)
+    sum += static_cast<unsigned char>(key[digit.position]) * digit.weight;
+  return sum - code.bias;  // exact: the difference fits, whatever the sum wrapped
+}
+
+// What entry i of the order becomes once sorted: the entry that was at place p (from 0).
+// While the order is 1, 2, 3 ... (as the front end hands it over), that is p + 1, and no
+// copy of the order is kept.
+class PlacedEntries {
+ public:
+  PlacedEntries(const std::vector<int32_t>& order, size_t count) {
+    for (size_t i = 1; i <= count; ++i)
+      if (order[i] != static_cast<int32_t>(i)) {
+        was_.assign(order.begin() + 1, order.begin() + 1 + static_cast<std::ptrdiff_t>(count));
+        break;
+      }
+  }
+  int32_t operator()(uint64_t place) const {
+    return was_.empty() ? static_cast<int32_t>(place + 1) : was_[place];
+  }
+
+ private:
+  std::vector<int32_t> was_;
+};
+
+// Two tables of count words for the sort: over keys given up when they are at least as
+// wide (word i is written over the first bytes of key i, which has been read, and the
+// second table only once every key is read), else their own.
+class WordTables {
+ public:
+  WordTables(const KeyBlock& keys, size_t count)
+      : own_(keys.spare != nullptr && keys.width >= 2 * sizeof(uint64_t)
+                 ? 0
+                 : 2 * count * sizeof(uint64_t)),
+        first_(reinterpret_cast<uint64_t*>(own_ ? own_.data() : keys.spare)),
+        count_(count) {}
+  uint64_t* first() const { return first_; }
+  uint64_t* second() const { return first_ + count_; }
+
+ private:
+  LargeBuffer own_;
+  uint64_t* first_;
+  size_t count_;
+};
+
+// Code and place in one word, sorted by an LSD radix sort on the code's digits.
+void sortCodesWithPlaces(const KeyBlock& keys, const KeyCode& code, unsigned placeBits,
+                         std::vector<int32_t>& order, size_t count) {
+  const unsigned passes = (code.bits + kRadixDigitBits - 1) / kRadixDigitBits;
+  const unsigned digitBits = (code.bits + passes - 1) / passes;
+  const size_t buckets = size_t{1} << digitBits;
+  const uint64_t digitMask = buckets - 1;
+  const uint64_t placeMask = placeBits == 0 ? 0 : ~uint64_t{0} >> (64 - placeBits);
+  const PlacedEntries placed(order, count);
+  const WordTables tables(keys, count);
+  uint64_t* from = tables.first();
+  uint64_t* to = tables.second();
+  std::vector<uint32_t> counts(passes * buckets, 0);
+  for (size_t i = 0; i < count; ++i) {
+    const uint64_t c = keyCode(keys.key(i), code);
+    from[i] = c << placeBits | i;
+    for (unsigned p = 0; p < passes; ++p) ++counts[p * buckets + (c >> p * digitBits & digitMask)];
+  }
+  // The passes whose digit is not the same in every word.
+  std::vector<unsigned> run;
+  for (unsigned p = 0; p < passes; ++p) {
+    uint32_t* next = counts.data() + p * buckets;
+    if (next[from[0] >> (placeBits + p * digitBits) & digitMask] == count) continue;
+    run.push_back(p);
+    uint32_t sum = 0;
+    for (size_t b = 0; b < buckets; ++b) sum += std::exchange(next[b], sum);
+  }
+  int32_t* entries = order.data() + 1;
+  for (size_t k = 0; k < run.size(); ++k) {
+    uint32_t* next = counts.data() + run[k] * buckets;
+    const unsigned shift = placeBits + run[k] * digitBits;
+    if (k + 1 < run.size()) {
+      for (size_t i = 0; i < count; ++i) to[next[from[i] >> shift & digitMask]++] = from[i];
+      std::swap(from, to);
+    } else {
+      for (size_t i = 0; i < count; ++i)
+        entries[next[from[i] >> shift & digitMask]++] = placed(from[i] & placeMask);
+      return;
+    }
+  }
+  for (size_t i = 0; i < count; ++i) entries[i] = placed(from[i] & placeMask);
 }
 
 // False when code and place need a leading digit of more than kMaxLeadingDigitBits.
-bool sortOneWordCodes(const KeyBlock& keys, const std::vector<VaryingByte>& varying, unsigned bits,
-                      std::vector<int32_t>& order, size_t count) {
+bool sortOneWordCodes(const KeyBlock& keys, const KeyCode& code, std::vector<int32_t>& order,
+                      size_t count) {
+  const unsigned bits = code.bits;
   const auto placeBits = static_cast<unsigned>(std::bit_width(count - 1));
-  const unsigned needed = bits + placeBits > 64 ? bits + placeBits - 64 : 0;
+  if (bits + placeBits <= 64) {
+    sortCodesWithPlaces(keys, code, placeBits, order, count);
+    return true;
+  }
+  const unsigned needed = bits + placeBits - 64;
   if (needed > kMaxLeadingDigitBits) return false;
   const unsigned leadingBits = std::max(needed, std::min(bits, kLeadingDigitBits));
   const unsigned restBits = bits - leadingBits;
   const uint64_t restMask = restBits == 0 ? 0 : ~uint64_t{0} >> (64 - restBits);
   const uint64_t placeMask = ~uint64_t{0} >> (64 - placeBits);
-  // Two tables of count words: the codes, then the words bucket by bucket; once spread,
-  // the codes' table is the buckets' spare room, and at the end the new order's. Keys
-  // given up hold both when they are at least as wide: code i is written over the first
-  // bytes of key i, which has been read, and the words only once every code is taken.
-  const size_t tableBytes = 2 * count * sizeof(uint64_t);
-  const bool overKeys = keys.spare != nullptr && keys.width >= 2 * sizeof(uint64_t);
-  LargeBuffer tables(overKeys ? 0 : tableBytes);
-  auto* codes = reinterpret_cast<uint64_t*>(overKeys ? keys.spare : tables.data());
-  uint64_t* words = codes + count;
+  // The codes, then the words bucket by bucket; once spread, the codes' table is the
+  // buckets' spare room.
+  const PlacedEntries placed(order, count);
+  const WordTables tables(keys, count);
+  uint64_t* codes = tables.first();
+  uint64_t* words = tables.second();
   std::vector<uint32_t> next((size_t{1} << leadingBits) + 1, 0);
   for (size_t i = 0; i < count; ++i) {
-    const uint64_t code = keyCode(keys.key(i), varying);
-    codes[i] = code;
-    ++next[(code >> restBits) + 1];
+    const uint64_t c = keyCode(keys.key(i), code);
+    codes[i] = c;
+    ++next[(c >> restBits) + 1];
   }
   std::partial_sum(next.begin(), next.end(), next.begin());
   const std::vector<uint32_t> bucketStarts = next;
@@ -382,9 +547,7 @@ bool sortOneWordCodes(const KeyBlock& keys, const std::vector<VaryingByte>& vary
       if (n > 1)
         radixSortWords(words + first, codes + first, n, placeBits, placeBits + restBits, counts);
     }
-  auto* sorted = reinterpret_cast<int32_t*>(codes);
-  for (size_t i = 0; i < count; ++i) sorted[i] = order[1 + (words[i] & placeMask)];
-  std::memcpy(order.data() + 1, sorted, count * sizeof(int32_t));
+  for (size_t i = 0; i < count; ++i) order[i + 1] = placed(words[i] & placeMask);
   return true;
 }
 
@@ -508,18 +671,17 @@ class PackedSorter {
   std::vector<uint32_t> next_ = std::vector<uint32_t>(size_t{1} << 16);
 };
 
-// Keys of the same length: sorted on the bits in which they differ. When those fit in
+// Keys of the same length: sorted on what varies among them. When their codes fit in
 // one word, by the radix sort of one-word codes; else on the whole bytes that differ (on
 // byte boundaries the leading bytes make good radix digits).
 void sortSameLength(const KeyBlock& keys, std::vector<int32_t>& order, size_t count) {
-  const std::vector<unsigned> masks = varyingMasks(keys, count);
-  const std::vector<VaryingByte> varying = varyingBytes(masks);
-  const size_t bits = codeBits(varying);
-  if (bits == 0) return;  // all keys equal: the order stays
-  if (bits <= 64 && sortOneWordCodes(keys, varying, static_cast<unsigned>(bits), order, count))
-    return;
-  const std::vector<ByteRun> runs = varyingRuns(masks);
-  const size_t bytes = varying.size();
+  const KeyByteRanges profile = byteRangesOf(keys, count);
+  size_t bytes = 0;
+  for (size_t j = 0; j < keys.width; ++j) bytes += profile.varies(j);
+  if (bytes == 0) return;  // all keys equal: the order stays
+  const std::optional<KeyCode> code = oneWordCode(profile);
+  if (code && sortOneWordCodes(keys, *code, order, count)) return;
+  const std::vector<ByteRun> runs = varyingRuns(profile);
   switch (std::min<size_t>((bytes + 7) / 8, 4)) {
     case 2:  // more than 64 bits: at least two words
       return PackedSorter<2>(keys, runs, bytes, count).sort(order);

@@ -176,6 +176,50 @@ TEST(SortKeyTest, AgreesWithAStableSortOnKeysOfOneWordCodes) {
   }
 }
 
+// Keys of high bytes, each taking many values: the codes come near 64 bits, and the sum
+// that makes them passes 64 bits before the least values are taken off. With few entries
+// code and place share a word; with more, the leading digit is spread first.
+TEST(SortKeyTest, AgreesWithAStableSortOnCodesNearSixtyFourBits) {
+  std::mt19937 random(16);
+  for (size_t count : {2u, 3u, 50u, 3'000u, 40'000u}) {
+    std::vector<std::string> keys;
+    for (size_t i = 0; i < count; ++i) {
+      std::string key = "K";
+      for (size_t j = 0; j < 16; ++j) key += static_cast<char>(0xf0 + random() % (j == 0 ? 8 : 16));
+      if (i % 7 == 0 && i > 0) key = keys[i - 1];  // some equal keys
+      keys.push_back(key);
+    }
+    EXPECT_EQ(sortedOrder(keys), stableSortedOrder(keys)) << count;
+  }
+}
+
+// An order that is not 1, 2, 3 ... as it comes in (a context from outside): each entry
+// moves with its key.
+TEST(SortKeyTest, AnOrderGivenInAnyArrangementIsCarriedAlong) {
+  std::mt19937 random(17);
+  for (size_t count : {40u, 5'000u}) {
+    std::vector<std::string> keys = {""};
+    for (size_t i = 0; i < count; ++i)
+      keys.push_back("ITEM " + std::to_string(100 + random() % 300));
+    std::vector<int32_t> order(count + 1);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin() + 1, order.end(), random);
+    std::vector<int32_t> expected(count);
+    std::iota(expected.begin(), expected.end(), 1);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](int32_t a, int32_t b) { return keys[a] < keys[b]; });
+    for (int32_t& entry : expected) entry = order[static_cast<size_t>(entry)];
+    for (const bool givenUp : {false, true}) {
+      std::vector<int32_t> sorted = order;
+      if (givenUp)
+        sortRecordOrder(SortKeyTable(keys), sorted, count);
+      else
+        sortRecordOrder(static_cast<const SortKeyTable&>(SortKeyTable(keys)), sorted, count);
+      EXPECT_EQ(std::vector<int32_t>(sorted.begin() + 1, sorted.end()), expected) << count;
+    }
+  }
+}
+
 // Keys built from a sales item file: category (integer field 3) then name (text field 1).
 TEST(SortKeyTest, BuildsKeysFromTheTemplatesSortFieldsAndKinds) {
   test::TempDir dir;
