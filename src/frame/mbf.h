@@ -91,8 +91,18 @@ double decode(const unsigned char* bytes) {
 
 }  // namespace detail
 
+// A single as one 32-bit word (the exponent its top byte, the sign bit 23), moved into a
+// double's bits without a branch: E = 0 clears them all.
 inline double decodeSingle(const unsigned char* bytes) {
-  return detail::decode<kSingleSize, 23>(bytes);
+  using detail::kBias, detail::kHostBias, detail::kHostFractionBits;
+  const std::uint32_t word = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
+                             std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
+  const std::uint32_t exponent = word >> 24;
+  const std::uint64_t sign = std::uint64_t{word & 0x800000u} << 40;
+  const std::uint64_t mantissa = std::uint64_t{word & 0x7FFFFFu} << (kHostFractionBits - 23);
+  const std::uint64_t hostExponent = std::uint64_t{exponent} - kBias + kHostBias;
+  const std::uint64_t bits = sign | (hostExponent << kHostFractionBits) | mantissa;
+  return std::bit_cast<double>(exponent == 0 ? 0 : bits);
 }
 
 inline double decodeDouble(const unsigned char* bytes) {

@@ -18,6 +18,12 @@ inline void checkField(size_t recordSize, size_t offset, size_t width) {
   if (offset + width > recordSize) throwFieldOutside(recordSize, offset, width);
 }
 
+// A 16-bit little-endian integer at `bytes` (2 bytes), for readers that placed their
+// fields once and read them from many records.
+inline int16_t decodeInteger(const unsigned char* bytes) {
+  return static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | bytes[1] << 8));
+}
+
 // Read-only field views over record bytes held elsewhere (a record file's block buffer,
 // or a Record); the bytes must outlive the view.
 class RecordView {
@@ -36,9 +42,7 @@ class RecordView {
   }
   int16_t integer(size_t offset) const {
     checkField(bytes_.size(), offset, 2);
-    auto low = static_cast<uint16_t>(static_cast<unsigned char>(bytes_[offset]));
-    auto high = static_cast<uint16_t>(static_cast<unsigned char>(bytes_[offset + 1]));
-    return static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8)));
+    return decodeInteger(unsignedBytes() + offset);
   }
   double single(size_t offset) const {
     checkField(bytes_.size(), offset, mbf::kSingleSize);

@@ -156,6 +156,13 @@ void TextFileWriter::writeOut(std::string_view bytes) {
   end_ += bytes.size();
 }
 
+void TextFileWriter::writePending(std::source_location where) {
+  orClose(where, [&] {
+    writeOut(pending_);
+    pending_.clear();
+  });
+}
+
 void TextFileWriter::close(std::source_location where) {
   orClose(where, [&] { writeOut(pending_); });
   pending_.clear();

@@ -61,9 +61,21 @@ class TextFileWriter {
     }
     writeLineOut(text, where);
   }
+  // A line appended in place to what is pending, for a writer of millions of lines that
+  // builds each one straight into the buffer: the text goes onto the end of the string
+  // lineInPlace() returns, and endLineInPlace() ends it with CR LF (the buffer is put on
+  // the disk once it is full, so it may hold one line more than its size). After a
+  // failure the string is a scratch one whose text is never written.
+  std::string& lineInPlace() { return file_ ? pending_ : discarded_; }
+  void endLineInPlace(std::source_location where = std::source_location::current()) {
+    if (!file_) return discarded_.clear();
+    pending_.append("\r\n", 2);
+    if (pending_.size() >= kTextWriteBuffer) writePending(where);
+  }
   void close(std::source_location where = std::source_location::current());
 
  private:
+  void writePending(std::source_location where);
   void writeLineOut(std::string_view text, std::source_location where);
   void put(std::string_view text);
   void writeOut(std::string_view bytes);
@@ -75,6 +87,7 @@ class TextFileWriter {
   std::unique_ptr<DiskFile> file_;
   uint64_t end_ = 0;
   std::string pending_;
+  std::string discarded_;  // lines built in place after a failure
 };
 
 // All lines of a text file (53 when it does not exist).

@@ -8,8 +8,10 @@
 // F1 aborts the report between any two lines.
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,9 +20,12 @@
 
 #include "calendar/dates.h"
 #include "calendar/postdate.h"
+#include "frame/mbf.h"
 #include "frame/numeric_value.h"
 #include "frame/output_format.h"
+#include "frame/record.h"
 #include "frame/record_file.h"
+#include "frame/record_layout.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
 #include "frame/setup_files.h"
@@ -57,7 +62,7 @@ constexpr std::string_view kAfterRecordNumber = "   ";
 // keyboard's live source is polled for F1 as often.
 constexpr auto kProgressInterval = std::chrono::milliseconds(20);
 constexpr auto kLiveKeyInterval = std::chrono::milliseconds(5);
-constexpr uint64_t kClockEvery = 64;  // records between two looks at the clock
+constexpr uint64_t kClockEvery = 256;  // records (and lines) between two looks at the clock
 
 constexpr int kProgressRow = 14;
 constexpr std::string_view kPrintingReport = "Printing report...";
@@ -116,13 +121,67 @@ struct SlotField {
   bool numeric = false;  // kind N, I, S or D in line 5
 };
 
+// The value slots of the current record filled from its bytes, the fields sorted by how
+// they are stored so that each list reads one kind. Every field lies inside the record
+// (the field map sees to that), so none is checked again per record. A slot that two
+// fields fill keeps the later field's value, as when the fields are read in field order.
+class SlotLoader {
+ public:
+  void add(const FieldView& view, double* slot) {
+    for (std::vector<Read>* list : {&singles_, &integers_, &doubles_, &texts_})
+      std::erase_if(*list, [&](const Read& read) { return read.slot == slot; });
+    Read read{view.offset, view.size, slot};
+    switch (view.kind) {
+      case 'S':
+        return singles_.push_back(read);
+      case 'I':
+        return integers_.push_back(read);
+      case 'D':
+        return doubles_.push_back(read);
+      default:
+        return texts_.push_back(read);  // a numeric text, or a text read as one
+    }
+  }
+
+  void load(std::string_view record) const {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(record.data());
+    for (const Read& read : singles_) *read.slot = mbf::decodeSingle(bytes + read.offset);
+    for (const Read& read : integers_) *read.slot = decodeInteger(bytes + read.offset);
+    for (const Read& read : doubles_) *read.slot = mbf::decodeDouble(bytes + read.offset);
+    for (const Read& read : texts_)
+      *read.slot = numericTextValue(record.substr(read.offset, read.size));
+  }
+
+ private:
+  struct Read {
+    size_t offset = 0;
+    size_t size = 0;
+    double* slot = nullptr;
+  };
+  std::vector<Read> singles_;
+  std::vector<Read> integers_;
+  std::vector<Read> doubles_;
+  std::vector<Read> texts_;
+};
+
 // One column of the print line with everything its text needs, found once: its format
 // slot (0: it prints nothing), the format template and its sole field when it has one,
 // and the literal after it.
+enum class Printed : uint8_t {
+  kNothing,     // no format slot
+  kNumber,      // a slot that only ever holds a number, through a one-field template
+  kRecordText,  // the record's field, through a one-field text template
+  kSlot,        // whatever the slot holds, printed by the column's kind
+};
+
 struct LineItem {
+  Printed print = Printed::kNothing;
+  const double* number = nullptr;  // kNumber: the slot's number
   int formatSlot = 0;
   int totalSlot = 0;
-  bool asText = false;  // a column of kind A
+  bool asText = false;      // a column of kind A
+  bool fromRecord = false;  // the slot's text is the record's field (`field`; null: empty)
+  const FieldView* field = nullptr;
   std::string_view format;
   std::optional<NumberFieldShape> numberShape;
   std::optional<size_t> textWidth;
@@ -295,6 +354,8 @@ class PrintEngine {
       slotFields_.push_back({view, p.valueSlot(f), isNumericKind(p.fieldKind(f))});
     }
     slots_.assign(static_cast<size_t>(p.valueSlotCount) + 1, 0);
+    for (const SlotField& f : slotFields_)
+      if (f.numeric) slotLoader_.add(*f.view, &slots_[static_cast<size_t>(f.slot)]);
     groupFieldTotals_ = slots_;
     reportFieldTotals_ = slots_;
     columnValues_.texts.assign(static_cast<size_t>(p.formatSlotCount) + 1, 0.0);
@@ -307,9 +368,14 @@ class PrintEngine {
     textConstants_.insert(textConstants_.end(), p.textConstants.begin(), p.textConstants.end());
     groupField_ = p.sortFields[0];
     groupView_ = data_->fields().find(groupField_);
+    if (groupView_ != nullptr) {  // inside the record, as every field of the map
+      groupOffset_ = groupView_->offset;
+      groupSize_ = groupView_->size;
+    }
     buildFormulas();
+    textsInRecord_ = PreparedColumns::soleTextSlots(columns_);
     columnsOfRecord_ = PreparedColumns(columns_, plan_.totalSlotCount > 0, !report_.summaryOnly,
-                                       &*fields_, columnValues_);
+                                       &*fields_, columnValues_, textsInRecord_);
     buildLineItems();
     openRecords();
   }
@@ -319,10 +385,21 @@ class PrintEngine {
   void openRecords() {
     const ByteSpan read = reportReadSpan(report_, plan_, data_->fields());
     records_.emplace(*data_, std::move(reportOrder_), recordCount_, read, &recordSpans_);
+    // Records taken from the copy hold only the bytes read; the others are whole.
+    compareGroupsAsWords(records_->fromCopy() && !read.empty() ? read.end : data_->recordLength());
+  }
+
+  // A group field of up to 8 bytes is compared as one word when the 8 bytes from its first
+  // are bytes a record holds (`readEnd`: the end of those).
+  void compareGroupsAsWords(size_t readEnd) {
+    if (std::endian::native != std::endian::little || groupView_ == nullptr) return;
+    if (groupSize_ > sizeof(uint64_t) || groupOffset_ + sizeof(uint64_t) > readEnd) return;
+    groupWordMask_ = ~uint64_t{0} >> (8 * (sizeof(uint64_t) - groupSize_));
   }
 
   void buildLineItems() {
     firstLiteral_ = literal(plan_.printLineFirstLiteral);
+    afterRecordNumber_ = std::string(kAfterRecordNumber) + std::string(firstLiteral_);
     lineItems_.clear();
     for (const PrintItem& printed : plan_.printLine) {
       LineItem& item = lineItems_.emplace_back();
@@ -337,6 +414,30 @@ class PrintEngine {
       item.asText = defined >= 0 && columns_[static_cast<size_t>(defined)].kind == 'A';
       item.numberShape = soleNumberField(item.format);
       item.textWidth = soleTextField(item.format);
+      takeTextFromRecord(item);
+      item.print = printedAs(item);
+    }
+  }
+
+  Printed printedAs(LineItem& item) {
+    if (item.fromRecord)
+      return item.asText && item.textWidth ? Printed::kRecordText : Printed::kSlot;
+    if (item.asText || !item.numberShape) return Printed::kSlot;
+    if (!PreparedColumns::holdsNumbersOnly(columns_, item.formatSlot)) return Printed::kSlot;
+    item.number = std::get_if<double>(&columnValues_.texts[static_cast<size_t>(item.formatSlot)]);
+    return item.number != nullptr ? Printed::kNumber : Printed::kSlot;
+  }
+
+  // A slot that only a text column writes is printed from the record's field itself: the
+  // text is not copied into the slot and out again for every line.
+  void takeTextFromRecord(LineItem& item) const {
+    if (std::find(textsInRecord_.begin(), textsInRecord_.end(), item.formatSlot) ==
+        textsInRecord_.end())
+      return;
+    for (const ColumnDefinition& column : columns_) {
+      if (column.kind != 'A' || column.formatSlot != item.formatSlot) continue;
+      item.fromRecord = true;
+      item.field = data_->fields().find(column.field);
     }
   }
 
@@ -363,13 +464,6 @@ class PrintEngine {
   void addFieldValues(std::vector<double>& totals) const {
     for (const SlotField& f : slotFields_) {
       if (f.numeric) totals[static_cast<size_t>(f.slot)] += data_->number(*f.view);
-    }
-  }
-
-  void loadValueSlots() {
-    const RecordView record = data_->current();
-    for (const SlotField& f : slotFields_) {
-      if (f.numeric) slots_[static_cast<size_t>(f.slot)] = DataFile::numberIn(record, *f.view);
     }
   }
 
@@ -400,9 +494,17 @@ class PrintEngine {
     }
   }
 
-  std::string_view groupBytes() const {
-    if (groupView_ == nullptr) return {};
-    return data_->bytes().substr(groupView_->offset, groupView_->size);
+  std::string_view groupBytes() const { return groupBytesOf(data_->bytes()); }
+  // The group field's bytes as one word, the bytes after it masked off (groupWordMask_ 0:
+  // compared byte by byte).
+  uint64_t groupWordOf(const char* bytes) const {
+    if (groupWordMask_ == 0) return 0;
+    uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return word & groupWordMask_;
+  }
+  std::string_view groupBytesOf(std::string_view record) const {
+    return std::string_view(record.data() + groupOffset_, groupSize_);
   }
 
   // --- Printing ------------------------------------------------------------------------
@@ -411,6 +513,7 @@ class PrintEngine {
 
   void printReport() {
     setUpPitch();
+    buildPageLines();
     showReportMessage(runtime_, kPrintingReport);
     pageHeading();
     columnHeadings();
@@ -440,10 +543,21 @@ class PrintEngine {
     if (headingE_.size() > keep) headingE_.resize(keep);
   }
 
+  // The lines every page repeats, laid out once.
+  void buildPageLines() {
+    recordHeadingD_ = "RECORD" + headingD_;
+    recordHeadingE_ = "NUMBER" + headingE_;
+    const auto ruleWidth = static_cast<size_t>(std::max(plan_.lineWidth - 1, 0));
+    headingRule_.assign(kHeadingWidth, '-');
+    dashRule_.assign(ruleWidth, '-');
+    equalsRule_.assign(ruleWidth, '=');
+  }
+
   void printRecord(uint64_t i, uint64_t lines) {
-    checkAbortKey(i);
-    if (progressDue(i)) showProgress(i + 1, lines);
-    const uint64_t r = records_->recordNumber(i);
+    if (i % kClockEvery == 0 || keysScripted_) {
+      checkAbortKey(i);
+      if (progressDue(i)) showProgress(i + 1, lines);
+    }
     records_->read(i);
     if (++counter_ > kPageLimit) {
       endPage();
@@ -451,12 +565,14 @@ class PrintEngine {
       columnHeadings();
       ++counter_;
     }
-    loadValueSlots();
+    // Valid until another record is read (a group pass).
+    const std::string_view record = data_->bytes();
+    slotLoader_.load(record);
     if (!selection_->selects()) {
       --counter_;
       return;
     }
-    if (groupField_ != 0) checkGroup(i);
+    if (groupField_ != 0) checkGroup(i, groupBytesOf(record));
     variables_->compute(followsClosedGroup_);
     followsClosedGroup_ = false;
     columnsOfRecord_.compute();
@@ -464,7 +580,7 @@ class PrintEngine {
       --counter_;
       return;
     }
-    detailLine(r);
+    detailLine(records_->recordNumber(i));
   }
 
   void pageHeading() {
@@ -475,7 +591,7 @@ class PrintEngine {
     const std::string number = std::to_string(page_ % 1000);
     place(heading_[0], 129, std::string(3 - number.size(), '0') + number);
     for (const std::string& heading : heading_) line(heading);
-    line(std::string(kHeadingWidth, '-'));
+    line(headingRule_);
   }
 
   void columnHeadings() {
@@ -489,34 +605,68 @@ class PrintEngine {
     }
     output_->write(normalCode_);
     if (wide_) output_->write(condensedCode_);
-    line("RECORD" + headingD_);
-    line("NUMBER" + headingE_);
-    rule('=');
+    line(recordHeadingD_);
+    line(recordHeadingE_);
+    line(equalsRule_);
   }
 
   void endPage() {
-    if (standard() && report_.formFeedEachPage) line(std::string(1, kFormFeed));
+    if (standard() && report_.formFeedEachPage) line(std::string_view(&kFormFeed, 1));
   }
 
-  void rule(char c) { line(std::string(static_cast<size_t>(std::max(plan_.lineWidth - 1, 0)), c)); }
+  void rule(char c) { line(c == '-' ? dashRule_ : equalsRule_); }
 
+  // Built where the output keeps it, as the last step before it is written: F1 is looked
+  // for first, and a line that fails midway is taken back.
   void detailLine(uint64_t r) {
-    text_.clear();
-    if (standard()) {
-      appendNumberField(text_, static_cast<double>(r), kRecordNumberShape);
-      text_ += kAfterRecordNumber;
+    checkAbortKey(linesWritten_++);
+    std::string& out = output_->lineInPlace();
+    const size_t begin = out.size();
+    try {
+      if (standard()) appendNumberField(out, static_cast<double>(r), kRecordNumberShape);
+      appendDetailColumns(out, standard() ? afterRecordNumber_ : firstLiteral_);
+    } catch (...) {
+      out.resize(begin);
+      throw;
     }
-    appendPrintLine(nullptr);
-    line(text_);
+    output_->endLineInPlace();
   }
 
-  // The print line: the first literal, then each column's text (or total) with its
-  // format template and the literal after it. `totals` null: the columns' texts.
-  void appendPrintLine(const std::vector<double>* totals) {
-    text_ += firstLiteral_;
+  // The print line of a record after `first` (the first literal, after what follows the
+  // record number when it has one), then each column's text with its format template and
+  // the literal after it.
+  void appendDetailColumns(std::string& out, std::string_view first) const {
+    out += first;
     for (const LineItem& item : lineItems_) {
-      if (item.formatSlot != 0) appendColumn(item, totals);
-      text_ += item.literal;
+      switch (item.print) {
+        case Printed::kNothing:
+          break;
+        case Printed::kNumber:
+          appendNumberField(out, *item.number, *item.numberShape);
+          break;
+        case Printed::kRecordText:
+          appendTextField(out, recordText(item), *item.textWidth);
+          break;
+        case Printed::kSlot:
+          appendColumn(out, item);
+          break;
+      }
+      if (!item.literal.empty()) out += item.literal;
+    }
+  }
+
+  // A total line: each column that has a total slot prints its total, any other as many
+  // spaces as its format template has characters.
+  void appendTotalColumns(std::string& out, const std::vector<double>& totals) const {
+    out += firstLiteral_;
+    for (const LineItem& item : lineItems_) {
+      if (item.formatSlot != 0) {
+        if (plan_.totalSlotCount > 0 && item.totalSlot > 0)
+          appendFormatted(out, item, totals[static_cast<size_t>(item.totalSlot)]);
+        else
+          out.append(item.format.size(), ' ');
+      }
+      out += item.literal;
     }
   }
 
@@ -529,46 +679,55 @@ class PrintEngine {
     return slot >= 1 && static_cast<size_t>(slot) <= plan_.formats.size();
   }
 
-  void appendColumn(const LineItem& item, const std::vector<double>* totals) {
-    if (totals != nullptr) {
-      if (plan_.totalSlotCount > 0 && item.totalSlot > 0)
-        appendFormatted(item, (*totals)[static_cast<size_t>(item.totalSlot)]);
-      else
-        text_.append(item.format.size(), ' ');
-      return;
-    }
+  // A column's text as its slot holds it, a number or a text, printed by the column's kind.
+  void appendColumn(std::string& out, const LineItem& item) const {
+    if (item.fromRecord) return appendRecordText(out, item);
     const FormatValue& value = columnValues_.texts[static_cast<size_t>(item.formatSlot)];
     if (item.asText == std::holds_alternative<std::string>(value))
-      appendFormatted(item, value);
+      appendFormatted(out, item, value);
     else if (item.asText)
-      appendFormatted(item, numberToText(std::get<double>(value)));
+      appendFormatted(out, item, numberToText(std::get<double>(value)));
     else
-      appendFormatted(item, leadingNumber(std::get<std::string>(value)));
+      appendFormatted(out, item, leadingNumber(std::get<std::string>(value)));
+  }
+
+  std::string_view recordText(const LineItem& item) const {
+    if (item.field == nullptr) return {};
+    return data_->bytes().substr(item.field->offset, item.field->size);
+  }
+
+  // A slot whose text is the record's field, as appendColumn() prints a slot's text.
+  void appendRecordText(std::string& out, const LineItem& item) const {
+    const std::string_view text = recordText(item);
+    if (!item.asText) return appendFormatted(out, item, leadingNumber(text));
+    if (item.textWidth) return appendTextField(out, text, *item.textWidth);
+    appendFormatted(out, item, std::string(text));
   }
 
   // One value through the column's format template straight onto the line; through a
   // template of one field without reading the template again.
-  void appendFormatted(const LineItem& item, const FormatValue& value) {
+  static void appendFormatted(std::string& out, const LineItem& item, const FormatValue& value) {
     if (const double* number = std::get_if<double>(&value); number != nullptr) {
-      if (item.numberShape) return appendNumberField(text_, *number, *item.numberShape);
+      if (item.numberShape) return appendNumberField(out, *number, *item.numberShape);
     } else if (item.textWidth) {
-      return appendTextField(text_, std::get<std::string>(value), *item.textWidth);
+      return appendTextField(out, std::get<std::string>(value), *item.textWidth);
     }
-    appendUsing(text_, item.format, std::span<const FormatValue>(&value, 1));
+    appendUsing(out, item.format, std::span<const FormatValue>(&value, 1));
   }
 
   void totalLine(std::string_view prefix, const std::vector<double>& totals) {
     text_.assign(prefix);
-    appendPrintLine(&totals);
+    appendTotalColumns(text_, totals);
     line(text_);
   }
 
   // --- Groups --------------------------------------------------------------------------
 
-  void checkGroup(uint64_t i) {
+  void checkGroup(uint64_t i, std::string_view bytes) {
     const bool firstLine = counter_ == kFirstLineOfPage;
-    const std::string_view bytes = groupBytes();
-    const bool sameGroup = hasGroup_ && sameBytes(bytes, previousGroupBytes_);
+    const bool sameGroup =
+        hasGroup_ && (groupWordMask_ != 0 ? groupWordOf(bytes.data()) == previousGroupWord_
+                                          : sameBytes(bytes, previousGroupBytes_));
     if (sameGroup && !firstLine) return;
     if (hasGroup_ && !sameGroup) closeGroup(firstLine, false);
     groupLabel(i);
@@ -602,19 +761,32 @@ class PrintEngine {
       records_->read(i);
     }
     previousGroupBytes_ = groupBytes();
+    previousGroupWord_ = groupWordOf(data_->bytes().data() + groupOffset_);
     labelLine(label, continued ? kContinued : " ");
     previousLabel_ = label;
     hasGroup_ = true;
   }
 
-  std::string labelText() const {
+  // A number's text is kept for the next label: a group is labelled again on each page.
+  std::string labelText() {
     if (!isNumericKind(plan_.fieldKind(groupField_))) return std::string(groupBytes());
-    return numberToText(slots_[static_cast<size_t>(plan_.valueSlot(groupField_))]);
+    const double number = slots_[static_cast<size_t>(plan_.valueSlot(groupField_))];
+    if (!labelNumber_ ||
+        std::bit_cast<uint64_t>(*labelNumber_) != std::bit_cast<uint64_t>(number)) {
+      labelNumber_ = number;
+      labelNumberText_ = numberToText(number);
+    }
+    return labelNumberText_;
   }
 
   void labelLine(std::string_view label, std::string_view suffix) {
     ++counter_;
-    line(report_.groupLabel + " [" + std::string(label) + "]  " + std::string(suffix));
+    text_.assign(report_.groupLabel);
+    text_ += " [";
+    text_ += label;
+    text_ += "]  ";
+    text_ += suffix;
+    line(text_);
   }
 
   void grandTotalBlock() {
@@ -725,6 +897,11 @@ class PrintEngine {
   std::array<std::string, 3> heading_;
   std::string headingD_;
   std::string headingE_;
+  std::string recordHeadingD_;  // the column headings of style "S", with their prefixes
+  std::string recordHeadingE_;
+  std::string headingRule_;  // under the page heading
+  std::string dashRule_;     // the rules of W - 1 characters
+  std::string equalsRule_;
   bool wide_ = true;
 
   std::optional<DataFile> data_;
@@ -735,6 +912,7 @@ class PrintEngine {
   std::optional<OrderedReader> records_;
 
   std::vector<SlotField> slotFields_;
+  SlotLoader slotLoader_;  // slotFields_ into slots_
   std::vector<double> slots_;
   std::vector<double> groupFieldTotals_;
   std::vector<double> reportFieldTotals_;
@@ -745,11 +923,15 @@ class PrintEngine {
   std::vector<ColumnDefinition> columns_;
   std::vector<int> columnOf_;  // by column letter: index into columns_, or -1
   ColumnValues columnValues_;
+  std::vector<int> textsInRecord_;   // format slots printed from the record's field
   PreparedColumns columnsOfRecord_;  // columns_ into columnValues_
   std::string_view firstLiteral_;
+  std::string afterRecordNumber_;  // the spaces after a record number and the first literal
   std::vector<LineItem> lineItems_;
   int groupField_ = 0;
   const FieldView* groupView_ = nullptr;  // the group field, when the data source has it
+  size_t groupOffset_ = 0;                // its bytes in a record (none without it)
+  size_t groupSize_ = 0;
 
   int page_ = 0;
   int counter_ = 0;
@@ -757,7 +939,11 @@ class PrintEngine {
   bool hasGroup_ = false;
   bool followsClosedGroup_ = false;
   std::string previousGroupBytes_;
+  uint64_t groupWordMask_ = 0;  // the group field's bytes in a word (see groupWordOf())
+  uint64_t previousGroupWord_ = 0;
   std::string previousLabel_;
+  std::optional<double> labelNumber_;  // the number labelNumberText_ was written for
+  std::string labelNumberText_;
   std::string text_;
   uint64_t linesWritten_ = 0;
   bool keysScripted_ = false;

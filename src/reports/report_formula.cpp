@@ -1,5 +1,6 @@
 #include "reports/report_formula.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -211,17 +212,60 @@ PreparedFormula::PreparedFormula(const CompiledFormula& formula, const FormulaDa
       instructions_.size() == 1 && isNumber(instructions_[0].a) && isNumber(instructions_[0].b);
   if (!oneNumericStep_) return;
   const PreparedInstruction& only = instructions_[0];
-  static constexpr double kZero = 0;
   auto numberRead = [](const PreparedOperand& o) {
-    return o.kind == PreparedOperand::Kind::kZero ? &kZero : o.number;
+    return o.kind == PreparedOperand::Kind::kZero ? &kNoNumber : o.number;
   };
-  if (std::string_view("+*/~$%=<>").find(only.operation) != std::string_view::npos) {
-    numericStep_ = only.operation;
+  static constexpr std::string_view kSteps = " +*/~$%=<>";
+  const size_t step = kSteps.find(only.operation);
+  if (step != std::string_view::npos && step > 0) {
     stepA_ = numberRead(only.a);
     stepB_ = numberRead(only.b);
-    negatedA_ = only.a.kind == PreparedOperand::Kind::kNumber && only.a.negated;
-    negatedB_ = only.b.kind == PreparedOperand::Kind::kNumber && only.b.negated;
+    evaluator_ = evaluatorOf(static_cast<Step>(step),
+                             only.a.kind == PreparedOperand::Kind::kNumber && only.a.negated,
+                             only.b.kind == PreparedOperand::Kind::kNumber && only.b.negated);
   }
+}
+
+template <PreparedFormula::Step kStep, bool kNegatedA, bool kNegatedB>
+double PreparedFormula::evaluateStep(const PreparedFormula& formula) {
+  if constexpr (kStep == Step::kInstructions) return evaluateInstructions(formula);
+  const double a = kNegatedA ? -*formula.stepA_ : *formula.stepA_;
+  const double b = kNegatedB ? -*formula.stepB_ : *formula.stepB_;
+  double value = 0;
+  if constexpr (kStep == Step::kAdd) {
+    value = a + b;
+  } else if constexpr (kStep == Step::kMultiply) {
+    value = a * b;
+  } else if constexpr (kStep == Step::kDivide) {
+    value = b == 0 ? 0 : a / b;
+  } else if constexpr (kStep == Step::kDiffers) {
+    return a < b || a > b ? -1 : 0;
+  } else if constexpr (kStep == Step::kAtLeast) {
+    return a < b ? 0 : -1;
+  } else if constexpr (kStep == Step::kAtMost) {
+    return a > b ? 0 : -1;
+  } else if constexpr (kStep == Step::kEquals) {
+    return a < b || a > b ? 0 : -1;
+  } else if constexpr (kStep == Step::kBelow) {
+    return a < b ? -1 : 0;
+  } else {
+    return a > b ? -1 : 0;
+  }
+  if (!(std::fabs(value) <= std::numeric_limits<float>::max())) checkSingleRange(value);
+  return value;
+}
+
+// The evaluators by step and signs: index step * 4 + (A negated) * 2 + (B negated).
+template <size_t... kIndex>
+constexpr std::array<PreparedFormula::Evaluator, sizeof...(kIndex)> PreparedFormula::evaluators(
+    std::index_sequence<kIndex...>) {
+  return {&evaluateStep<static_cast<Step>(kIndex / 4), (kIndex & 2) != 0, (kIndex & 1) != 0>...};
+}
+
+PreparedFormula::Evaluator PreparedFormula::evaluatorOf(Step step, bool negatedA, bool negatedB) {
+  static constexpr auto kEvaluators =
+      evaluators(std::make_index_sequence<4 * (static_cast<size_t>(Step::kAbove) + 1)>());
+  return kEvaluators[4 * static_cast<size_t>(step) + (negatedA ? 2 : 0) + (negatedB ? 1 : 0)];
 }
 
 void PreparedFormula::checkSingleRange(double value) {
@@ -363,10 +407,53 @@ void computeColumns(std::span<const ColumnDefinition> columns, bool templateHasT
   }
 }
 
+namespace {
+
+// The format slots each kind 'A' or computed column writes, with how many write each.
+std::vector<int> writersBySlot(std::span<const ColumnDefinition> columns) {
+  std::vector<int> writers;
+  for (const ColumnDefinition& column : columns) {
+    if (column.kind != 'A' && !isComputed(column.kind)) continue;
+    if (column.formatSlot < 0) continue;
+    const auto slot = static_cast<size_t>(column.formatSlot);
+    if (writers.size() <= slot) writers.resize(slot + 1, 0);
+    ++writers[slot];
+  }
+  return writers;
+}
+
+bool writtenOnlyBy(const std::vector<int>& writers, int slot) {
+  return slot >= 0 && static_cast<size_t>(slot) < writers.size() &&
+         writers[static_cast<size_t>(slot)] == 1;
+}
+
+}  // namespace
+
+std::vector<int> PreparedColumns::soleTextSlots(std::span<const ColumnDefinition> columns) {
+  const std::vector<int> writers = writersBySlot(columns);
+  std::vector<int> slots;
+  for (const ColumnDefinition& column : columns)
+    if (column.kind == 'A' && writtenOnlyBy(writers, column.formatSlot))
+      slots.push_back(column.formatSlot);
+  return slots;
+}
+
+bool PreparedColumns::holdsNumbersOnly(std::span<const ColumnDefinition> columns, int slot) {
+  return std::none_of(columns.begin(), columns.end(), [&](const ColumnDefinition& column) {
+    return column.kind == 'A' && column.formatSlot == slot;
+  });
+}
+
 PreparedColumns::PreparedColumns(std::span<const ColumnDefinition> columns, bool templateHasTotals,
                                  bool textsPrinted, const FieldTextSource* fields,
-                                 ColumnValues& values)
+                                 ColumnValues& values, std::span<const int> textsLeftInRecord)
     : templateHasTotals_(templateHasTotals), fields_(fields), values_(&values) {
+  const std::vector<int> soleTexts = soleTextSlots(columns);
+  auto leftInRecord = [&](int slot) {
+    return std::find(textsLeftInRecord.begin(), textsLeftInRecord.end(), slot) !=
+               textsLeftInRecord.end() &&
+           std::find(soleTexts.begin(), soleTexts.end(), slot) != soleTexts.end();
+  };
   for (const ColumnDefinition& column : columns) {
     if (!isNeeded(column, templateHasTotals, textsPrinted)) continue;
     Step step;
@@ -375,35 +462,46 @@ PreparedColumns::PreparedColumns(std::span<const ColumnDefinition> columns, bool
     step.outside = step.text == nullptr;
     step.computed = isComputed(column.kind);
     if (!step.outside && column.kind != 'A' && !isComputed(column.kind)) continue;
-    if (templateHasTotals && column.totalled) {
+    const bool totalled = templateHasTotals && column.totalled;
+    if (totalled) {
       step.groupTotal = slotIn(values.groupTotals, column.totalSlot);
       step.reportTotal = slotIn(values.reportTotals, column.totalSlot);
       step.outside = step.outside || step.groupTotal == nullptr || step.reportTotal == nullptr;
+    }
+    if (!step.outside && step.computed && holdsNumbersOnly(columns, column.formatSlot))
+      step.number = std::get_if<double>(step.text);
+    if (!step.outside && column.kind == 'A' && leftInRecord(column.formatSlot)) {
+      step.textKept = false;
+      if (!totalled) continue;  // nothing left to do for it
     }
     steps_.push_back(step);
   }
 }
 
-void PreparedColumns::compute() const {
-  for (const Step& step : steps_) {
-    if (step.outside) {
-      computeChecked(*step.column, templateHasTotals_, fields_, *values_);
-      continue;
-    }
-    double number = 0;
-    if (step.computed) {  // the value of a formula, straight into its slot
-      number = step.column->formula.evaluate();
-      if (double* kept = std::get_if<double>(step.text))
-        *kept = number;
-      else
-        *step.text = number;
-    } else {
-      number = columnValue(*step.column, fields_, *step.text);
-    }
-    if (step.groupTotal != nullptr) {
-      *step.groupTotal += number;
-      *step.reportTotal += number;
-    }
+// A step that is not a computed column written straight into its number: a text column,
+// a slot that may hold a text, or one past what exists.
+void PreparedColumns::computeOther(const Step& step) const {
+  if (step.outside) {
+    computeChecked(*step.column, templateHasTotals_, fields_, *values_);
+    return;
+  }
+  double number = 0;
+  if (step.computed) {
+    number = step.column->formula.evaluate();
+    if (double* kept = std::get_if<double>(step.text))
+      *kept = number;
+    else
+      *step.text = number;
+  } else if (step.textKept) {
+    number = columnValue(*step.column, fields_, *step.text);
+  } else {  // the caller reads the text from the record: only its number is wanted
+    const ColumnDefinition& column = *step.column;
+    number =
+        leadingNumber(fields_ != nullptr ? fields_->fieldText(column.field) : std::string_view());
+  }
+  if (step.groupTotal != nullptr) {
+    *step.groupTotal += number;
+    *step.reportTotal += number;
   }
 }
 

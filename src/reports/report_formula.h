@@ -40,6 +40,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "frame/output_format.h"
@@ -90,40 +91,10 @@ class PreparedFormula {
  public:
   PreparedFormula() = default;  // no instruction: the value 0
   PreparedFormula(const CompiledFormula& formula, const FormulaData& data);
-  // Inline for the most common formulas (a column or condition of one "+", "*", "/" or
-  // comparison on two numbers): they are evaluated several times for each of millions of
-  // records.
-  double evaluate() const {
-    if (numericStep_ == ' ') return evaluateSteps();
-    const double a = negatedA_ ? -*stepA_ : *stepA_;
-    const double b = negatedB_ ? -*stepB_ : *stepB_;
-    double value = 0;
-    switch (numericStep_) {
-      case '+':
-        value = a + b;
-        break;
-      case '*':
-        value = a * b;
-        break;
-      case '/':
-        value = b == 0 ? 0 : a / b;
-        break;
-      case '~':
-        return a < b || a > b ? -1 : 0;
-      case '$':
-        return a < b ? 0 : -1;
-      case '%':
-        return a > b ? 0 : -1;
-      case '=':
-        return a < b || a > b ? 0 : -1;
-      case '<':
-        return a < b ? -1 : 0;
-      default:  // '>'
-        return a > b ? -1 : 0;
-    }
-    if (!(std::fabs(value) <= std::numeric_limits<float>::max())) checkSingleRange(value);
-    return value;
-  }
+  // The most common formulas (a column or condition of one "+", "*", "/" or comparison on
+  // two numbers), evaluated several times for each of millions of records, go straight to
+  // an evaluator of their own operation and signs, chosen when the formula is bound.
+  double evaluate() const { return evaluator_(*this); }
   // Whether evaluating it can raise an error ("&" or "?" outside the 16-bit range).
   bool mayFail() const { return mayFail_; }
 
@@ -136,13 +107,37 @@ class PreparedFormula {
   const FieldTextSource* fields_ = nullptr;
   bool mayFail_ = false;
   bool oneNumericStep_ = false;  // a single instruction on two numbers
-  // A single "+", "*", "/" or comparison on two numbers: its operation (' ' for any other
-  // formula) and the numbers it reads.
-  char numericStep_ = ' ';
-  bool negatedA_ = false;
-  bool negatedB_ = false;
-  const double* stepA_ = nullptr;
-  const double* stepB_ = nullptr;
+  // A single "+", "*", "/" or comparison on two numbers: its operation and the numbers it
+  // reads (kInstructions for any other formula, which reads 0 and 0 here).
+  enum class Step : uint8_t {
+    kInstructions,
+    kAdd,
+    kMultiply,
+    kDivide,
+    kDiffers,
+    kAtLeast,
+    kAtMost,
+    kEquals,
+    kBelow,
+    kAbove,
+  };
+  using Evaluator = double (*)(const PreparedFormula&);
+  // One evaluator per operation and operand signs, so that a record's evaluation has no
+  // choice left to make.
+  template <Step kStep, bool kNegatedA, bool kNegatedB>
+  static double evaluateStep(const PreparedFormula& formula);
+  static double evaluateInstructions(const PreparedFormula& formula) {
+    return formula.evaluateSteps();
+  }
+  static Evaluator evaluatorOf(Step step, bool negatedA, bool negatedB);
+  template <size_t... kIndex>
+  static constexpr std::array<Evaluator, sizeof...(kIndex)> evaluators(
+      std::index_sequence<kIndex...>);
+
+  static constexpr double kNoNumber = 0;
+  Evaluator evaluator_ = &evaluateInstructions;
+  const double* stepA_ = &kNoNumber;
+  const double* stepB_ = &kNoNumber;
 };
 
 // A formula evaluated once.
@@ -222,23 +217,53 @@ void computeColumns(std::span<const ColumnDefinition> columns, bool templateHasT
 
 // computeColumns() bound once to its columns and slots, for a loop over many records: the
 // columns nothing needs are left out and every slot is found once. `columns` and the lists
-// of `values` must stay where they are (their sizes too) while it is used.
+// of `values` must stay where they are (their sizes too) while it is used. The format
+// slots in `textsLeftInRecord` are read by the caller from the current record's field
+// itself: a kind 'A' column writing one of them (as the only column that writes it) only
+// adds to its totals, and its text is not copied into the slot.
 class PreparedColumns {
  public:
   PreparedColumns() = default;
   PreparedColumns(std::span<const ColumnDefinition> columns, bool templateHasTotals,
-                  bool textsPrinted, const FieldTextSource* fields, ColumnValues& values);
-  void compute() const;
+                  bool textsPrinted, const FieldTextSource* fields, ColumnValues& values,
+                  std::span<const int> textsLeftInRecord = {});
+  // The format slots whose only writer is a kind 'A' column: those the caller may read
+  // from the record instead (textsLeftInRecord).
+  static std::vector<int> soleTextSlots(std::span<const ColumnDefinition> columns);
+  // Whether no kind 'A' column writes format slot `slot`: a slot that holds a number from
+  // the start keeps holding one.
+  static bool holdsNumbersOnly(std::span<const ColumnDefinition> columns, int slot);
+
+  // Inline: a report computes its columns for each of millions of records. A computed
+  // column whose slot only ever holds a number is written straight into the number.
+  void compute() const {
+    for (const Step& step : steps_) {
+      if (step.number == nullptr) {
+        computeOther(step);
+        continue;
+      }
+      const double number = step.column->formula.evaluate();
+      *step.number = number;
+      if (step.groupTotal != nullptr) {
+        *step.groupTotal += number;
+        *step.reportTotal += number;
+      }
+    }
+  }
 
  private:
   struct Step {
     const ColumnDefinition* column = nullptr;
+    double* number = nullptr;  // a computed column's slot that holds only numbers
     FormatValue* text = nullptr;
     double* groupTotal = nullptr;  // both null: not totalled
     double* reportTotal = nullptr;
     bool outside = false;   // a slot past what exists: computed the checked way, which refuses it
     bool computed = false;  // kind N, D or P
+    bool textKept = true;   // kind A: the text goes into its slot
   };
+  void computeOther(const Step& step) const;
+
   std::vector<Step> steps_;
   bool templateHasTotals_ = false;
   const FieldTextSource* fields_ = nullptr;

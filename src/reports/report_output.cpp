@@ -54,6 +54,11 @@ void ReportOutput::printLine(std::string_view text) {
   printerWrite(runtime_, line_);
 }
 
+void ReportOutput::printBuiltLine() {
+  line_ += "\r\n";
+  printerWrite(runtime_, line_);
+}
+
 void ReportOutput::close(std::source_location where) {
   if (closed_) return;
   closed_ = true;

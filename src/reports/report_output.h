@@ -40,12 +40,26 @@ class ReportOutput {
     else
       printLine(text);
   }
+  // A line built in place (TextFileWriter::lineInPlace()): its text is appended to the
+  // string lineInPlace() returns, then endLineInPlace() writes it as writeLine() would.
+  std::string& lineInPlace() {
+    if (writer_) return writer_->lineInPlace();
+    line_.clear();
+    return line_;
+  }
+  void endLineInPlace() {
+    if (writer_)
+      writer_->endLineInPlace();
+    else
+      printBuiltLine();
+  }
   // Ends the output; a file is put in place. A second call does nothing.
   void close(std::source_location where = std::source_location::current());
 
  private:
   void discardTemporary();
   void printLine(std::string_view text);
+  void printBuiltLine();  // line_, built in place
 
   Runtime& runtime_;
   std::string name_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "support/temp_dir.h"
 
 namespace kps {
@@ -25,6 +27,31 @@ TEST(ReplaceFile, TemporariesOfRunsThatWereKilledAreRemovedAndOthersKept) {
   EXPECT_TRUE(test::hostFileExists(dir.file("other.txt.999999999.$$$")));
   EXPECT_TRUE(test::hostFileExists(dir.file("msg.txt.x.$$$")));
   EXPECT_FALSE(test::hostFileExists(dir.file(temporaryNameFor("msg.txt"))));
+}
+
+// Lines built in place and lines written whole make the same file, over several buffers'
+// worth of text, in the order they were given.
+TEST(TextFileWriter, LinesBuiltInPlaceMixWithWholeLines) {
+  test::TempDir dir;
+  HostDisk disk(dir.path(), {});
+  std::string expected;
+  {
+    TextFileWriter writer(disk, "OUT.TXT", TextMode::kOutput);
+    for (int i = 0; i < 5000; ++i) {
+      const std::string text =
+          "LINE " + std::to_string(i) + std::string(static_cast<size_t>(i % 40), '.');
+      if (i % 3 == 0) {
+        writer.writeLine(text);
+      } else {
+        writer.lineInPlace() += text;
+        writer.endLineInPlace();
+      }
+      expected += text + "\r\n";
+    }
+    writer.close();
+  }
+  EXPECT_GT(expected.size(), 2 * kTextWriteBuffer);
+  EXPECT_EQ(test::readHostFile(dir.file("OUT.TXT")), expected);
 }
 
 }  // namespace

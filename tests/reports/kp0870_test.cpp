@@ -39,6 +39,7 @@ struct ItemReport {
   bool summary = false;
   bool formFeeds = false;
   std::string groupField = "3";
+  std::string formatSlots = "abcdefgh";  // by column A-H
   std::string secondSortField = "0";
 
   std::vector<std::string> rpt() const {
@@ -70,7 +71,7 @@ struct ItemReport {
 
   std::vector<std::string> pre() const {
     std::vector<std::string> lines = {
-        "0111", "11", " abc", "3", "ASIS", groupField, secondSortField, "0", "W", "", "abcdefgh",
+        "0111", "11", " abc", "3", "ASIS", groupField, secondSortField, "0", "W", "", formatSlots,
         "8", "  ab    ", "2", "aAbBcCdDeEfFgGhHi",
         // formats
         "\\                \\", "###.##", "#####", "######.##", "###.#", "#####", "#####", "###.#",
@@ -173,6 +174,11 @@ TEST_F(PrintEngineTest, ReportsAsExpected) {
       {"unselected_on_full_page.R01", unselectedOnFullPage, {}},
       {"summary.R01", joined({group(1, 51), group(2, 3, 5), group(4, 2)}), {.summary = true}},
       {"form_feeds.R01", joined({group(1, 52), group(2, 2)}), {.formFeeds = true}},
+      // The name column and the price column keep their texts in one slot: the price,
+      // computed after the name, is what both print.
+      {"shared_format_slot.R01",
+       joined({group(1, 3), group(2, 2, 5)}),
+       {.formatSlots = "aacdefgh"}},
   };
   for (const ReportCase& c : cases) {
     writeItems(c.items);

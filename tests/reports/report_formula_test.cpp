@@ -286,5 +286,28 @@ TEST(ReportFormulaTest, ColumnsFillTheirSlotsAndTotals) {
   }
 }
 
+// A slot that only a text column writes may be read from the record by the caller: its
+// text is not copied, its totals still are; a slot a text column shares is kept as before.
+TEST(ReportFormulaTest, TextsLeftInTheRecordStillAddUp) {
+  Inputs inputs;
+  inputs.fields.texts[5] = "12.5 EACH";
+  std::vector<ColumnDefinition> columns(3);
+  columns[0] = {'A', 5, true, 1, 1, {}};
+  columns[1] = {'A', 1, false, 2, 0, {}};  // shares slot 2 with the computed column after it
+  columns[2] = {'N', 0, false, 2, 0, PreparedFormula(formula({{'*', 1001, 1601}}), inputs.data())};
+  const std::vector<int> sole = PreparedColumns::soleTextSlots(columns);
+  EXPECT_EQ(sole, std::vector<int>{1});
+  const std::vector<int> left = {1, 2};
+  ColumnValues values{std::vector<FormatValue>(3, 0.0), std::vector<double>(2, 0),
+                      std::vector<double>(2, 0)};
+  const PreparedColumns prepared(columns, true, true, &inputs.fields, values, left);
+  prepared.compute();
+  prepared.compute();
+  EXPECT_EQ(std::get<double>(values.texts[1]), 0);  // left in the record
+  EXPECT_EQ(std::get<double>(values.texts[2]), 17.5);
+  EXPECT_EQ(values.groupTotals, (std::vector<double>{0, 25}));
+  EXPECT_EQ(values.reportTotals, (std::vector<double>{0, 25}));
+}
+
 }  // namespace
 }  // namespace kps
