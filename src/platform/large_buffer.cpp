@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -17,11 +18,18 @@ constexpr size_t kPlacedAside = 4u << 20;
 #define MADV_POPULATE_WRITE 23
 #endif
 
+// Pages put in place by one request: the host's memory map is held while a request runs,
+// so that the program's own changes to it (a heap that grows) wait at most for one.
+constexpr size_t kPlacedTogether = 2u << 20;
+
 // Faults the pages in as if written, without touching their bytes, so that it runs beside
 // the program's own writes to the block. A host without the request leaves the pages to
 // the program's first touch.
 void placePages(char* data, size_t size) {
-  ::madvise(data, size, MADV_POPULATE_WRITE);
+  for (size_t at = 0; at < size; at += kPlacedTogether) {
+    if (::madvise(data + at, std::min(kPlacedTogether, size - at), MADV_POPULATE_WRITE) != 0)
+      return;
+  }
 }
 
 }  // namespace
