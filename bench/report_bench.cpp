@@ -13,7 +13,8 @@
 //   build/default/bench/report_bench [runs]      (default 5 runs; medians reported)
 //
 // Prints one line per measurement: median, min and max in ms and the median's ratio to
-// the floor's median, then the size of each report file.
+// the floor's median; then the median of each round's ratio to that round's floor, and the
+// size of each report file.
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -169,6 +170,9 @@ int main(int argc, char** argv) {
   Store store;
   const std::string data = store.dir + "/DATA/KPDITEM.001";
   Figures floor, summary, full;
+  // Each round's ratio to the floor read in that round: on a machine whose speed drifts
+  // from minute to minute (a shared host), the ratio of two medians mixes moments.
+  std::vector<double> summaryToFloor, fullToFloor;
   // Each measure starts with the disk written back: the 71 MB a full report leaves to the
   // kernel's writeback would otherwise be written during the next measure.
   for (int i = 0; i < runs; ++i) {
@@ -181,6 +185,8 @@ int main(int argc, char** argv) {
     ::sync();
     const double ms = bench::millisecondsOf([&] { ran = runKps(store.dir, "full.ctx", "KP0850"); });
     if (ran) full.runs.push_back(ms);
+    summaryToFloor.push_back(summary.runs.back() / floor.runs.back());
+    if (ran) fullToFloor.push_back(ms / floor.runs.back());
   }
   const double base = floor.median();
   std::printf("%-34s %9s %9s %9s %7s\n", "1,000,000 x 200 B sales items", "median", "min", "max",
@@ -199,6 +205,9 @@ int main(int argc, char** argv) {
   row("floor: read(2), 256 KiB blocks", floor, 0);
   row("(a) summary, unsorted (<= 2x)", summary, 2);
   row("(b) sorted full report (<= 7x)", full, 7);
+  std::printf("ratio within each round, median: (a) %.2fx", bench::median(summaryToFloor));
+  if (!fullToFloor.empty()) std::printf("  (b) %.2fx", bench::median(fullToFloor));
+  std::printf("\n");
   for (const char* name : {"/DATA/SUMMARY.R01", "/DATA/FULL.R01"}) {
     std::error_code error;
     const auto size = std::filesystem::file_size(store.dir + name, error);
