@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "frame/short_copy.h"
+
 namespace kps {
 
 RecordSpanCopy::RecordSpanCopy(std::string fileName, size_t recordLength, uint64_t recordCount,
@@ -62,8 +64,7 @@ void RecordSpanCopy::copyFrom(uint64_t first, uint64_t count, const char* record
   const size_t width = span_.size();
   char* out = bytes_.data() + (first - 1) * width;
   const char* in = records + span_.begin;
-  for (uint64_t i = 0; i < count; ++i, out += width, in += recordLength_)
-    std::memcpy(out, in, width);
+  for (uint64_t i = 0; i < count; ++i, out += width, in += recordLength_) copyShort(out, in, width);
 }
 
 bool RecordSpanCopy::operator==(const RecordSpanCopy& other) const {

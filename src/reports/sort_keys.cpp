@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "frame/output_format.h"
+#include "frame/record.h"
+#include "frame/short_copy.h"
 #include "platform/large_buffer.h"
 
 namespace kps {
@@ -80,7 +82,7 @@ void writeNumericPart(char* out, double timesThousand, bool negative) {
 // An integer field's part: its value times 1000 is exact in a single and at most
 // 32,768,000, so the 12 digits are four zeros, the five digits of the value and three
 // zeros.
-void writeIntegerPart(char* out, int16_t value) {
+void layOutIntegerPart(char* out, int16_t value) {
   const auto magnitude = static_cast<uint32_t>(std::abs(int32_t{value}));
   std::memcpy(out, "0000000000000", kNumericKeyPartLength);
   out[5] = static_cast<char>('0' + magnitude / 10000);
@@ -91,6 +93,29 @@ void writeIntegerPart(char* out, int16_t value) {
   }
 }
 
+// The parts of the integers most fields hold (a category, a department, a count), laid
+// out once for the process.
+constexpr int kTabledIntegers = 512;  // -256 to 255
+using IntegerPart = std::array<char, kNumericKeyPartLength>;
+
+const std::array<IntegerPart, kTabledIntegers>& tabledIntegerParts() {
+  static const std::array<IntegerPart, kTabledIntegers> parts = [] {
+    std::array<IntegerPart, kTabledIntegers> laidOut{};
+    for (int i = 0; i < kTabledIntegers; ++i)
+      layOutIntegerPart(laidOut[i].data(), static_cast<int16_t>(i - kTabledIntegers / 2));
+    return laidOut;
+  }();
+  return parts;
+}
+
+void writeIntegerPart(char* out, int16_t value, const IntegerPart* tabled) {
+  const auto index = static_cast<uint32_t>(value + kTabledIntegers / 2);
+  if (index < kTabledIntegers)
+    std::memcpy(out, tabled[index].data(), kNumericKeyPartLength);
+  else
+    layOutIntegerPart(out, value);
+}
+
 constexpr size_t kRecordNumberPartLength = 5;
 
 void writeRecordNumberPart(char* out, uint64_t recordNumber) {
@@ -98,8 +123,27 @@ void writeRecordNumberPart(char* out, uint64_t recordNumber) {
   writeFourDigits(out + 1, static_cast<uint32_t>(recordNumber % 10000));
 }
 
+// The record-number parts of `count` keys `width` apart, the first of record `first`: the
+// two digit pairs counted on from one key to the next.
+void writeRecordNumberParts(char* out, size_t width, uint64_t first, size_t count) {
+  auto low = static_cast<uint32_t>(first % 100);
+  auto high = static_cast<uint32_t>(first / 100 % 100);
+  for (size_t i = 0; i < count; ++i, out += width) {
+    out[0] = '0';
+    writeDigitPair(out + 1, high);
+    writeDigitPair(out + 3, low);
+    if (++low == 100) {
+      low = 0;
+      if (++high == 100) high = 0;
+    }
+  }
+}
+
 // Records read at a time while the keys are built.
 constexpr size_t kKeyBuildingBlockBytes = 256 * 1024;
+// Records of a block whose keys are built, and which are handed on, together: small
+// enough to stay in the nearest cache from the first part of their keys to the last.
+constexpr size_t kKeyBuildingRunBytes = 16 * 1024;
 
 }  // namespace
 
@@ -118,10 +162,21 @@ std::string recordNumberKeyPart(uint64_t recordNumber) {
 SortKeyBuilder::SortKeyBuilder(const PreprocessedTemplate& preprocessed, const DataFile& file) {
   for (int number : preprocessed.sortFields) {
     if (number == 0) continue;
-    KeyField field{number, isNumericKind(preprocessed.fieldKind(number)),
-                   file.fields().find(number)};
-    length_ += field.numeric ? kNumericKeyPartLength : (field.view ? field.view->size : 0);
-    fields_.push_back(field);
+    sorts_ = true;
+    const FieldView* view = file.fields().find(number);
+    if (!isNumericKind(preprocessed.fieldKind(number))) {
+      // A text field the layout does not list is empty: no part.
+      if (view == nullptr || view->size == 0) continue;
+      parts_.push_back({PartKind::kBytes, length_, view});
+      length_ += view->size;
+      continue;
+    }
+    // A field the layout does not list reads as empty text, whose value is 0.
+    const PartKind kind = view == nullptr     ? PartKind::kZero
+                          : view->kind == 'I' ? PartKind::kInteger
+                                              : PartKind::kNumber;
+    parts_.push_back({kind, length_, view});
+    length_ += kNumericKeyPartLength;
   }
   length_ += kRecordNumberPartLength;
 }
@@ -133,28 +188,51 @@ std::string SortKeyBuilder::key(const DataFile& file, uint64_t recordNumber) con
 }
 
 void SortKeyBuilder::write(std::string_view record, uint64_t recordNumber, char* out) const {
-  const RecordView view(record);
-  for (const KeyField& field : fields_) {
-    if (!field.numeric) {
-      if (field.view != nullptr) {
-        std::memcpy(out, record.data() + field.view->offset, field.view->size);
-        out += field.view->size;
-      }
-      continue;
-    }
-    if (field.view != nullptr && field.view->kind == 'I') {
-      writeIntegerPart(out, view.integer(field.view->offset));
-      out += kNumericKeyPartLength;
-      continue;
-    }
-    // A field the layout does not list reads as empty text, whose value is 0.
-    const double timesThousand = field.view ? numericValue(view, *field.view) : 0;
-    writeNumericPart(out, timesThousand, timesThousand < 0);
-    out += kNumericKeyPartLength;
-  }
-  writeRecordNumberPart(out, recordNumber);
+  writeKeys(record.data(), record.size(), recordNumber, 1, out);
 }
 
+// Part by part, each in a loop of its own over the records: no choice of what to write
+// is made per record.
+void SortKeyBuilder::writeKeys(const char* records, size_t recordLength, uint64_t first,
+                               size_t count, char* out) const {
+  const size_t width = length_;
+  for (const KeyPart& part : parts_) {
+    char* key = out + part.at;
+    const char* field = part.view != nullptr ? records + part.view->offset : nullptr;
+    switch (part.kind) {
+      case PartKind::kBytes: {
+        const size_t size = part.view->size;  // read once: the keys' bytes might alias it
+        for (size_t i = 0; i < count; ++i)
+          copyShort(key + i * width, field + i * recordLength, size);
+        break;
+      }
+      case PartKind::kInteger: {
+        const IntegerPart* tabled = tabledIntegerParts().data();
+        for (size_t i = 0; i < count; ++i)
+          writeIntegerPart(
+              key + i * width,
+              decodeInteger(reinterpret_cast<const unsigned char*>(field) + i * recordLength),
+              tabled);
+        break;
+      }
+      case PartKind::kNumber:
+        for (size_t i = 0; i < count; ++i) {
+          const RecordView record(std::string_view(records + i * recordLength, recordLength));
+          const double timesThousand = numericValue(record, *part.view);
+          writeNumericPart(key + i * width, timesThousand, timesThousand < 0);
+        }
+        break;
+      case PartKind::kZero:
+        for (size_t i = 0; i < count; ++i)
+          std::memcpy(key + i * width, "0000000000000", kNumericKeyPartLength);
+        break;
+    }
+  }
+  writeRecordNumberParts(out + width - kRecordNumberPartLength, width, first, count);
+}
+
+// The keys of each block read are built a run of records at a time, which is then handed
+// on while its records are still in the cache.
 SortKeyTable buildSortKeys(DataFile& file, const SortKeyBuilder& builder,
                            const std::function<void()>& everyBlockOfRecords,
                            const RecordBlockUser& everyBlockRead) {
@@ -162,16 +240,22 @@ SortKeyTable buildSortKeys(DataFile& file, const SortKeyBuilder& builder,
   const size_t recordLength = file.recordLength();
   SortKeyTable keys = SortKeyTable::fixedWidth(count, builder.length());
   const uint64_t perRead = std::max<size_t>(kKeyBuildingBlockBytes / recordLength, 1);
+  const uint64_t perRun = std::max<size_t>(kKeyBuildingRunBytes / recordLength, 1);
   std::vector<char> block(perRead * recordLength);
   for (uint64_t first = 1; first <= count; first += perRead) {
     const uint64_t n = std::min(perRead, count - first + 1);
     file.readRecords(first, n, block.data());
-    if (everyBlockRead) everyBlockRead(first, n, block.data());
-    for (uint64_t i = 0; i < n; ++i) {
-      const uint64_t r = first + i;
-      builder.write(std::string_view(block.data() + i * recordLength, recordLength), r,
-                    keys.slot(r));
-      if (r % kKeysPerTick == 0) everyBlockOfRecords();
+    for (uint64_t done = 0; done < n; done += perRun) {
+      const uint64_t runFirst = first + done;
+      const uint64_t runCount = std::min(perRun, n - done);
+      const char* records = block.data() + done * recordLength;
+      builder.writeKeys(records, recordLength, runFirst, runCount, keys.slot(runFirst));
+      if (everyBlockRead) everyBlockRead(runFirst, runCount, records);
+      // One call for every multiple of kKeysPerTick among the run's record numbers.
+      for (uint64_t ticks =
+               (runFirst + runCount - 1) / kKeysPerTick - (runFirst - 1) / kKeysPerTick;
+           ticks > 0; --ticks)
+        everyBlockOfRecords();
     }
   }
   return keys;

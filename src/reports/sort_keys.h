@@ -41,7 +41,7 @@ std::string recordNumberKeyPart(uint64_t recordNumber);
 class SortKeyBuilder {
  public:
   SortKeyBuilder(const PreprocessedTemplate& preprocessed, const DataFile& file);
-  bool sorts() const { return !fields_.empty(); }
+  bool sorts() const { return sorts_; }
   // Bytes of every key.
   size_t length() const { return length_; }
   // The key of the file's current record, which is record `recordNumber`.
@@ -49,14 +49,27 @@ class SortKeyBuilder {
   // The key of record `recordNumber`, whose bytes are `record` (a whole record of the
   // file), written to out[0] to out[length() - 1].
   void write(std::string_view record, uint64_t recordNumber, char* out) const;
+  // The keys of `count` records at `records` (whole records back to back), the
+  // first record `first`, into `out`: one key after another, length() bytes each.
+  void writeKeys(const char* records, size_t recordLength, uint64_t first, size_t count,
+                 char* out) const;
 
  private:
-  struct KeyField {
-    int number = 0;
-    bool numeric = false;
-    const FieldView* view = nullptr;  // nullptr: the layout does not list it
+  // A key part as the template and the layout make it, found once: what it is, where its
+  // bytes lie in the record and where it goes in the key.
+  enum class PartKind : uint8_t {
+    kBytes,    // the field's bytes as stored
+    kInteger,  // an integer field's numeric part
+    kNumber,   // the numeric part of any other numeric field
+    kZero,     // the numeric part of a field the layout does not list
   };
-  std::vector<KeyField> fields_;
+  struct KeyPart {
+    PartKind kind = PartKind::kBytes;
+    size_t at = 0;  // in the key
+    const FieldView* view = nullptr;
+  };
+  std::vector<KeyPart> parts_;  // in key order; a text field the layout does not list has none
+  bool sorts_ = false;
   size_t length_ = 0;
 };
 

@@ -391,6 +391,32 @@ TEST(SortKeyTest, KeysBuiltFromRecordBlocksAreTheKeysOfEachRecord) {
   }
 }
 
+// Every value an integer field holds, those whose parts are laid out once for the process
+// and the others, and record numbers past the carries of their digits: the parts are the
+// numeric and record-number parts of the same numbers.
+TEST(SortKeyTest, EveryIntegerAndRecordNumberHasItsPart) {
+  test::TempDir dir;
+  HostDisk disk(dir.path(), {});
+  constexpr uint64_t kCount = 65'536 + 10'100;
+  {
+    DataFile file(disk, "KEYS.DAT", kEveryKindLayout, RecordCounting::kWholeRecords);
+    for (uint64_t r = 1; r <= kCount; ++r) {
+      file.blank();
+      file.setNumber(3, static_cast<double>(static_cast<int>(r % 65'536) - 32'768));
+      file.write(r);
+    }
+  }
+  DataFile file(disk, "KEYS.DAT", kEveryKindLayout, RecordCounting::kWholeRecords);
+  PreprocessedTemplate pre;
+  pre.fieldKinds = "AAI";
+  pre.sortFields = {3, 0, 0};
+  const SortKeyTable keys = buildSortKeys(file, SortKeyBuilder(pre, file), [] {});
+  for (uint64_t r = 1; r <= kCount; ++r) {
+    const double value = static_cast<int>(r % 65'536) - 32'768;
+    ASSERT_EQ(keys[r], numericKeyPart(value) + recordNumberKeyPart(r)) << "record " << r;
+  }
+}
+
 // A file read in many blocks, ending in a fragment of more than half a record (which the
 // report writer counts as a record, its missing bytes zero): every key is its record's,
 // the progress call comes every 4,096 records, and the order is a stable sort's.
