@@ -141,9 +141,6 @@ void writeRecordNumberParts(char* out, size_t width, uint64_t first, size_t coun
 
 // Records read at a time while the keys are built.
 constexpr size_t kKeyBuildingBlockBytes = 256 * 1024;
-// Records of a block whose keys are built, and which are handed on, together: small
-// enough to stay in the nearest cache from the first part of their keys to the last.
-constexpr size_t kKeyBuildingRunBytes = 16 * 1024;
 
 }  // namespace
 
@@ -231,8 +228,9 @@ void SortKeyBuilder::writeKeys(const char* records, size_t recordLength, uint64_
   writeRecordNumberParts(out + width - kRecordNumberPartLength, width, first, count);
 }
 
-// The keys of each block read are built a run of records at a time, which is then handed
-// on while its records are still in the cache.
+// Each block read is gone over twice while it is in the cache: for its keys, part by
+// part, and then by the block's user (building and handing on smaller runs in turn is no
+// faster: the loops over a whole block run longer).
 SortKeyTable buildSortKeys(DataFile& file, const SortKeyBuilder& builder,
                            const std::function<void()>& everyBlockOfRecords,
                            const RecordBlockUser& everyBlockRead) {
@@ -240,23 +238,16 @@ SortKeyTable buildSortKeys(DataFile& file, const SortKeyBuilder& builder,
   const size_t recordLength = file.recordLength();
   SortKeyTable keys = SortKeyTable::fixedWidth(count, builder.length());
   const uint64_t perRead = std::max<size_t>(kKeyBuildingBlockBytes / recordLength, 1);
-  const uint64_t perRun = std::max<size_t>(kKeyBuildingRunBytes / recordLength, 1);
   std::vector<char> block(perRead * recordLength);
   for (uint64_t first = 1; first <= count; first += perRead) {
     const uint64_t n = std::min(perRead, count - first + 1);
     file.readRecords(first, n, block.data());
-    for (uint64_t done = 0; done < n; done += perRun) {
-      const uint64_t runFirst = first + done;
-      const uint64_t runCount = std::min(perRun, n - done);
-      const char* records = block.data() + done * recordLength;
-      builder.writeKeys(records, recordLength, runFirst, runCount, keys.slot(runFirst));
-      if (everyBlockRead) everyBlockRead(runFirst, runCount, records);
-      // One call for every multiple of kKeysPerTick among the run's record numbers.
-      for (uint64_t ticks =
-               (runFirst + runCount - 1) / kKeysPerTick - (runFirst - 1) / kKeysPerTick;
-           ticks > 0; --ticks)
-        everyBlockOfRecords();
-    }
+    builder.writeKeys(block.data(), recordLength, first, n, keys.slot(first));
+    if (everyBlockRead) everyBlockRead(first, n, block.data());
+    // One call for every multiple of kKeysPerTick among the block's record numbers.
+    for (uint64_t ticks = (first + n - 1) / kKeysPerTick - (first - 1) / kKeysPerTick; ticks > 0;
+         --ticks)
+      everyBlockOfRecords();
   }
   return keys;
 }
