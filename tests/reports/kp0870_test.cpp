@@ -214,6 +214,20 @@ TEST_F(PrintEngineTest, RecordNumbersAboveNineHundredNinetyNineAndTotalsOverEver
   expectReport("DATA/ITEMS.R01", "record_numbers.R01");
 }
 
+// A context that names sorted records but holds no record order (one read from a damaged
+// context file) prints the file in its own order rather than reading past the order.
+TEST_F(PrintEngineTest, ASortCountWithoutARecordOrderPrintsTheFileInItsOrder) {
+  writeItems(group(1, 3));
+  writeTemplates(ItemReport{}.rpt(), ItemReport{}.pre());
+  suite.context.SortCount = 5;
+  suite.context.RecordOrder.clear();
+  const auto result = run("DISK", "MEN", 3);
+  EXPECT_TRUE(sameProgramName(result.started.back(), "KP0000")) << result.screen;
+  const std::string report = test::readHostFile(suite.path("DATA/ITEMS.R01"));
+  EXPECT_LT(report.find("\r\n  1   "), report.find("\r\n  3   "));
+  EXPECT_NE(report.find("***END OF REPORT***"), std::string::npos);
+}
+
 TEST_F(PrintEngineTest, PrinterGetsTheCodesAndTheContextKeepsThem) {
   writeItems(group(1, 2));
   ItemReport report;
