@@ -1,10 +1,11 @@
 #include "reports/ordered_reader.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 #include <sanitizer/asan_interface.h>  // marks bytes not to be read, in a sanitized build
+
+#include "frame/short_copy.h"
 
 namespace kps {
 namespace {
@@ -83,7 +84,7 @@ void OrderedReader::readRecord(uint64_t r) {
 }
 
 void OrderedReader::readFromCopy(const char* bytes) {
-  std::memcpy(scratch_.data() + lookedAt_.begin, bytes, lookedAt_.size());
+  copyShort(scratch_.data() + lookedAt_.begin, bytes, lookedAt_.size());
   data_.setRecordInPlace(std::string_view(scratch_.data(), scratch_.size()));
 }
 
@@ -165,7 +166,7 @@ void OrderedReader::gatherStretch(uint64_t position) {
       if (ahead >= 1 && ahead <= records) __builtin_prefetch(copy_->of(ahead));
     }
     const uint64_t r = order_[p];
-    if (r >= 1 && r <= records) std::memcpy(out, copy_->of(r), width);
+    if (r >= 1 && r <= records) copyShort(out, copy_->of(r), width);
   }
 }
 
