@@ -16,6 +16,15 @@
 namespace kps {
 namespace {
 
+// Records 1 to `count` of the sales item file, each named "ITEM r".
+void writeNamedItems(DataFile& data, uint64_t count) {
+  for (uint64_t r = 1; r <= count; ++r) {
+    data.blank();
+    data.setText(1, "ITEM " + std::to_string(r));
+    data.write(r);
+  }
+}
+
 // Every order reads the records it names, whether the file is read whole, a stretch in one
 // pass (records close together), record by record (far apart) or in file order.
 TEST(OrderedReaderTest, ReadsTheRecordsOfTheOrder) {
@@ -23,11 +32,7 @@ TEST(OrderedReaderTest, ReadsTheRecordsOfTheOrder) {
   HostDisk disk(dir.path(), {});
   DataFile data(disk, "KPDITEM.001", dataLayout(kSalesItemLayoutNumber),
                 RecordCounting::kWholeRecords);
-  for (uint64_t r = 1; r <= 300; ++r) {
-    data.blank();
-    data.setText(1, "ITEM " + std::to_string(r));
-    data.write(r);
-  }
+  writeNamedItems(data, 300);
   std::vector<std::vector<uint64_t>> orders = {
       {5, 3, 4, 1, 2, 6},     // close together: one pass
       {300, 1, 150, 2, 299},  // far apart: one by one
@@ -204,11 +209,7 @@ TEST(OrderedReaderTest, AFailedStretchLeavesTheCurrentRecordWhole) {
   test::FaultDisk disk(host);
   DataFile data(disk, "KPDITEM.001", dataLayout(kSalesItemLayoutNumber),
                 RecordCounting::kWholeRecords);
-  for (uint64_t r = 1; r <= 100; ++r) {
-    data.blank();
-    data.setText(1, "ITEM " + std::to_string(r));
-    data.write(r);
-  }
+  writeNamedItems(data, 100);
   std::vector<uint64_t> order;
   for (uint64_t i = 0; i < 20000; ++i) order.push_back(i % 100 + 1);
   std::optional<OrderedReader> reader;
