@@ -1,0 +1,35 @@
+#include "dataout/data_commands.h"
+
+#include <iostream>
+
+namespace kps {
+
+const std::vector<DataCommandEntry>& dataCommands() {
+  static const std::vector<DataCommandEntry> table = {};
+  return table;
+}
+
+namespace {
+
+int listCommands(std::ostream& out) {
+  out << "usage: kps-data COMMAND ARGS...\n";
+  for (const DataCommandEntry& entry : dataCommands()) out << "       " << entry.usage << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int runDataCommand(const std::vector<std::string>& args) {
+  if (args.empty()) {
+    listCommands(std::cerr);
+    return 2;
+  }
+  if (args[0] == "-h" || args[0] == "--help") return listCommands(std::cout);
+  for (const DataCommandEntry& entry : dataCommands())
+    if (args[0] == entry.name) return entry.run({args.begin() + 1, args.end()});
+  std::cerr << "kps-data: no command '" << args[0] << "'\n";
+  listCommands(std::cerr);
+  return 2;
+}
+
+}  // namespace kps

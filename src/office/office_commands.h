@@ -1,0 +1,25 @@
+#pragma once
+// The commands of kps-office: each takes the words after its name and returns the exit
+// status.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kps {
+
+using OfficeCommand = int (*)(const std::vector<std::string>& args);
+
+struct OfficeCommandEntry {
+  std::string_view name;
+  OfficeCommand run;
+  std::string_view usage;
+};
+
+// The table of kps-office's commands, in the order `kps-office --help` lists them.
+const std::vector<OfficeCommandEntry>& officeCommands();
+
+// Runs `kps-office ARGS...` (the command's name first); returns the exit status.
+int runOfficeCommand(const std::vector<std::string>& args);
+
+}  // namespace kps
