@@ -2,10 +2,14 @@
 
 #include <iostream>
 
+#include "dataout/report_pdf.h"
+
 namespace kps {
 
 const std::vector<DataCommandEntry>& dataCommands() {
-  static const std::vector<DataCommandEntry> table = {};
+  static const std::vector<DataCommandEntry> table = {
+      {"pdf", &runPdfCommand, "kps-data pdf REPORT [--out PATH] | kps-data pdf --night"},
+  };
   return table;
 }
 
