@@ -3,12 +3,15 @@
 #include <iostream>
 
 #include "dataout/report_pdf.h"
+#include "dataout/store_backup.h"
 
 namespace kps {
 
 const std::vector<DataCommandEntry>& dataCommands() {
   static const std::vector<DataCommandEntry> table = {
       {"pdf", &runPdfCommand, "kps-data pdf REPORT [--out PATH] | kps-data pdf --night"},
+      {"backup", &runBackupCommand, "kps-data backup --to FILE"},
+      {"restore", &runRestoreCommand, "kps-data restore FILE --into DIR [--force]"},
   };
   return table;
 }
