@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "dataout/report_mail.h"
 #include "dataout/report_pdf.h"
 #include "dataout/store_backup.h"
 
@@ -12,6 +13,7 @@ const std::vector<DataCommandEntry>& dataCommands() {
       {"pdf", &runPdfCommand, "kps-data pdf REPORT [--out PATH] | kps-data pdf --night"},
       {"backup", &runBackupCommand, "kps-data backup --to FILE"},
       {"restore", &runRestoreCommand, "kps-data restore FILE --into DIR [--force]"},
+      {"mail", &runMailCommand, "kps-data mail --night"},
   };
   return table;
 }

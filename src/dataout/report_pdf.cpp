@@ -274,29 +274,6 @@ void drawPage(cairo_t* cr, PangoLayout* layout, const PrintedPage& page, const L
   }
 }
 
-PrinterControl storePrinterCodes(DataStore& store) {
-  PrinterControl codes;
-  try {
-    const std::string name(setup::kSystemParameterFile);
-    if (!store.disk->exists(name)) return codes;
-    RecordFile parameters =
-        RecordFile::openExisting(*store.disk, name, setup::kSystemParameterRecordLength);
-    if (parameters.recordCount() == 0) return codes;
-    const Record record = parameters.read(1);
-    auto code = [&record](FieldSpan span) {
-      std::string text = record.text(span.offset, 3);
-      // Blanks pad a code shorter than three bytes; a code is never a blank.
-      while (!text.empty() && text.back() == ' ') text.pop_back();
-      return text;
-    };
-    codes.condensed = code(setup::kPrinterCodesFirst);
-    codes.normal = code(FieldSpan{setup::kPrinterCodesFirst.offset + 3, 3});
-  } catch (const Error&) {
-    // No codes of the store's own: the common ones still apply.
-  }
-  return codes;
-}
-
 std::string titleOf(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -305,15 +282,10 @@ std::string titleOf(const std::string& path) {
 // One report to one PDF; an error message, or nothing when it was written.
 std::optional<std::string> writePdf(const std::string& report, const std::string& out,
                                     const PrinterControl& codes) {
-  std::string whyNot;
-  const std::optional<std::string> bytes = readWholeHostFile(report, kMaxReportBytes, &whyNot);
-  if (!bytes) return report + ": " + whyNot;
   try {
-    const std::vector<PrintedPage> pages = layOutReport(*bytes, codes);
-    if (pages.empty()) return report + ": the report is empty";
-    replaceHostFile(out, renderReportPdf(pages, titleOf(report)));
+    replaceHostFile(out, pdfOfReportFile(report, codes));
   } catch (const Error& error) {
-    return out + ": " + error.what();
+    return error.what();
   }
   return std::nullopt;
 }
@@ -345,6 +317,38 @@ int pdfOfNight(DataStore& store) {
 constexpr const char* kUsage = "usage: kps-data pdf REPORT [--out PATH] | kps-data pdf --night\n";
 
 }  // namespace
+
+PrinterControl storePrinterCodes(DataStore& store) {
+  PrinterControl codes;
+  try {
+    const std::string name(setup::kSystemParameterFile);
+    if (!store.disk->exists(name)) return codes;
+    RecordFile parameters =
+        RecordFile::openExisting(*store.disk, name, setup::kSystemParameterRecordLength);
+    if (parameters.recordCount() == 0) return codes;
+    const Record record = parameters.read(1);
+    auto code = [&record](FieldSpan span) {
+      std::string text = record.text(span.offset, 3);
+      // Blanks pad a code shorter than three bytes; a code is never a blank.
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      return text;
+    };
+    codes.condensed = code(setup::kPrinterCodesFirst);
+    codes.normal = code(FieldSpan{setup::kPrinterCodesFirst.offset + 3, 3});
+  } catch (const Error&) {
+    // No codes of the store's own: the common ones still apply.
+  }
+  return codes;
+}
+
+std::string pdfOfReportFile(const std::string& hostPath, const PrinterControl& codes) {
+  std::string whyNot;
+  const std::optional<std::string> bytes = readWholeHostFile(hostPath, kMaxReportBytes, &whyNot);
+  if (!bytes) throw Error(err::kFileNotFound, hostPath + ": " + whyNot);
+  const std::vector<PrintedPage> pages = layOutReport(*bytes, codes);
+  if (pages.empty()) throw Error(err::kInputPastEnd, hostPath + ": the report is empty");
+  return renderReportPdf(pages, titleOf(hostPath));
+}
 
 std::vector<PrintedPage> layOutReport(std::string_view bytes, const PrinterControl& codes) {
   return PrinterModel(codes).run(bytes);

@@ -46,6 +46,15 @@ std::vector<PrintedPage> layOutReport(std::string_view bytes, const PrinterContr
 // The PDF of the pages. Throws Error when the font is missing or cairo fails.
 std::string renderReportPdf(const std::vector<PrintedPage>& pages, const std::string& title);
 
+struct DataStore;
+
+// The store's printer codes (KPD111); none when it has no such file.
+PrinterControl storePrinterCodes(DataStore& store);
+
+// The PDF of a report file at a host path; Error when it cannot be read, is empty or the
+// PDF cannot be made.
+std::string pdfOfReportFile(const std::string& hostPath, const PrinterControl& codes);
+
 // kps-data pdf REPORT [--out PATH] | --night
 int runPdfCommand(const std::vector<std::string>& args);
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/file_chooser.h"
 #include "frame/menu.h"
 #include "frame/record_file.h"
 #include "frame/run_log.h"
@@ -20,6 +21,8 @@
 #include "frame/store_control.h"
 #include "frame/window.h"
 #include "platform/error.h"
+#include "reports/directory_listing.h"
+#include "reports/report_request.h"
 #include "standins/standins_programs.h"
 
 namespace kps {
@@ -35,6 +38,9 @@ struct MenuEntry {
   // The queue decodes only the devices marked "Y" in KPDPCT, and a night leaves them all
   // "N": a decode asked for by hand marks every device first, as the nightly start does.
   bool marksEveryDevice = false;
+  // The report writer is sent a "MEN" request for a template chosen here, so that it asks
+  // where the report goes (printer, disk or view) as for a report of a menu entry.
+  bool choosesTemplate = false;
 };
 
 void asLeft(SharedContext&) {}
@@ -47,9 +53,7 @@ void fullPostingOfTheDay(SharedContext& ctx) {
   ctx.ReturnProgram = "KP0000";
 }
 
-// The report writer asks for the template itself when the request is no "RUN" or "MEN".
-void interactiveReport(SharedContext& ctx) {
-  ctx.ReportRequest = std::string(8, ' ');
+void menuReport(SharedContext& ctx) {
   ctx.WorkList[1].clear();
   ctx.ReturnProgram = "kp0000";
 }
@@ -91,7 +95,7 @@ const std::vector<MenuEntry>& menuEntries() {
       {" Financial totals           ", "KP0FIN3", "the financial totals editor", &asLeft},
       {" Post P.O.S. totals         ", "KP0FIN4", "the P.O.S. to financial transfer job",
        &fullPostingOfTheDay},
-      {" Reports                    ", "KP0850", "the report writer", &interactiveReport},
+      {" Reports                    ", "KP0850", "the report writer", &menuReport, false, true},
       {" Browse disk reports        ", "KP0BRRPT", "the disk report browser", &browseReports},
       {" Print disk reports         ", "KP0BRRPT", "the disk report browser", &printReports},
       {" Recipe cost recalculation  ", "KP0COST", "the recipe cost recalculation",
@@ -186,12 +190,30 @@ class MainMenu {
 
   void start(const MenuEntry& entry) {
     entry.prepare(ctx);
+    if (entry.choosesTemplate && !chooseReport()) return;
     if (entry.marksEveryDevice) markEveryDeviceForDecoding();
     showWaitNotice(runtime);
     try {
       runtime.handOver(entry.program);
     } catch (const Error&) {
       showNotInstalled(entry);
+    }
+  }
+
+  // The report template, from the data directory's preprocessed ones in the file chooser
+  // (as the report writer offers them); false when the user left it.
+  bool chooseReport() {
+    constexpr int kChooserLowerRight = 3;
+    for (;;) {
+      ChooserResult chosen = chooseFile(
+          runtime, listDirectory(runtime.disk(), ctx.DataPath + "*.pre"), kChooserLowerRight);
+      if (chosen.exitKey) return false;
+      if (isPlainTemplateName(chosen.name) &&
+          runtime.disk().exists(templateFileName(ctx, chosen.name, ".PRE"))) {
+        ctx.ReportRequest = std::string(kMenuRequest) + std::string(5, ' ') + chosen.name;
+        return true;
+      }
+      runtime.speaker().beep();
     }
   }
 
