@@ -78,7 +78,7 @@ class PrinterModel {
       }
     }
     if (!line_.text.empty() || lineStarted_) endLine();
-    if (!page_.lines.empty()) pages_.push_back(std::move(page_));
+    if (printsSomething(page_)) pages_.push_back(std::move(page_));
     if (!marked_) condenseWideReport();
     return std::move(pages_);
   }
@@ -134,6 +134,12 @@ class PrinterModel {
     }
   }
 
+  static bool printsSomething(const PrintedPage& page) {
+    for (const PrintedLine& line : page.lines)
+      if (line.text.find_first_not_of(' ') != std::string::npos) return true;
+    return false;
+  }
+
   void put(char c) {
     if (!lineStarted_) line_.condensed = condensed_;
     lineStarted_ = true;
@@ -141,13 +147,6 @@ class PrinterModel {
   }
 
   void endLine() {
-    if (afterFormFeed_ && line_.text.empty()) {
-      // The line end of the form feed's own line.
-      afterFormFeed_ = false;
-      lineStarted_ = false;
-      return;
-    }
-    afterFormFeed_ = false;
     if (!lineStarted_) line_.condensed = condensed_;
     page_.lines.push_back(std::move(line_));
     line_ = {};
@@ -160,11 +159,12 @@ class PrinterModel {
       endLine();
     }
     newPage();
-    afterFormFeed_ = true;
   }
 
+  // A page that got nothing printed on it (paper fed on after the last form feed) is left
+  // out.
   void newPage() {
-    if (!page_.lines.empty()) pages_.push_back(std::move(page_));
+    if (printsSomething(page_)) pages_.push_back(std::move(page_));
     page_ = {};
     page_.length = pageLength_;
   }
@@ -183,7 +183,6 @@ class PrinterModel {
   PrintedPage page_;
   PrintedLine line_;
   bool lineStarted_ = false;
-  bool afterFormFeed_ = false;
   bool condensed_ = false;
   bool marked_ = false;  // a printer code was met
   int pageLength_ = kDefaultPageLength;

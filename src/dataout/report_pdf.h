@@ -5,8 +5,9 @@
 //
 // The paper is US letter, portrait; a page holds the page length's lines (66 at six lines
 // to the inch, or what an ESC C code of the printer sets) between margins of half an
-// inch. A form feed ends a page (the line end that follows it with it: the print engine
-// writes it as a line of its own). Printer codes are taken as the printer took them and
+// inch. A form feed ends a page; the line end the print engine writes after it feeds the
+// first line of the next, as on the printer; a page with nothing printed on it is left
+// out. Printer codes are taken as the printer took them and
 // never drawn: the store's own condensed and normal codes (KPD111) and the common ones
 // (SI and ESC SI condensed, DC2 normal, ESC @ reset, ESC ! n, ESC C n); other control
 // bytes are left out. A condensed line is drawn narrower, so that 132 columns fit the

@@ -14,5 +14,5 @@ print("Subject:", message["Subject"])
 for part in message.iter_attachments():
     name = part.get_filename()
     with open(os.path.join(sys.argv[2], name), "wb") as out:
-        out.write(part.get_content())
+        out.write(part.get_payload(decode=True))
     print("Attachment:", name, part.get_content_type())
