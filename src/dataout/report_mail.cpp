@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "dataout/c_handle.h"
 #include "dataout/data_store.h"
 #include "dataout/night_reports.h"
 #include "dataout/report_pdf.h"
@@ -178,13 +179,9 @@ std::string baseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-template <typename T, void (*Free)(T*)>
-struct Freed {
-  void operator()(T* p) const { Free(p); }
-};
-using Curl = std::unique_ptr<CURL, Freed<CURL, curl_easy_cleanup>>;
-using Mime = std::unique_ptr<curl_mime, Freed<curl_mime, curl_mime_free>>;
-using Slist = std::unique_ptr<curl_slist, Freed<curl_slist, curl_slist_free_all>>;
+using Curl = CHandle<CURL, curl_easy_cleanup>;
+using Mime = CHandle<curl_mime, curl_mime_free>;
+using Slist = CHandle<curl_slist, curl_slist_free_all>;
 
 void send(const MailSettings& settings, const std::string& subject, const std::string& text,
           const std::vector<Attachment>& attachments) {

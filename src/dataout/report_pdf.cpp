@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 
+#include "dataout/c_handle.h"
 #include "dataout/data_store.h"
 #include "dataout/night_reports.h"
 #include "frame/record.h"
@@ -188,24 +189,18 @@ class PrinterModel {
   int pageLength_ = kDefaultPageLength;
 };
 
-template <typename T, void (*Free)(T*)>
-struct Freed {
-  void operator()(T* p) const { Free(p); }
-};
-using Surface = std::unique_ptr<cairo_surface_t, Freed<cairo_surface_t, cairo_surface_destroy>>;
-using Cairo = std::unique_ptr<cairo_t, Freed<cairo_t, cairo_destroy>>;
+using Surface = CHandle<cairo_surface_t, cairo_surface_destroy>;
+using Cairo = CHandle<cairo_t, cairo_destroy>;
 void unrefObject(PangoLayout* p) {
   g_object_unref(p);
 }
 void unrefFont(PangoFont* p) {
   g_object_unref(p);
 }
-using TextLayout = std::unique_ptr<PangoLayout, Freed<PangoLayout, unrefObject>>;
-using Font = std::unique_ptr<PangoFont, Freed<PangoFont, unrefFont>>;
-using Description =
-    std::unique_ptr<PangoFontDescription, Freed<PangoFontDescription, pango_font_description_free>>;
-using Metrics =
-    std::unique_ptr<PangoFontMetrics, Freed<PangoFontMetrics, pango_font_metrics_unref>>;
+using TextLayout = CHandle<PangoLayout, unrefObject>;
+using Font = CHandle<PangoFont, unrefFont>;
+using Description = CHandle<PangoFontDescription, pango_font_description_free>;
+using Metrics = CHandle<PangoFontMetrics, pango_font_metrics_unref>;
 
 cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);

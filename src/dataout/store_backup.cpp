@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 
+#include "dataout/c_handle.h"
 #include "dataout/data_store.h"
 #include "platform/clock.h"
 #include "platform/error.h"
@@ -109,14 +110,11 @@ la_ssize_t appendToString(struct archive*, void* closure, const void* data, size
   return static_cast<la_ssize_t>(length);
 }
 
-struct ArchiveFree {
-  void operator()(struct archive* a) const { archive_free(a); }
-};
-using ArchiveHandle = std::unique_ptr<struct archive, ArchiveFree>;
-struct EntryFree {
-  void operator()(archive_entry* e) const { archive_entry_free(e); }
-};
-using EntryHandle = std::unique_ptr<archive_entry, EntryFree>;
+void freeArchive(struct archive* a) {
+  archive_free(a);
+}
+using ArchiveHandle = CHandle<struct archive, freeArchive>;
+using EntryHandle = CHandle<archive_entry, archive_entry_free>;
 
 void check(struct archive* a, int status, const std::string& what) {
   if (status < ARCHIVE_WARN) throw Refusal{what + ": " + archive_error_string(a)};

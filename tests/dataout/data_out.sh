@@ -132,6 +132,26 @@ mkdir "$work/tar" && tar --zstd -xf "$work/store.kps.tar.zst" -C "$work/tar" ||
 if (cd "$work" && "$data" restore store.kps.tar.zst --into empty 2>/dev/null >/dev/null); then
   fail "a restore over a store without --force"
 fi
+# --force over a store: its files replaced, never through a link it holds.
+mkdir -p "$work/over/DATA" "$work/elsewhere"
+echo old >"$work/over/KPD000"
+(cd "$work" && "$data" restore store.kps.tar.zst --into over --force >/dev/null) || fail "restore --force"
+cmp -s "$store/KPD000" "$work/over/KPD000" || fail "--force did not replace KPD000"
+rm -rf "$work/over/DATA" && ln -s "$work/elsewhere" "$work/over/DATA"
+if (cd "$work" && "$data" restore store.kps.tar.zst --into over --force >/dev/null 2>&1); then
+  fail "a restore went through a link"
+fi
+[ -z "$(ls -A "$work/elsewhere")" ] || fail "a restore wrote through a link"
+# While the suite has the store, no backup is taken.
+flock "$store/KPS.LCK" sleep 1 &
+locker=$!
+sleep 0.3
+status=0
+(cd "$store" && "$data" backup --to "$work/busy.tar.zst" >/dev/null 2>"$work/err") || status=$?
+[ "$status" = 4 ] || fail "a backup of a store in use: status $status, $(cat "$work/err")"
+[ ! -e "$work/busy.tar.zst" ] || fail "a backup of a store in use was written"
+wait "$locker" || true
+rm -f "$store/KPS.LCK"
 # One byte flipped anywhere: nothing restored, the damaged file named.
 size=$(stat -c %s "$work/store.kps.tar.zst")
 for at in 3 200 $((size / 3)) $((size / 2)) $((size * 4 / 5)) $((size - 2)); do
