@@ -13,6 +13,7 @@
 #include "frame/record.h"
 #include "frame/record_file.h"
 #include "frame/setup_files.h"
+#include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/host_file.h"
 #include "platform/host_tree.h"
@@ -211,8 +212,8 @@ void send(const MailSettings& settings, const std::string& subject, const std::s
   }
   curl_easy_setopt(c, CURLOPT_MAIL_RCPT, recipients.get());
   Slist headers;
-  for (const std::string& header : {"From: " + settings.from, toHeader, "Subject: " + subject,
-                                    std::string("MIME-Version: 1.0")})
+  for (const std::string& header : {"Date: " + hostMailDate(), "From: " + settings.from, toHeader,
+                                    "Subject: " + subject, std::string("MIME-Version: 1.0")})
     headers.reset(curl_slist_append(headers.release(), header.c_str()));
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
   Mime mime(curl_mime_init(c));

@@ -208,6 +208,7 @@ mkdir "$work/att"
 $python "$here/mail_parts.py" "$work/sink/message-1.eml" "$work/att" >"$work/mail.txt" ||
   fail "no message in the sink"
 grep -q "To: manager@example.com, office@example.com" "$work/mail.txt" || fail "mail recipients"
+grep -q "^Date: 20" "$work/mail.txt" || fail "the mail has no date"
 for r in DAILYITM PTDFIN STORESPT; do
   grep -q "Attachment: $r.PDF application/pdf" "$work/mail.txt" || fail "no $r.PDF attached"
 done

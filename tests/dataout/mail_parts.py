@@ -11,6 +11,7 @@ with open(sys.argv[1], "rb") as f:
 print("From:", message["From"])
 print("To:", message["To"])
 print("Subject:", message["Subject"])
+print("Date:", message["Date"].datetime.isoformat())
 for part in message.iter_attachments():
     name = part.get_filename()
     with open(os.path.join(sys.argv[2], name), "wb") as out:
