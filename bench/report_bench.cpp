@@ -34,6 +34,7 @@
 #include "frame/context.h"
 #include "frame/text_file.h"
 #include "platform/disk.h"
+#include "platform/host_disk.h"
 #include "platform/keys.h"
 #include "reports/data_sources.h"
 

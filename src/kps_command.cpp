@@ -14,6 +14,7 @@
 #include "frame/setup_files.h"
 #include "frame/suite.h"
 #include "platform/error.h"
+#include "platform/host_disk.h"
 #include "platform/host_file.h"
 #include "platform/platform.h"
 #include "platform/process.h"

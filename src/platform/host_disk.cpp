@@ -19,8 +19,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/disk.h"
 #include "platform/error.h"
+#include "platform/host_disk.h"
 
 namespace kps {
 namespace {

@@ -4,6 +4,7 @@
 
 #include "frame/record_file.h"
 #include "platform/error.h"
+#include "platform/host_disk.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 

@@ -320,7 +320,9 @@ TEST_F(PrintEngineTest, ScriptedF1AbortsBeforeTheFirstLine) {
 
 // F1 typed at the live keyboard while the report runs: the report stops, its lines so
 // far and the abort lines are in the report file, and nothing after them. The key is
-// typed once the report has written its first block into the temporary file.
+// typed once the report has written its first block into the temporary file. The clock
+// steps past the polling interval at every look, so the keyboard is polled at every look
+// however fast the report runs.
 class KeyOnceWritten : public KeySource {
  public:
   explicit KeyOnceWritten(std::string hostPath) : hostPath_(std::move(hostPath)) {}
@@ -339,6 +341,7 @@ TEST_F(PrintEngineTest, LiveF1AbortsWhileTheReportRuns) {
   writeTemplates(ItemReport{}.rpt(), ItemReport{}.pre());
   KeyOnceWritten f1(suite.path("DATA/" + temporaryNameFor("ITEMS.R01")));
   suite.keyboard.setLiveSource(&f1);
+  suite.clock.stepEveryLook(1'000'000);
   const auto result = run("DISK", "RUN", 20000);
   EXPECT_TRUE(sameProgramName(result.started.back(), "KP0RQUE"));
   EXPECT_EQ(result.row(23),

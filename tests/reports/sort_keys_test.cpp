@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/disk.h"
+#include "platform/host_disk.h"
 #include "reports/data_sources.h"
 #include "support/temp_dir.h"
 
