@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file_mapping.h"
@@ -53,6 +54,30 @@ class DiskFile {
   // disk reads it through readAt() (Error as from there). std::bad_alloc when there is no
   // room: the caller reads the file piecewise instead.
   virtual FileMapping mapWhole(uint64_t length);
+};
+
+// Forwards every call to another open file; a fake derives from it and overrides what it
+// needs.
+class DiskFileWrapper : public DiskFile {
+ public:
+  explicit DiskFileWrapper(std::unique_ptr<DiskFile> target) : target_(std::move(target)) {}
+  size_t readAt(uint64_t offset, char* out, size_t count) override {
+    return target_->readAt(offset, out, count);
+  }
+  void writeAt(uint64_t offset, const char* data, size_t count) override {
+    target_->writeAt(offset, data, count);
+  }
+  uint64_t size() override { return target_->size(); }
+  void truncate(uint64_t length) override { target_->truncate(length); }
+  void append(const char* data, size_t count) override { target_->append(data, count); }
+  void sync() override { target_->sync(); }
+  FileMapping mapWhole(uint64_t length) override { return target_->mapWhole(length); }
+
+ protected:
+  DiskFile& target() { return *target_; }
+
+ private:
+  std::unique_ptr<DiskFile> target_;
 };
 
 struct DirectoryEntry {
@@ -114,9 +139,15 @@ class DiskWrapper : public Disk {
   void remove(const std::string& n) override { target_.remove(n); }
   void rename(const std::string& f, const std::string& t) override { target_.rename(f, t); }
   void replace(const std::string& f, const std::string& t) override { target_.replace(f, t); }
+  void replaceNotDurable(const std::string& f, const std::string& t) override {
+    target_.replaceNotDurable(f, t);
+  }
   void makeDirectory(const std::string& n) override { target_.makeDirectory(n); }
   std::vector<DirectoryEntry> listDirectory(const std::string& n) override {
     return target_.listDirectory(n);
+  }
+  std::vector<DirectoryEntry> listNames(const std::string& n) override {
+    return target_.listNames(n);
   }
   bool isExecutable(const std::string& n) override { return target_.isExecutable(n); }
   bool sameFile(const std::string& a, const std::string& b) override {
