@@ -4,6 +4,7 @@
 
 #include "frame/run_log.h"
 #include "platform/error.h"
+#include "platform/letter_case.h"
 
 namespace kps {
 
@@ -18,12 +19,7 @@ bool isPlainProgramName(std::string_view name) {
 }
 
 bool sameProgramName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
+  return equalIgnoringCase(a, b);
 }
 
 Runtime::Runtime(Platform& platform, SharedContext& context, ProgramResolver& resolver,

@@ -69,11 +69,6 @@ constexpr std::string_view kProgressTemplate = "Processing line ### of ###";
 constexpr std::string_view kContinued = "Continued...";
 constexpr std::string_view kEndOfReport = "***END OF REPORT***";
 
-// A text up to its first two consecutive spaces.
-std::string_view cutAtDoubleSpace(std::string_view text) {
-  return text.substr(0, text.find("  "));
-}
-
 // Puts `text` into a heading line from `position` (from 1) on, cut at the line's end.
 void place(std::string& line, int position, std::string_view text) {
   if (position < 1) position = 1;
@@ -93,10 +88,6 @@ bool sameBytes(std::string_view a, std::string_view b) {
   for (size_t i = 0; i < a.size(); ++i)
     if (a[i] != b[i]) return false;
   return true;
-}
-
-bool isNumericKind(char kind) {
-  return kind == 'N' || kind == 'I' || kind == 'S' || kind == 'D';
 }
 
 // The field texts formulas read: the stored bytes of the current record.
