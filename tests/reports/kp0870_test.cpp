@@ -20,6 +20,7 @@
 #include "reports/report_template.h"
 #include "reports/reports_programs.h"
 #include "support/headless_suite.h"
+#include "support/item_report.h"
 
 namespace kps {
 namespace {
@@ -30,65 +31,7 @@ struct Item {
   double price = 1.25;
 };
 
-// The daily item report: name, price, quantity, amount (price x quantity), the share of the
-// quantity in the whole file's quantity, the running quantity of the group and of the
-// report, and the share of the quantity in its group's; grouped by category, records with
-// a quantity of 0 left out, grand totals at the end.
-struct ItemReport {
-  char style = 'S';
-  bool summary = false;
-  bool formFeeds = false;
-  std::string groupField = "3";
-  std::string formatSlots = "abcdefgh";  // by column A-H
-  std::string secondSortField = "0";
-
-  std::vector<std::string> rpt() const {
-    return {
-        templateLine(
-            'A', {{2, "3"}, {4, "DATA\\"}, {26, formFeeds ? "Y" : "N"}, {27, summary ? "S" : " "}}),
-        templateLine(
-            'B',
-            {{2, "DAILY ITEM SALES"}, {32, "CATEGORY"}, {52, "Y"}, {69, std::string(1, style)}}),
-        templateLine('C', {{2, "QUANTITY > 0"}}),
-        templateLine('D', {{2,
-                            "       ITEM NAME             PRICE    QTY     AMOUNT    PCT"
-                            "    RUN  RUNG  GRP%"}}),
-        templateLine('E', {{2,
-                            "       ------------------   -----  -----  ---------  -----"
-                            "  -----  ----- -----"}}),
-        templateLine('H', {{2, "A"}, {5, " 01"}, {50, "A"}}),
-        templateLine('H', {{2, "N"}, {5, " 02"}, {10, "F2"}, {50, "B"}}),
-        templateLine('H', {{2, "N"}, {5, " 04"}, {9, "Y"}, {10, "F4"}, {50, "C"}}),
-        templateLine('H', {{2, "N"}, {9, "Y"}, {10, "F2*F4"}, {50, "D"}}),
-        templateLine('H', {{2, "P"}, {10, "F4*100/TOTAL(F4)"}, {50, "E"}}),
-        templateLine('H', {{2, "N"}, {10, "B"}, {50, "F"}}),
-        templateLine('H', {{2, "N"}, {10, "A"}, {50, "G"}}),
-        templateLine('H', {{2, "P"}, {10, "F4*100/GROUP(F4)"}, {50, "H"}}),
-        templateLine('I', {{2, "A RUNG F4"}}),
-        templateLine('I', {{2, "B RUN F4"}}),
-    };
-  }
-
-  std::vector<std::string> pre() const {
-    std::vector<std::string> lines = {
-        "0111", "11", " abc", "3", "ASIS", groupField, secondSortField, "0", "W", "", formatSlots,
-        "8", "  ab    ", "2", "aAbBcCdDeEfFgGhHi",
-        // formats
-        "\\                \\", "###.##", "#####", "######.##", "###.#", "#####", "#####", "###.#",
-        // literals
-        "", "  ", "  ", "  ", "  ", "  ", "  ", "  ", "",
-        // line width
-        "79",
-        // columns A-H
-        "", "+0100100000", "+0100300000", "*0100101003", "*0100301601/0000101403", "+0120200000",
-        "+0120100000", "*0100301601/0000101303"};
-    lines.resize(lines.size() + 18);  // columns I-Z
-    lines.insert(lines.end(), {"RUNG+0100300000", "RUN +0100300000"});
-    lines.resize(lines.size() + 24);  // variables C-Z
-    lines.insert(lines.end(), {">0100301602", "100", "0", "end", "end"});
-    return lines;
-  }
-};
+using test::ItemReport;
 
 class PrintEngineTest : public ::testing::Test {
  protected:

@@ -19,6 +19,7 @@
 #include "reports/preprocessed_template.h"
 #include "reports/template_compiler.h"
 #include "support/headless_suite.h"
+#include "support/item_report.h"
 #include "support/temp_dir.h"
 
 namespace kps {
@@ -234,7 +235,7 @@ TEST(TemplateCompiler, AnEmptySelectionSelectsEveryRecordAndWideColumnsMakeAWide
   EXPECT_EQ(read.literals[1], std::string(60, ' '));
 }
 
-// The print engine's hand-written fixture (tests/reports/kp0870_test.cpp, ItemReport),
+// The print engine's hand-written fixture (tests/support/item_report.h, ItemReport),
 // written as a template with the compiler's extensions (the sort field in A 28-30, the
 // decimals in H 8, the underline in E): the formulas, slots, column tables and constants
 // come out byte for byte as written by hand. Lines that differ by the compiler's choices:
@@ -263,51 +264,7 @@ TEST(TemplateCompiler, ThePrintEnginesFixtureCompilesToWhatWasWrittenByHand) {
       templateLine('I', {{2, "A RUNG F4"}}),
       templateLine('I', {{2, "B RUN F4"}}),
   };
-  std::vector<std::string> byHand = {"0111",
-                                     "11",
-                                     " abc",
-                                     "3",
-                                     "ASIS",
-                                     "3",
-                                     "0",
-                                     "0",
-                                     "W",
-                                     "",
-                                     "abcdefgh",
-                                     "8",
-                                     "  ab    ",
-                                     "2",
-                                     "aAbBcCdDeEfFgGhHi",
-                                     "\\                \\",
-                                     "###.##",
-                                     "#####",
-                                     "######.##",
-                                     "###.#",
-                                     "#####",
-                                     "#####",
-                                     "###.#",
-                                     "",
-                                     "  ",
-                                     "  ",
-                                     "  ",
-                                     "  ",
-                                     "  ",
-                                     "  ",
-                                     "  ",
-                                     "",
-                                     "79",
-                                     "",
-                                     "+0100100000",
-                                     "+0100300000",
-                                     "*0100101003",
-                                     "*0100301601/0000101403",
-                                     "+0120200000",
-                                     "+0120100000",
-                                     "*0100301601/0000101303"};
-  byHand.resize(byHand.size() + 18);
-  byHand.insert(byHand.end(), {"RUNG+0100300000", "RUN +0100300000"});
-  byHand.resize(byHand.size() + 24);
-  byHand.insert(byHand.end(), {">0100301602", "100", "0", "end", "end"});
+  const std::vector<std::string> byHand = test::ItemReport{}.pre();
 
   std::vector<std::string> compiled = compileReportTemplate(rpt, "ITEMS.RPT");
   ASSERT_EQ(compiled.size(), byHand.size());
