@@ -19,6 +19,7 @@
 #include "reports/data_sources.h"
 #include "reports/report_template.h"
 #include "reports/reports_programs.h"
+#include "reports/template_compiler.h"
 #include "support/headless_suite.h"
 #include "support/item_report.h"
 
@@ -360,21 +361,18 @@ void printWithTheCopyChanged(Runtime& runtime) {
 
 // The sorted report (by category, then name) through the front end's copy is the report
 // read from the file, for a template that reads fields outside its columns (the name only
-// in the selection, other fields as text in a column formula and in a variable) and for a
+// in the selection, other fields in a column formula and in a variable) and for a
 // file with a trailing fragment of a record; the copy is gone once the report is done.
 TEST_F(PrintEngineTest, ASortedReportReadFromTheFrontEndsCopyIsTheReportReadFromTheFile) {
   std::vector<Item> items;
   for (int i = 0; i < 150; ++i)
     items.push_back({i * 7 % 4 + 1, static_cast<double>(i % 5), 1.25 + i % 3});
   const ItemReport sorted{.secondSortField = "1"};
-  std::vector<std::string> outsideRpt = sorted.rpt();
-  outsideRpt[5] = templateLine('H', {{2, "N"}, {10, "F5 = \"1\""}, {50, "A"}});
-  std::vector<std::string> outsidePre = sorted.pre();
-  outsidePre[15] = "#####";                              // column A's format
-  outsidePre[33] = "=0110501501";                        // column A: field 5's text = "1"
-  outsidePre[61] = "=0110601501";                        // variable C: field 6's text = "1"
-  outsidePre[85] = "#0150101101>0100301602*0000100002";  // "1" in the name and QUANTITY > 0
-  outsidePre.insert(outsidePre.end() - 1, "1");          // text constant 1
+  std::vector<std::string> outsideRpt = test::compilableItemReport("  3  1");
+  outsideRpt[2] = templateLine('C', {{2, "NAME CONTAINS \"1\" AND QUANTITY > 0"}});
+  outsideRpt[5] = templateLine('H', {{2, "N"}, {10, "F5 = 1"}, {50, "A"}});
+  outsideRpt.push_back(templateLine('I', {{2, "C F6 = 1"}}));
+  const std::vector<std::string> outsidePre = compileReportTemplate(outsideRpt, "ITEMS.RPT");
   struct Case {
     std::string name;
     std::vector<std::string> rpt;

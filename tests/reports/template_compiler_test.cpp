@@ -243,27 +243,7 @@ TEST(TemplateCompiler, AnEmptySelectionSelectsEveryRecordAndWideColumnsMakeAWide
 // of the whole layout, not its first four fields) and 9 (a detail line of 78 characters
 // fits a narrow page).
 TEST(TemplateCompiler, ThePrintEnginesFixtureCompilesToWhatWasWrittenByHand) {
-  const std::vector<std::string> rpt = {
-      templateLine('A', {{2, "3"}, {4, "DATA\\"}, {26, "N"}, {28, "  3"}}),
-      templateLine('B', {{2, "DAILY ITEM SALES"}, {32, "CATEGORY"}, {52, "Y"}, {69, "S"}}),
-      templateLine('C', {{2, "QUANTITY > 0"}}),
-      templateLine('D', {{2,
-                          "       ITEM NAME           PRICE     QTY     AMOUNT    PCT"
-                          "    RUN   RUNG   GRP%"}}),
-      templateLine('E', {{2,
-                          "       ------------------  ------  -----  ---------  -----"
-                          "  -----  -----  -----"}}),
-      templateLine('H', {{2, "A"}, {5, " 01"}, {50, "A"}}),
-      templateLine('H', {{2, "N"}, {5, " 02"}, {8, "2"}, {10, "F2"}, {50, "B"}}),
-      templateLine('H', {{2, "N"}, {5, " 04"}, {9, "Y"}, {10, "F4"}, {50, "C"}}),
-      templateLine('H', {{2, "N"}, {8, "2"}, {9, "Y"}, {10, "F2*F4"}, {50, "D"}}),
-      templateLine('H', {{2, "P"}, {10, "F4*100/TOTAL(F4)"}, {50, "E"}}),
-      templateLine('H', {{2, "N"}, {10, "B"}, {50, "F"}}),
-      templateLine('H', {{2, "N"}, {10, "A"}, {50, "G"}}),
-      templateLine('H', {{2, "P"}, {10, "F4*100/GROUP(F4)"}, {50, "H"}}),
-      templateLine('I', {{2, "A RUNG F4"}}),
-      templateLine('I', {{2, "B RUN F4"}}),
-  };
+  const std::vector<std::string> rpt = test::compilableItemReport();
   const std::vector<std::string> byHand = test::ItemReport{}.pre();
 
   std::vector<std::string> compiled = compileReportTemplate(rpt, "ITEMS.RPT");

@@ -70,4 +70,31 @@ struct ItemReport {
   }
 };
 
+// The same report written with the template compiler's extensions (the sort fields in
+// A 28-33, the decimals in H 8, the columns' widths by the underline in E), for a test
+// that compiles its .PRE: `sortFields` is A 28-33 ("  3  1": category, then name).
+inline std::vector<std::string> compilableItemReport(const std::string& sortFields = "  3") {
+  return {
+      templateLine('A', {{2, "3"}, {4, "DATA\\"}, {26, "N"}, {28, sortFields}}),
+      templateLine('B', {{2, "DAILY ITEM SALES"}, {32, "CATEGORY"}, {52, "Y"}, {69, "S"}}),
+      templateLine('C', {{2, "QUANTITY > 0"}}),
+      templateLine('D', {{2,
+                          "       ITEM NAME           PRICE     QTY     AMOUNT    PCT"
+                          "    RUN   RUNG   GRP%"}}),
+      templateLine('E', {{2,
+                          "       ------------------  ------  -----  ---------  -----"
+                          "  -----  -----  -----"}}),
+      templateLine('H', {{2, "A"}, {5, " 01"}, {50, "A"}}),
+      templateLine('H', {{2, "N"}, {5, " 02"}, {8, "2"}, {10, "F2"}, {50, "B"}}),
+      templateLine('H', {{2, "N"}, {5, " 04"}, {9, "Y"}, {10, "F4"}, {50, "C"}}),
+      templateLine('H', {{2, "N"}, {8, "2"}, {9, "Y"}, {10, "F2*F4"}, {50, "D"}}),
+      templateLine('H', {{2, "P"}, {10, "F4*100/TOTAL(F4)"}, {50, "E"}}),
+      templateLine('H', {{2, "N"}, {10, "B"}, {50, "F"}}),
+      templateLine('H', {{2, "N"}, {10, "A"}, {50, "G"}}),
+      templateLine('H', {{2, "P"}, {10, "F4*100/GROUP(F4)"}, {50, "H"}}),
+      templateLine('I', {{2, "A RUNG F4"}}),
+      templateLine('I', {{2, "B RUN F4"}}),
+  };
+}
+
 }  // namespace kps::test
