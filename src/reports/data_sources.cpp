@@ -6,6 +6,7 @@
 #include "calendar/summary_file.h"
 #include "decode/decode_files.h"
 #include "platform/error.h"
+#include "frame/store_file_name.h"
 
 namespace kps {
 namespace {
@@ -75,9 +76,9 @@ const Layout& layoutOfSource(int source) {
 std::string dataSourceFileName(int source, std::string_view dataPath,
                                std::string_view storeNumber) {
   const DataSource& entry = dataSource(source);
-  std::string name = std::string(dataPath) + std::string(dataLayout(entry.layout).stem);
-  if (entry.perStore) name += "." + std::string(storeNumber);
-  return name;
+  const std::string_view stem = dataLayout(entry.layout).stem;
+  if (entry.perStore) return storeFileName(dataPath, stem, storeNumber);
+  return std::string(dataPath) + std::string(stem);
 }
 
 DataFile openDataSource(Disk& disk, int source, std::string_view dataPath,
