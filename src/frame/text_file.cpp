@@ -177,6 +177,55 @@ std::vector<std::string> readTextLines(Disk& disk, const std::string& dosName,
   return lines;
 }
 
+std::vector<std::string> readTextLinesUpTo(Disk& disk, const std::string& dosName,
+                                           size_t longestLine, size_t& tooLong,
+                                           std::source_location where) {
+  constexpr size_t kBlock = 64 * 1024;
+  std::vector<std::string> lines;
+  tooLong = 0;
+  atLocation(where, [&] {
+    auto file = disk.open(dosName, OpenMode::kReadOnly);
+    const uint64_t size = file->size();
+    std::string line;
+    std::string block(kBlock, '\0');
+    uint64_t offset = 0;
+    while (offset < size) {
+      const size_t got = file->readAt(offset, block.data(), block.size());
+      if (got == 0) break;
+      offset += got;
+      size_t length = got;
+      // A DOS end marker closing the file is not text (as TextFileReader reads it).
+      if (offset >= size && block[length - 1] == '\x1a') --length;
+      for (size_t i = 0; i < length; ++i) {
+        if (block[i] != '\n') {
+          line.push_back(block[i]);
+          // One more than the longest line leaves room for a CR before the line end.
+          if (line.size() > longestLine + 1) {
+            tooLong = lines.size() + 1;
+            return;
+          }
+          continue;
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > longestLine) {
+          tooLong = lines.size() + 1;
+          return;
+        }
+        lines.push_back(std::move(line));
+        line.clear();
+      }
+    }
+    // The last line without a line end is a line too; after a final line end there is none.
+    if (line.empty()) return;
+    if (line.back() == '\r') line.pop_back();
+    if (line.size() > longestLine)
+      tooLong = lines.size() + 1;
+    else
+      lines.push_back(std::move(line));
+  });
+  return lines;
+}
+
 std::string temporaryNameFor(const std::string& dosName) {
   // Two runs that rewrite the same file never share a temporary file.
   return dosName + "." + std::to_string(currentProcessId()) + ".$$$";

@@ -95,6 +95,15 @@ std::vector<std::string> readTextLines(
     Disk& disk, const std::string& dosName,
     std::source_location where = std::source_location::current());
 
+// The lines of a text file as readTextLines gives them, read a block at a time, for a
+// file whose lines have a known longest length: the first line longer than `longestLine`
+// (its line end aside) stops the reading, and its number is kept in `tooLong` (0 when
+// every line fits); the lines before it are returned. A file of one endless line costs
+// one block, not the whole file in memory.
+std::vector<std::string> readTextLinesUpTo(
+    Disk& disk, const std::string& dosName, size_t longestLine, size_t& tooLong,
+    std::source_location where = std::source_location::current());
+
 // Replaces a whole file in one step: `fill` writes the new contents into a temporary file
 // beside it, which is made durable and then renamed over the old one, taking the old
 // one's permissions (a file that could not be written in place is refused, 70 or 75).

@@ -508,7 +508,9 @@ HostDisk::HostPathParts HostDisk::splitDosName(const std::string& dosName) const
 }
 
 std::unique_ptr<DiskFile> HostDisk::open(const std::string& dosName, OpenMode mode) {
-  int flags = O_CLOEXEC;
+  // Without blocking: a FIFO under a file's name would hold the open (and the night) for
+  // good; it is refused below.
+  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   switch (mode) {
     case OpenMode::kReadWrite:
       flags |= O_RDWR | O_CREAT;
@@ -556,6 +558,12 @@ std::unique_ptr<DiskFile> HostDisk::open(const std::string& dosName, OpenMode mo
     ::close(fd);
     throw Error(err::kPathFileAccess, "is a directory: " + dosName);
   }
+  if (known && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+    ::close(fd);
+    throw Error(err::kPathFileAccess, "not a regular file: " + dosName);
+  }
+  // A device keeps the blocking reads and writes it was made for.
+  if (known && !S_ISREG(st.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // The open succeeded, so the system lets it be written: only the file's own read-only
   // mark (which the super-user's open passes over) is left to refuse it.
   if (writing && openedAsWritten && !lookFirst && known && readOnlyFile(st)) {

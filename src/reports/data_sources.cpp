@@ -5,8 +5,8 @@
 #include "calendar/financial_file.h"
 #include "calendar/summary_file.h"
 #include "decode/decode_files.h"
-#include "platform/error.h"
 #include "frame/store_file_name.h"
+#include "platform/error.h"
 
 namespace kps {
 namespace {

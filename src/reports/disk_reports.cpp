@@ -1,8 +1,8 @@
 #include "reports/disk_reports.h"
 
 #include "frame/record.h"
-#include "reports/directory_listing.h"
 #include "frame/store_file_name.h"
+#include "reports/directory_listing.h"
 
 namespace kps {
 namespace {
