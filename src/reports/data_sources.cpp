@@ -87,6 +87,13 @@ DataFile openDataSource(Disk& disk, int source, std::string_view dataPath,
                   counting);
 }
 
+DataFile openDataSourceForReading(Disk& disk, const SharedContext& context, int source,
+                                  RecordCounting counting) {
+  return DataFile::openForReading(disk,
+                                  dataSourceFileName(source, context.DataPath, context.StoreNumber),
+                                  layoutOfSource(source), counting);
+}
+
 DataFile openDataSource(Disk& disk, const SharedContext& context, int source,
                         RecordCounting counting) {
   return openDataSource(disk, source, context.DataPath, context.StoreNumber, counting);

@@ -79,7 +79,8 @@ class ReportFrontEnd {
     showMessage("Loading and preprocessing report...");
     PreprocessedTemplate preprocessed =
         loadPreprocessedTemplate(runtime, templateFileName(context, name, ".PRE"));
-    DataFile data = openDataSource(runtime.disk(), context, source, RecordCounting::kNearestRecord);
+    DataFile data =
+        openDataSourceForReading(runtime.disk(), context, source, RecordCounting::kNearestRecord);
     if (!preprocessed.hasSortFields()) {
       releaseSortKeys();
       handToPrintEngine(data);

@@ -326,8 +326,8 @@ class PrintEngine {
   }
 
   void openData() {
-    data_.emplace(openDataSource(runtime_.disk(), context_, report_.dataSource(),
-                                 RecordCounting::kNearestRecord));
+    data_.emplace(openDataSourceForReading(runtime_.disk(), context_, report_.dataSource(),
+                                           RecordCounting::kNearestRecord));
     fields_.emplace(*data_);
     fileRecords_ = data_->recordCount();
     reportOrder_.clear();
