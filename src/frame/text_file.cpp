@@ -154,6 +154,11 @@ void TextFileWriter::writeOut(std::string_view bytes) {
   if (bytes.empty()) return;
   file_->writeAt(end_, bytes.data(), bytes.size());
   end_ += bytes.size();
+  constexpr uint64_t kWriteBehindBytes = 8 << 20;
+  if (writeBehind_ && end_ - writtenBack_ >= kWriteBehindBytes) {
+    file_->startWriteBack(writtenBack_, end_ - writtenBack_);
+    writtenBack_ = end_;
+  }
 }
 
 void TextFileWriter::writePending(std::source_location where) {
@@ -165,6 +170,15 @@ void TextFileWriter::writePending(std::source_location where) {
 
 void TextFileWriter::close(std::source_location where) {
   orClose(where, [&] { writeOut(pending_); });
+  pending_.clear();
+  file_.reset();
+}
+
+void TextFileWriter::closeDurably(std::source_location where) {
+  orClose(where, [&] {
+    writeOut(pending_);
+    file_->syncData();
+  });
   pending_.clear();
   file_.reset();
 }

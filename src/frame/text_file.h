@@ -73,6 +73,11 @@ class TextFileWriter {
     if (pending_.size() >= kTextWriteBuffer) writePending(where);
   }
   void close(std::source_location where = std::source_location::current());
+  // As close(), the file's bytes made durable first. A writer that will close this way
+  // calls writeBehind() at its start: every few megabytes written are then sent on to the
+  // disk while it goes on, so the final sync waits only for the last of them.
+  void closeDurably(std::source_location where = std::source_location::current());
+  void writeBehind() { writeBehind_ = true; }
 
  private:
   void writePending(std::source_location where);
@@ -86,6 +91,8 @@ class TextFileWriter {
   std::string name_;
   std::unique_ptr<DiskFile> file_;
   uint64_t end_ = 0;
+  bool writeBehind_ = false;
+  uint64_t writtenBack_ = 0;  // the bytes before this offset are on their way to the disk
   std::string pending_;
   std::string discarded_;  // lines built in place after a failure
 };

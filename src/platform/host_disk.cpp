@@ -316,6 +316,14 @@ class HostFile : public DiskFile {
     if (size_) size_->bytes = length;
   }
 
+  void syncData() override {
+    if (::fdatasync(fd_) != 0) throwErrno(errno, "sync " + path_);
+  }
+  void startWriteBack(uint64_t offset, uint64_t length) override {
+    // Only a hint: a file system that cannot start it early writes it at the final sync.
+    (void)::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length),
+                            SYNC_FILE_RANGE_WRITE);
+  }
   void sync() override {
     if (::fsync(fd_) != 0) throwErrno(errno, "sync " + path_);
   }
