@@ -330,9 +330,9 @@ class HostFile : public DiskFile {
 
   // Maps no more than the file holds now: a page wholly past the end would fault on the
   // first look. The store lock keeps the suite's other processes from cutting the file
-  // while it is mapped; a program outside the suite that shortened it then would make a
-  // look at the pages cut off raise SIGBUS, which nothing here guards against (a copy of a
-  // store file of several hundred megabytes costs more than that risk is worth).
+  // while it is mapped; a program outside the suite that shortened it then makes a look
+  // at the pages cut off read zero bytes and marks the mapping cut (FileMapping::cut()),
+  // which its reader reports.
   FileMapping mapWhole(uint64_t length) override {
     if (!regular_) return DiskFile::mapWhole(length);
     const uint64_t available = std::min(length, size());
