@@ -11,6 +11,7 @@
 #include "frame/program.h"
 #include "frame/record.h"
 #include "frame/record_file.h"
+#include "frame/run_log.h"
 #include "frame/setup_files.h"
 #include "frame/store_control.h"
 #include "frame/suite.h"
@@ -150,6 +151,15 @@ struct Machine {
   HostProcessRunner processes;
   std::unique_ptr<Platform> platform;
 };
+
+// A run refused by the store lock (a night started while the day's work still has the
+// store) leaves one line in the run log, so that the morning shift sees why no night ran.
+void logRefusedRun(Machine& machine, const std::string& holder) {
+  RunLog log(*machine.disk);
+  log.append(machine.clock->date(), machine.clock->time(), "KPS", "not run: " + holder,
+             RunLogLine::kError);
+  log.finish();
+}
 
 // "|COMMAND" pipes each print job to COMMAND; anything else is a file to append to.
 std::optional<std::string> buildPrinter(const std::string& sink, const std::string& cwd,
@@ -341,6 +351,15 @@ std::optional<std::string> parseCommandOptions(const std::vector<std::string>& a
   return std::nullopt;
 }
 
+// A "#" that starts a value or follows a blank starts a comment ("drive C = # none" has no
+// value, and is refused as one, not taken as a directory named "# none").
+std::string withoutComment(const std::string& value) {
+  for (size_t i = 0; i < value.size(); ++i)
+    if (value[i] == '#' && (i == 0 || value[i - 1] == ' ' || value[i - 1] == '\t'))
+      return value.substr(0, i);
+  return value;
+}
+
 std::optional<std::string> applySettingsFile(const std::string& text, CommandOptions& options) {
   std::istringstream in(text);
   std::string line;
@@ -353,7 +372,7 @@ std::optional<std::string> applySettingsFile(const std::string& text, CommandOpt
     if (eq == std::string::npos)
       return "kps.conf line " + std::to_string(number) + ": expected 'name = value'";
     std::string name = trim(line.substr(0, eq));
-    std::string value = trim(line.substr(eq + 1));
+    std::string value = trim(withoutComment(line.substr(eq + 1)));
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     // An empty directory would be the root of the host's file system, as `--drive C=` would.
     if (value.empty())
@@ -485,10 +504,18 @@ int runKpsCommand(const std::vector<std::string>& args) {
   // Taken before anything of the store is read or written (a directory without a store
   // gets no lock file either), and held to the end.
   std::string busy;
-  const auto lock = StoreLock::acquire(cwd, lockHolderText(options), busy);
+  bool heldByAnother = false;
+  const auto lock = StoreLock::acquire(cwd, lockHolderText(options), busy, &heldByAnother);
   if (!lock) {
     machine.terminal.reset();
+    if (!heldByAnother) {
+      // No lock file can be made or written (a full disk, a read-only store): the run
+      // cannot start, and nobody else has the store.
+      std::cerr << "kps: cannot start: " << busy << "\n";
+      return kExitUsage;
+    }
     std::cerr << "kps: " << busy << "; one run at a time on a store\n";
+    logRefusedRun(machine, busy);
     return kExitStoreBusy;
   }
   Suite suite(*machine.platform, builtInPrograms());

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "frame/record.h"
+#include "frame/store_file_name.h"
 #include "reports/directory_listing.h"
 
 namespace kps {
@@ -49,6 +50,7 @@ std::vector<std::string> diskReportList(Disk& disk, const std::string& dataPath)
 
 std::string diskReportFileName(const ReportTemplate& report, std::string_view templateName,
                                std::string_view storeNumber) {
+  checkStoreNumberForFileName(storeNumber);
   const std::string_view directory =
       std::string_view(report.outputDirectory).substr(0, report.outputDirectory.find("  "));
   return std::string(directory) + std::string(templateName) + ".R" +
