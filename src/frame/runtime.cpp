@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "frame/run_log.h"
+#include "frame/store_file_name.h"
 #include "platform/error.h"
 #include "platform/letter_case.h"
 
@@ -70,7 +71,7 @@ std::string Runtime::dataFile(std::string_view base) const {
 }
 
 std::string Runtime::storeFile(std::string_view base) const {
-  return context_.DataPath + std::string(base) + "." + context_.StoreNumber;
+  return storeFileName(context_.DataPath, base, context_.StoreNumber);
 }
 
 Runtime::~Runtime() = default;

@@ -22,6 +22,7 @@
 #include "frame/run_log.h"
 #include "frame/stand_in.h"
 #include "frame/store_control.h"
+#include "frame/store_file_name.h"
 #include "frame/text_file.h"
 #include "reports/disk_reports.h"
 #include "reports/report_request.h"
@@ -132,7 +133,7 @@ class ReportQueue {
   std::optional<std::string> listName(const QueueState& state) const {
     if (state.phase == kSummaryReportsPhase) return runtime_.dataFile(kSummaryReportList);
     if (state.phase == kDailyReportsPhase)
-      return runtime_.dataFile(kDailyReportList) + "." + state.store;
+      return storeFileName(context_.DataPath, kDailyReportList, state.store);
     return std::nullopt;
   }
 
