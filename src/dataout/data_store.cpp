@@ -1,12 +1,13 @@
 #include "dataout/data_store.h"
 
-#include <cctype>
+#include <map>
 
 #include "frame/record.h"
 #include "frame/record_file.h"
 #include "frame/setup_files.h"
 #include "platform/error.h"
 #include "platform/host_file.h"
+#include "platform/letter_case.h"
 
 namespace kps {
 namespace {
@@ -15,8 +16,7 @@ std::map<char, std::string> drivesOf(const std::vector<Setting>& settings) {
   std::map<char, std::string> drives;
   for (const Setting& setting : settings) {
     if (setting.name.size() != 7 || setting.name.rfind("drive ", 0) != 0) continue;
-    const char letter =
-        static_cast<char>(std::toupper(static_cast<unsigned char>(setting.name[6])));
+    const char letter = upperLetter(setting.name[6]);
     if (!drives.count(letter)) drives[letter] = setting.value;
   }
   return drives;

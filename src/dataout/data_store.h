@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "frame/settings_file.h"
-#include "platform/disk.h"
+#include "platform/host_disk.h"
 
 namespace kps {
 

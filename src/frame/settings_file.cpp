@@ -1,8 +1,9 @@
 #include "frame/settings_file.h"
 
 #include <algorithm>
-#include <cctype>
 #include <sstream>
+
+#include "platform/letter_case.h"
 
 namespace kps {
 namespace {
@@ -19,6 +20,15 @@ std::string trim(const std::string& text) {
   return text.substr(start, end - start + 1);
 }
 
+// A "#" that starts a value or follows a blank starts a comment ("drive C = # none" has no
+// value, and is refused as one, not taken as a directory named "# none").
+std::string withoutComment(const std::string& value) {
+  for (size_t i = 0; i < value.size(); ++i)
+    if (value[i] == '#' && (i == 0 || value[i - 1] == ' ' || value[i - 1] == '\t'))
+      return value.substr(0, i);
+  return value;
+}
+
 }  // namespace
 
 std::optional<std::string> parseSettings(const std::string& text, std::vector<Setting>& settings) {
@@ -33,8 +43,8 @@ std::optional<std::string> parseSettings(const std::string& text, std::vector<Se
     if (eq == std::string::npos)
       return "kps.conf line " + std::to_string(number) + ": expected 'name = value'";
     std::string name = trim(line.substr(0, eq));
-    std::string value = trim(line.substr(eq + 1));
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string value = trim(withoutComment(line.substr(eq + 1)));
+    name = lowerCase(name);
     // An empty directory would be the root of the host's file system, as `--drive C=` would.
     if (value.empty())
       return "kps.conf line " + std::to_string(number) + ": '" + name + "' needs a value";

@@ -1,6 +1,7 @@
 #pragma once
 // kps.conf, the settings a store keeps in its directory: one "name = value" a line, blank
-// lines and lines starting with "#" ignored, names in any letter case. The kps command
+// lines and lines starting with "#" ignored, a "#" that starts a value or follows a blank
+// starting a comment, names in any letter case. The kps command
 // applies the settings of the suite (drives, the printer); kps-data and kps-office read
 // the ones of their own from the same file, and the kps command accepts those without
 // using them.

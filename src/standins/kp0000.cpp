@@ -21,8 +21,7 @@
 #include "frame/store_control.h"
 #include "frame/window.h"
 #include "platform/error.h"
-#include "reports/directory_listing.h"
-#include "reports/report_request.h"
+#include "platform/letter_case.h"
 #include "standins/standins_programs.h"
 
 namespace kps {
@@ -201,20 +200,35 @@ class MainMenu {
   }
 
   // The report template, from the data directory's preprocessed ones in the file chooser
-  // (as the report writer offers them); false when the user left it.
+  // (as the report writer offers them); false when the user left it. A name typed that
+  // has no preprocessed template beeps and is asked again.
   bool chooseReport() {
     constexpr int kChooserLowerRight = 3;
     for (;;) {
-      ChooserResult chosen = chooseFile(
-          runtime, listDirectory(runtime.disk(), ctx.DataPath + "*.pre"), kChooserLowerRight);
+      ChooserResult chosen = chooseFile(runtime, preprocessedTemplates(), kChooserLowerRight);
       if (chosen.exitKey) return false;
-      if (isPlainTemplateName(chosen.name) &&
-          runtime.disk().exists(templateFileName(ctx, chosen.name, ".PRE"))) {
-        ctx.ReportRequest = std::string(kMenuRequest) + std::string(5, ' ') + chosen.name;
+      const bool plain =
+          !chosen.name.empty() && chosen.name.find_first_of(":\\/.") == std::string::npos;
+      if (plain && runtime.disk().exists(ctx.DataPath + chosen.name + ".PRE")) {
+        // The report writer's request from a menu entry: "MEN", the device it fills in,
+        // the template name from position 9.
+        ctx.ReportRequest = "MEN     " + chosen.name;
         return true;
       }
       runtime.speaker().beep();
     }
+  }
+
+  // The names of the data directory's preprocessed templates ("DAILYITM.PRE"), in the
+  // directory's order.
+  std::vector<std::string> preprocessedTemplates() {
+    std::vector<std::string> names;
+    for (const DirectoryEntry& entry : runtime.disk().listNames(ctx.DataPath)) {
+      if (!entry.regular || entry.name.size() <= 4 || entry.name.starts_with(".")) continue;
+      if (upperCase(entry.name.substr(entry.name.size() - 4)) == ".PRE")
+        names.push_back(entry.name);
+    }
+    return names;
   }
 
   // Without KPDPCT there is no device to mark, and the queue says so itself.
