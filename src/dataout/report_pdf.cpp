@@ -144,8 +144,18 @@ class PrinterModel {
         pageLength_ = parameter(2);
         return 3;
       default:
-        return 2;  // a code of one letter whose effect does not show on paper
+        // A code whose effect does not show in the PDF: its parameter bytes are no text.
+        return std::min(rest.size(), 2 + parameterBytes(code));
     }
+  }
+
+  // The parameter bytes of the common codes ESC letter n ... that take any.
+  static size_t parameterBytes(char code) {
+    constexpr std::string_view kOne = "3AJNQWlx-SaktUpr+w";
+    constexpr std::string_view kTwo = "$\\";
+    if (kOne.find(code) != std::string_view::npos) return 1;
+    if (kTwo.find(code) != std::string_view::npos) return 2;
+    return 0;
   }
 
   static bool printsSomething(const PrintedPage& page) {

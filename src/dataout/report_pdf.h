@@ -7,15 +7,15 @@
 // to the inch, or what an ESC C code of the printer sets) between margins of half an
 // inch. A form feed ends a page; the line end the print engine writes after it feeds the
 // first line of the next, as on the printer; a page with nothing printed on it is left
-// out. Printer codes are taken as the printer took them and
-// never drawn: the store's own condensed and normal codes (KPD111) and the common ones
-// (SI and ESC SI condensed, DC2 normal, ESC @ reset, ESC ! n, ESC C n); other control
-// bytes are left out. A condensed line is drawn narrower, so that 132 columns fit the
-// page. A report with no printer codes in it (a file written to disk) is condensed as a
-// whole when any of its lines is wider than 80 columns, as the disk report browser prints
-// it; a line too wide for the page at normal width is drawn condensed whatever the codes.
-// Code page 437 characters, box and line characters among them, are drawn as such; the
-// text ends at an end-of-file character (code 26).
+// out. Printer codes are taken as the printer took them and never drawn: the store's own
+// condensed and normal codes (KPD111) and the common ones (SI and ESC SI condensed, DC2
+// normal, ESC @ reset, ESC ! n, ESC C n); other ESC codes (with their parameters) and
+// control bytes are left out. A condensed line is drawn narrower, so that 132 columns fit
+// the page. A report with no printer codes in it (a file written to disk) is condensed as
+// a whole when any of its lines is wider than 80 columns, as the disk report browser
+// prints it; a line too wide for the page at normal width is drawn condensed whatever the
+// codes. Code page 437 characters, box and line characters among them, are drawn as
+// such; the text ends at an end-of-file character (code 26).
 
 #include <string>
 #include <string_view>

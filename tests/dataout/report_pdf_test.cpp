@@ -71,6 +71,13 @@ TEST(ReportLayout, PrinterCodesSwitchCondensedPrintAndAreNeverPrinted) {
        {{"~HEAD", "BODY"}}},
       // A store's code of its own, which no common printer knows.
       {"#CHEAD\r\n#NBODY\r\n", {"#C", "#N"}, {{"~HEAD", "BODY"}}},
+      // The parameters of codes that do not show are no text either (ESC 3 n: line
+      // spacing, ESC $ n1 n2: a position).
+      {"\x1b"
+       "3$A\x1b$AB"
+       "B\r\n",
+       none,
+       {{"AB"}}},
       // ESC C n: n lines to the page from the next page on.
       {"\x1b"
        "C\x02"
