@@ -11,6 +11,7 @@
 #include "frame/program.h"
 #include "frame/record.h"
 #include "frame/record_file.h"
+#include "frame/settings_file.h"
 #include "frame/setup_files.h"
 #include "frame/suite.h"
 #include "platform/error.h"
@@ -69,13 +70,6 @@ std::optional<std::string> parseDrive(const std::string& spec,
     return "a drive is given as X=DIR, not '" + printable(spec) + "'";
   drives[static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])))] = spec.substr(2);
   return std::nullopt;
-}
-
-std::string trim(const std::string& text) {
-  size_t start = text.find_first_not_of(" \t\r");
-  if (start == std::string::npos) return {};
-  size_t end = text.find_last_not_of(" \t\r");
-  return text.substr(start, end - start + 1);
 }
 
 // A store directory holds its drive file KPD000 (in any letter case); the
@@ -323,31 +317,26 @@ std::optional<std::string> parseCommandOptions(const std::vector<std::string>& a
 }
 
 std::optional<std::string> applySettingsFile(const std::string& text, CommandOptions& options) {
-  std::istringstream in(text);
-  std::string line;
-  size_t number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    line = trim(line);
-    if (line.empty() || line[0] == '#') continue;
-    size_t eq = line.find('=');
-    if (eq == std::string::npos)
-      return "kps.conf line " + std::to_string(number) + ": expected 'name = value'";
-    std::string name = trim(line.substr(0, eq));
-    std::string value = trim(line.substr(eq + 1));
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    // An empty directory would be the root of the host's file system, as `--drive C=` would.
-    if (value.empty())
-      return "kps.conf line " + std::to_string(number) + ": '" + name + "' needs a value";
+  std::vector<SettingLine> lines;
+  if (auto bad = parseSettingLines(text, lines)) return bad;
+  for (const SettingLine& line : lines) {
+    const std::string& name = line.name;
+    const std::string& value = line.value;
     if (name == "printer") {
       if (options.printer.empty()) options.printer = value;
     } else if (name.size() == 7 && name.rfind("drive ", 0) == 0 &&
                std::isalpha(static_cast<unsigned char>(name[6]))) {
       char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[6])));
       if (!options.drives.count(letter)) options.drives[letter] = value;
+    } else if (name == "office") {
+      // Head office's database, for the night's push (kps-office reads it itself).
+      options.office = value;
+    } else if (name == "office password file") {
+      options.officePasswordFile = value;
+    } else if (name == "office connect timeout") {
+      options.officeConnectTimeout = value;
     } else {
-      return "kps.conf line " + std::to_string(number) + ": unknown setting '" + printable(name) +
-             "'";
+      return settingLinePrefix(line) + "unknown setting '" + printable(name) + "'";
     }
   }
   return std::nullopt;
