@@ -43,6 +43,8 @@ case "$command" in
     port=${3:-}
     mkdir -p "$dir"
     dir=$(cd "$dir" && pwd)
+    # A server started again keeps its port (the stores' settings name it).
+    if [ -z "$port" ] && [ -f "$dir/port" ]; then port=$(cat "$dir/port"); fi
     if [ -z "$port" ]; then
       port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
     fi
@@ -60,6 +62,11 @@ case "$command" in
         echo "host all all 127.0.0.1/32 scram-sha-256"
       } > "$dir/data/pg_hba.conf"
       [ "$(id -u)" = 0 ] && chown nobody "$dir/data/pg_hba.conf"
+    fi
+    # Already running (a test run that was stopped early): it serves as it is.
+    if [ -f "$dir/data/postmaster.pid" ] && as_server_user "$bin/pg_ctl" -D "$dir/data" status >/dev/null 2>&1; then
+      conninfo
+      exit 0
     fi
     touch "$dir/server.log"
     [ "$(id -u)" = 0 ] && chown nobody "$dir/server.log"

@@ -96,8 +96,8 @@ int runOfficeStoreAdd(const std::vector<std::string>& args) {
     const std::string password = readPasswordFile(*passwordFile);
     OfficeConnection db(adminLogin(*conninfo));
     requireOfficeSchema(db);
-    addOfficeStore(db, store, name.value_or(""), password);
-    std::cout << "store " << store << " may push as " << storeRoleName(store) << "\n";
+    const std::string role = addOfficeStore(db, store, name.value_or(""), password);
+    std::cout << "store " << store << " may push as " << role << "\n";
     return 0;
   } catch (const OfficeError& error) {
     std::cerr << "kps-office store add: " << error.what() << "\n";

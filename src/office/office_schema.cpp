@@ -119,8 +119,11 @@ std::vector<std::string> firstSchema() {
       R"(CREATE FUNCTION office.add_store(new_store integer, new_name text, verifier text)
            RETURNS name LANGUAGE plpgsql AS $$
          DECLARE
-           r name := format('kps_store_%s', lpad(new_store::text, 3, '0'));
+           r text := current_database() || '_store_' || lpad(new_store::text, 3, '0');
          BEGIN
+           IF length(r) > 63 THEN
+             RAISE EXCEPTION 'the role name % is too long for the server', r;
+           END IF;
            INSERT INTO office.stores (store, name) VALUES (new_store, new_name)
              ON CONFLICT (store) DO UPDATE SET name = EXCLUDED.name;
            BEGIN
@@ -226,20 +229,16 @@ void requireOfficeSchema(OfficeConnection& connection) {
                     std::to_string(officeSchemaVersion()));
 }
 
-std::string storeRoleName(int store) {
-  std::string digits = std::to_string(store);
-  while (digits.size() < 3) digits.insert(0, "0");
-  return "kps_store_" + digits;
-}
-
-void addOfficeStore(OfficeConnection& connection, int store, const std::string& name,
-                    const std::string& password) {
+std::string addOfficeStore(OfficeConnection& connection, int store, const std::string& name,
+                           const std::string& password) {
   if (store < 1 || store > 99999) throw OfficeError("a store number is 1 to 99999");
-  const std::string role = storeRoleName(store);
-  const std::string verifier = connection.encryptPassword(password, role);
+  // A SCRAM verifier does not depend on the role's name.
+  const std::string verifier = connection.encryptPassword(password, "store");
   OfficeTransaction transaction(connection);
-  connection.run("SELECT office.add_store($1, $2, $3)", {std::to_string(store), name, verifier});
+  OfficeResult role = connection.run("SELECT office.add_store($1, $2, $3)",
+                                     {std::to_string(store), name, verifier});
   transaction.commit();
+  return role.text(0, 0);
 }
 
 }  // namespace kps

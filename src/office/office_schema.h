@@ -24,12 +24,11 @@ std::vector<int> migrateOfficeSchema(OfficeConnection& connection);
 // Throws OfficeError unless the database holds exactly this program's schema version.
 void requireOfficeSchema(OfficeConnection& connection);
 
-// The login role name of a store ("kps_store_001"); the store's number is 1 to 99999.
-std::string storeRoleName(int store);
-
 // Makes (or updates) the store's row and its login role, with the password hashed on this
 // side (the server never sees it in clear): the role may write only the store's own rows.
-void addOfficeStore(OfficeConnection& connection, int store, const std::string& name,
-                    const std::string& password);
+// The role is named after the database and the store ("office_store_001"), so that the
+// databases of one server never share a store's role. Returns the role's name.
+std::string addOfficeStore(OfficeConnection& connection, int store, const std::string& name,
+                           const std::string& password);
 
 }  // namespace kps
