@@ -54,8 +54,8 @@ sql "INSERT INTO office.days (store, business_date, fiscal_year, year_start, per
        day_of_period, week, day_name, totals)
      SELECT store, date '2026-01-01' + i, 2026, date '2026-01-01', i / 28 + 1, i % 28 + 1,
             i / 7 + 1, to_char(date '2026-01-01' + i, 'DY'),
-            ARRAY[ns, round(ns * 1.06, 2), 0, 0, tc, round(ns / tc, 2), 0, 0, 0, 0,
-                  round(ns * 0.06, 2), round(ns * 0.31, 2)]
+            ARRAY[ns, round(ns::numeric * 1.06, 2), 0, 0, tc, round(ns::numeric / tc::numeric, 2),
+                  0, 0, 0, 0, round(ns::numeric * 0.06, 2), round(ns::numeric * 0.31, 2)]::float8[]
               || array_fill(0::float8, ARRAY[72]) || ARRAY[os]
        FROM (SELECT 1000 + g AS store, i,
                     round((3000 + random() * 6000)::numeric, 2)::float8 AS ns,
@@ -146,9 +146,11 @@ chain="SELECT s.store, s.name, y.totals[1] AS yesterday, p.net_sales AS period_t
          LEFT JOIN LATERAL (SELECT sum(d.totals[1]) AS net_sales FROM office.days d
                              WHERE d.store = s.store
                                AND d.business_date BETWEEN s.period_start AND s.current_day) p ON true"
-year="SELECT d.business_date, d.period, d.totals FROM office.days d JOIN office.stores s USING (store)
-       WHERE s.store = 1500 AND d.business_date BETWEEN s.year_start AND s.current_day
-       ORDER BY d.business_date"
+# The store's year as the web view asks for it: its dates from its row, then its days.
+yearSpan=$(sql "SELECT year_start || ' ' || current_day FROM office.stores WHERE store = 1000 + $sim / 2")
+year="SELECT business_date, period, totals FROM office.days
+       WHERE store = 1000 + $sim / 2 AND business_date BETWEEN '${yearSpan% *}' AND '${yearSpan#* }'
+       ORDER BY business_date"
 explain() {
   local i
   : >"$work/explain.ms"

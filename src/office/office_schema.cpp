@@ -114,7 +114,7 @@ std::vector<std::string> firstSchema() {
                             t || '_other', t);
            END LOOP;
          END $$)",
-      R"(SELECT office.add_year_partitions(2000, 2040))",
+      R"(SELECT office.add_year_partitions(2020, 2036))",
       // A store's row and login role; `verifier` is the password hashed by the client.
       R"(CREATE FUNCTION office.add_store(new_store integer, new_name text, verifier text)
            RETURNS name LANGUAGE plpgsql AS $$
