@@ -114,18 +114,18 @@ pushAll() {
   echo "$failed"
 }
 check() {
-  # Expected: every day from 2026-01-01 to the store's current date, once.
+  # Expected: every day from 2026-01-01 to the stores' current date ($1), once each.
   sql "SELECT coalesce(sum(greatest(expected - present, 0)), 0) || ' lost, ' ||
               coalesce(sum(present - distinct_days), 0) || ' duplicated, ' ||
               count(*) FILTER (WHERE expected <> present) || ' stores off'
-         FROM (SELECT s.store, (s.current_day - s.year_start + 1) AS expected,
-                      count(d.*) AS present, count(DISTINCT d.business_date) AS distinct_days
+         FROM (SELECT s.store, date '$1' - date '2026-01-01' + 1 AS expected,
+                      count(d.business_date) AS present, count(DISTINCT d.business_date) AS distinct_days
                  FROM office.stores s LEFT JOIN office.days d USING (store)
-                WHERE s.store BETWEEN 2 AND $((concurrent + 1)) GROUP BY s.store, s.current_day, s.year_start) t"
+                WHERE s.store BETWEEN 2 AND $((concurrent + 1)) GROUP BY s.store) t"
 }
 start=$(now_ms)
 failed=$(pushAll)
-echo "$concurrent stores pushing their year at once: $failed failed, $(check), $(($(now_ms) - start)) ms in all"
+echo "$concurrent stores pushing their year at once: $failed failed, $(check 2026-12-21), $(($(now_ms) - start)) ms in all"
 for ((n = 2; n <= concurrent + 1; n++)); do
   dir="$work/store$(printf '%03d' "$n")"
   "$demo" --close-day --seed "$n" "$dir"
@@ -133,8 +133,11 @@ for ((n = 2; n <= concurrent + 1; n++)); do
 done
 start=$(now_ms)
 failed=$(pushAll)
-echo "$concurrent stores pushing one night at once: $failed failed, $(check), $(($(now_ms) - start)) ms in all"
-[ -s "$work/push.err" ] && { echo "push errors:"; sort "$work/push.err" | uniq -c | head -5; }
+echo "$concurrent stores pushing one night at once: $failed failed, $(check 2026-12-22), $(($(now_ms) - start)) ms in all"
+if [ -s "$work/push.err" ]; then
+  echo "push errors:"
+  sort "$work/push.err" | uniq -c | head -5
+fi
 
 # --- 4. the web view's questions ----------------------------------------------------------
 sql "VACUUM ANALYZE"

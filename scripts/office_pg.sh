@@ -71,8 +71,7 @@ case "$command" in
     touch "$dir/server.log"
     [ "$(id -u)" = 0 ] && chown nobody "$dir/server.log"
     as_server_user "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \
-      -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir/sock
-          -c max_connections=300 -c shared_buffers=256MB -c fsync=on -c synchronous_commit=on" \
+      -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir/sock -c max_connections=300 -c shared_buffers=256MB" \
       start >/dev/null 2>&1 || { echo "office_pg.sh: the server did not start: $(tail -3 "$dir/server.log")" >&2; exit 1; }
     conninfo
     ;;
