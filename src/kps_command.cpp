@@ -348,20 +348,27 @@ std::optional<std::string> parseCommandOptions(const std::vector<std::string>& a
 }
 
 std::optional<std::string> applySettingsFile(const std::string& text, CommandOptions& options) {
-  std::vector<Setting> settings;
-  if (auto bad = parseSettings(text, settings)) return bad;
-  for (const Setting& setting : settings) {
-    const std::string& name = setting.name;
-    const std::string& value = setting.value;
+  std::vector<SettingLine> lines;
+  if (auto bad = parseSettingLines(text, lines)) return bad;
+  for (const SettingLine& line : lines) {
+    const std::string& name = line.name;
+    const std::string& value = line.value;
     if (name == "printer") {
       if (options.printer.empty()) options.printer = value;
     } else if (name.size() == 7 && name.rfind("drive ", 0) == 0 &&
                std::isalpha(static_cast<unsigned char>(name[6]))) {
       char letter = upperLetter(name[6]);
       if (!options.drives.count(letter)) options.drives[letter] = value;
+    } else if (name == "office") {
+      // Head office's database, for the night's push (kps-office reads it itself).
+      options.office = value;
+    } else if (name == "office password file") {
+      options.officePasswordFile = value;
+    } else if (name == "office connect timeout") {
+      options.officeConnectTimeout = value;
     } else if (!isDataOutSetting(name)) {
-      return "kps.conf line " + std::to_string(setting.line) + ": unknown setting '" +
-             printable(name) + "'";
+      // The data-out settings are kps-data's to read.
+      return settingLinePrefix(line) + "unknown setting '" + printable(name) + "'";
     }
   }
   return std::nullopt;
@@ -397,6 +404,7 @@ std::string commandHelp() {
          "\n"
          "Settings may also come from kps.conf in the current directory:\n"
          "  drive A = /media/floppy      printer = LPT1.TXT\n"
+         "  office = CONNINFO             office password file = office.pw   (docs/office.md)\n"
          "\n"
          "Options go before the start-up command line; every word after it belongs to it.\n"
          "Without a terminal (cron, systemd) kps runs headless by itself.\n"

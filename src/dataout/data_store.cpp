@@ -12,9 +12,9 @@
 namespace kps {
 namespace {
 
-std::map<char, std::string> drivesOf(const std::vector<Setting>& settings) {
+std::map<char, std::string> drivesOf(const std::vector<SettingLine>& settings) {
   std::map<char, std::string> drives;
-  for (const Setting& setting : settings) {
+  for (const SettingLine& setting : settings) {
     if (setting.name.size() != 7 || setting.name.rfind("drive ", 0) != 0) continue;
     const char letter = upperLetter(setting.name[6]);
     if (!drives.count(letter)) drives[letter] = setting.value;
@@ -35,7 +35,7 @@ std::optional<DataStore> openDataStore(std::string& whyNot) {
       whyNot = "cannot read kps.conf: " + unreadable;
       return std::nullopt;
     }
-    if (auto bad = parseSettings(*text, store.settings)) {
+    if (auto bad = parseSettingLines(*text, store.settings)) {
       whyNot = *bad;
       return std::nullopt;
     }

@@ -15,7 +15,7 @@ namespace kps {
 
 struct DataStore {
   std::string directory;  // host path of the store directory
-  std::vector<Setting> settings;
+  std::vector<SettingLine> settings;
   std::unique_ptr<HostDisk> disk;
   std::string dataPath;  // DOS prefix of the data directory ("DATA\"), as KPD000 gives it
 

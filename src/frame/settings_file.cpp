@@ -1,19 +1,18 @@
 #include "frame/settings_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <sstream>
-
-#include "platform/letter_case.h"
 
 namespace kps {
 namespace {
 
 constexpr std::string_view kDataOutSettings[] = {
-    "report pdf", "journal folder",     "smtp server", "smtp from", "smtp to",
-    "smtp user",  "smtp password file", "smtp tls",    "office",
+    "report pdf", "journal folder", "smtp server", "smtp from",
+    "smtp to",    "smtp user",      "smtp tls",    "smtp password file",
 };
 
-std::string trim(const std::string& text) {
+std::string trimmed(const std::string& text) {
   size_t start = text.find_first_not_of(" \t\r");
   if (start == std::string::npos) return {};
   size_t end = text.find_last_not_of(" \t\r");
@@ -31,37 +30,44 @@ std::string withoutComment(const std::string& value) {
 
 }  // namespace
 
-std::optional<std::string> parseSettings(const std::string& text, std::vector<Setting>& settings) {
+std::optional<std::string> parseSettingLines(const std::string& text,
+                                             std::vector<SettingLine>& lines) {
   std::istringstream in(text);
   std::string line;
   size_t number = 0;
   while (std::getline(in, line)) {
     ++number;
-    line = trim(line);
+    line = trimmed(line);
     if (line.empty() || line[0] == '#') continue;
+    const std::string prefix = "kps.conf line " + std::to_string(number) + ": ";
     size_t eq = line.find('=');
-    if (eq == std::string::npos)
-      return "kps.conf line " + std::to_string(number) + ": expected 'name = value'";
-    std::string name = trim(line.substr(0, eq));
-    std::string value = trim(withoutComment(line.substr(eq + 1)));
-    name = lowerCase(name);
-    // An empty directory would be the root of the host's file system, as `--drive C=` would.
-    if (value.empty())
-      return "kps.conf line " + std::to_string(number) + ": '" + name + "' needs a value";
-    settings.push_back({std::move(name), std::move(value), number});
+    if (eq == std::string::npos) return prefix + "expected 'name = value'";
+    SettingLine setting{number, trimmed(line.substr(0, eq)),
+                        trimmed(withoutComment(line.substr(eq + 1)))};
+    for (char& c : setting.name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (setting.value.empty()) return prefix + "'" + setting.name + "' needs a value";
+    lines.push_back(std::move(setting));
   }
   return std::nullopt;
 }
+
+std::string settingLinePrefix(const SettingLine& line) {
+  return "kps.conf line " + std::to_string(line.number) + ": ";
+}
+
+}  // namespace kps
+
+namespace kps {
 
 bool isDataOutSetting(std::string_view name) {
   return std::find(std::begin(kDataOutSettings), std::end(kDataOutSettings), name) !=
          std::end(kDataOutSettings);
 }
 
-std::optional<std::string> settingValue(const std::vector<Setting>& settings,
+std::optional<std::string> settingValue(const std::vector<SettingLine>& lines,
                                         std::string_view name) {
-  for (const Setting& setting : settings)
-    if (setting.name == name) return setting.value;
+  for (const SettingLine& line : lines)
+    if (line.name == name) return line.value;
   return std::nullopt;
 }
 

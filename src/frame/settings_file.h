@@ -1,10 +1,8 @@
 #pragma once
-// kps.conf, the settings a store keeps in its directory: one "name = value" a line, blank
-// lines and lines starting with "#" ignored, a "#" that starts a value or follows a blank
-// starting a comment, names in any letter case. The kps command
-// applies the settings of the suite (drives, the printer); kps-data and kps-office read
-// the ones of their own from the same file, and the kps command accepts those without
-// using them.
+// kps.conf, the settings a store keeps beside its data: one "name = value" a line, blank
+// lines and lines starting with "#" ignored (a "#" after a blank in a value starts a
+// comment too), names in any letter case. The kps command
+// and the commands beside it (kps-data, kps-office) read the same file.
 
 #include <optional>
 #include <string>
@@ -15,23 +13,27 @@ namespace kps {
 
 inline constexpr std::string_view kSettingsFileName = "kps.conf";
 
-struct Setting {
-  std::string name;  // lower case, blanks around it cut
-  std::string value;
-  size_t line = 0;
+struct SettingLine {
+  size_t number = 0;  // line number, from 1
+  std::string name;   // lower case, trimmed
+  std::string value;  // trimmed, never empty
 };
 
-// The settings of the text in file order; an error naming the line for a line without
-// "=" or with an empty value.
-std::optional<std::string> parseSettings(const std::string& text, std::vector<Setting>& settings);
+// The settings of the file's text, in order; or the message naming the malformed line
+// ("kps.conf line 3: expected 'name = value'").
+std::optional<std::string> parseSettingLines(const std::string& text,
+                                             std::vector<SettingLine>& lines);
 
-// The settings of the data-out commands and of head office ("report pdf", "smtp server",
-// ...), which the kps command leaves to them.
+// "kps.conf line N: " for a message about a line.
+std::string settingLinePrefix(const SettingLine& line);
+
+// The settings of the data-out commands ("report pdf", "smtp server", ...), which the kps
+// command leaves to kps-data.
 bool isDataOutSetting(std::string_view name);
 
-// The value of the first setting of that name (as the kps command takes it); nothing when the text
-// has none.
-std::optional<std::string> settingValue(const std::vector<Setting>& settings,
+// The value of the first setting of that name (as the kps command takes it); nothing when
+// there is none.
+std::optional<std::string> settingValue(const std::vector<SettingLine>& lines,
                                         std::string_view name);
 
 }  // namespace kps
