@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "frame/key_wait.h"
 #include "frame/line_output.h"
 #include "frame/located.h"
 #include "frame/record.h"
@@ -126,7 +127,7 @@ class LineEditor {
     Screen& screen = runtime.screen();
     screen.locate(kNameRow, kQuestionColumn);
     screen.print(kInvalidName);
-    runtime.keyboard().wait();
+    waitAtMessage(runtime, kNameRow, kQuestionColumn);
     leaveToMainMenu(runtime);
   }
 
