@@ -631,7 +631,7 @@ std::optional<std::string> Terminal::takeDecodedKey() {
     std::optional<KeyDecoder::Input> input = s.decoder.takeInput();
     if (!input) return std::nullopt;
     if (auto* k = std::get_if<std::string>(&*input)) return std::move(*k);
-    if (!s.elementsCurrent || !s.last) continue;
+    if (!s.mouse || !s.elementsCurrent || !s.last) continue;
     for (std::string& k : s.last->activeElements().keysFor(std::get<PointerEvent>(*input)))
       s.pointerKeys.push_back(std::move(k));
   }
