@@ -46,8 +46,8 @@ struct FlagOption {
   bool CommandOptions::*target;
 };
 constexpr FlagOption kFlagOptions[] = {
-    {"--headless", &CommandOptions::headless}, {"--version", &CommandOptions::version},
-    {"--no-mouse", &CommandOptions::noMouse},  {"--ascii", &CommandOptions::ascii},
+    {"--headless", &CommandOptions::headless},      {"--version", &CommandOptions::version},
+    {"--no-mouse", &CommandOptions::noMouse},       {"--ascii", &CommandOptions::ascii},
     {"--hide-cursor", &CommandOptions::hideCursor},
 };
 constexpr std::string_view kOtherOptions[] = {"--drive", "--help", "-h"};
@@ -357,8 +357,8 @@ std::optional<std::string> terminalSetting(const std::string& name, const std::s
     for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (lowered == setting.other) options.*setting.target = true;
     if (lowered == setting.other || lowered == setting.usual) return std::string();
-    return "'" + name + "' is " + std::string(setting.usual) + " or " +
-           std::string(setting.other) + ", not '" + printable(value) + "'";
+    return "'" + name + "' is " + std::string(setting.usual) + " or " + std::string(setting.other) +
+           ", not '" + printable(value) + "'";
   }
   return std::nullopt;
 }

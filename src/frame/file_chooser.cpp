@@ -98,9 +98,7 @@ class Chooser {
   }
 
   int slotRow(int slot) const { return 3 + offsets_.row + (slot - 1) / kSlotsPerRow; }
-  int slotColumn(int slot) const {
-    return 4 + offsets_.column + 10 * ((slot - 1) % kSlotsPerRow);
-  }
+  int slotColumn(int slot) const { return 4 + offsets_.column + 10 * ((slot - 1) % kSlotsPerRow); }
 
   // A click on a name of the page is as many Rights or Lefts as it is away from the
   // current one, and on the current one Enter; the wheel goes from row to row.
@@ -111,8 +109,8 @@ class Chooser {
     elements.wheelUp = {key::kUp};
     elements.wheelDown = {key::kDown};
     for (int s = 1; s <= inUse_; ++s) {
-      ClickArea area{slotRow(s), slotColumn(s), slotColumn(s) + static_cast<int>(kSlotWidth) - 1,
-                     {}};
+      ClickArea area{
+          slotRow(s), slotColumn(s), slotColumn(s) + static_cast<int>(kSlotWidth) - 1, {}};
       if (s == slot_)
         area.keys = {key::kEnter};
       else

@@ -218,9 +218,12 @@ std::optional<PointerEvent> KeyDecoder::sgrPointer(std::string_view sequence) {
   PointerEvent event{PointerEvent::Kind::kClick, (*numbers)[2], (*numbers)[1]};
   if (button & kSgrMotion) return std::nullopt;
   if (button == 0) return event;
-  if (button == kSgrWheel) event.kind = PointerEvent::Kind::kWheelUp;
-  else if (button == kSgrWheel + 1) event.kind = PointerEvent::Kind::kWheelDown;
-  else return std::nullopt;
+  if (button == kSgrWheel)
+    event.kind = PointerEvent::Kind::kWheelUp;
+  else if (button == kSgrWheel + 1)
+    event.kind = PointerEvent::Kind::kWheelDown;
+  else
+    return std::nullopt;
   return event;
 }
 

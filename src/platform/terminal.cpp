@@ -17,8 +17,8 @@
 #include <cstring>
 #include <deque>
 #include <iterator>
-#include <string_view>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -358,9 +358,12 @@ void startMouse(Terminal::State& state) {
 std::optional<PointerEvent> pointerOf(const MEVENT& event) {
   PointerEvent pointer{PointerEvent::Kind::kClick, event.y + 1, event.x + 1};
   if (event.bstate & BUTTON1_PRESSED) return pointer;
-  if (event.bstate & BUTTON4_PRESSED) pointer.kind = PointerEvent::Kind::kWheelUp;
-  else if (event.bstate & BUTTON5_PRESSED) pointer.kind = PointerEvent::Kind::kWheelDown;
-  else return std::nullopt;
+  if (event.bstate & BUTTON4_PRESSED)
+    pointer.kind = PointerEvent::Kind::kWheelUp;
+  else if (event.bstate & BUTTON5_PRESSED)
+    pointer.kind = PointerEvent::Kind::kWheelDown;
+  else
+    return std::nullopt;
   return pointer;
 }
 

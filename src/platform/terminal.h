@@ -12,9 +12,10 @@
 // The terminal's cursor is the screen's while a field is typed into, and otherwise on the
 // element the waiting service names (ActiveElements): screen readers follow it. A cursor
 // the programs hide stays visible unless Options::hideCursor. Mouse clicks and the wheel
-// (curses' mouse, SGR reporting) become the keys the waiting service gave for them. A terminal smaller than 80 x 25 shows a request to enlarge it instead of the
-// screen (keys typed meanwhile are discarded, since the operator cannot see what they
-// would do), and the screen comes back as soon as it is large enough.
+// (curses' mouse, SGR reporting) become the keys the waiting service gave for them. A terminal
+// smaller than 80 x 25 shows a request to enlarge it instead of the screen (keys typed meanwhile
+// are discarded, since the operator cannot see what they would do), and the screen comes back as
+// soon as it is large enough.
 //
 // Only one terminal is open at a time. It is restored when the object is destroyed, at
 // exit, and on SIGINT, SIGTERM, SIGHUP, SIGQUIT and the crash signals (which then take

@@ -82,7 +82,8 @@ TEST_F(KeyWaitTest, AMenuItemIsSelectedByAClickAndChosenByTheNext) {
       {"a double click on the last item", {click(6, 9), click(6, 9)}, 5},
       {"a click above the bar", {key::kDown, key::kDown, key::kDown, click(3, 2), click(3, 2)}, 2},
       {"the bar's item at once", {click(2, 5)}, 1},
-      {"outside: the frame, beyond the items", {click(1, 3), click(4, 10), click(9, 3), key::kEnter},
+      {"outside: the frame, beyond the items",
+       {click(1, 3), click(4, 10), click(9, 3), key::kEnter},
        1},
       {"the wheel", {kWheelDown, kWheelDown, kWheelUp, key::kEnter}, 2},
   };
@@ -123,8 +124,8 @@ TEST_F(KeyWaitTest, ABrowseListBringsTheLineClickedOnUnderTheBar) {
 
 // Slots of placement 0: row 3 + (s - 1) div 4, column 4 + 10 x ((s - 1) mod 4).
 TEST_F(KeyWaitTest, AFileChooserNameIsPickedByClicks) {
-  const std::vector<std::string> names = {"ONE.PRE", "TWO.PRE", "THREE.PRE", "FOUR.PRE",
-                                          "FIVE.PRE", "SIX.PRE"};
+  const std::vector<std::string> names = {"ONE.PRE",  "TWO.PRE",  "THREE.PRE",
+                                          "FOUR.PRE", "FIVE.PRE", "SIX.PRE"};
   Operator& op = operate({click(4, 15), click(4, 15)});
   EXPECT_EQ(chooseFile(runtime, names, 0).name, "SIX");
   EXPECT_EQ(op.focus.front(), std::make_pair(3, 4));

@@ -365,8 +365,7 @@ std::string attributesBefore(const std::string& out, const std::string& text) {
 }
 
 bool reversed(const std::string& attributes) {
-  return attributes.find(";7m") != std::string::npos ||
-         attributes.find("[7m") != std::string::npos;
+  return attributes.find(";7m") != std::string::npos || attributes.find("[7m") != std::string::npos;
 }
 
 // Without colours every cell is normal or reverse video: reverse where the background is
