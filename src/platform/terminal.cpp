@@ -3,6 +3,7 @@
 #define NCURSES_NOMACROS
 #include <curses.h>
 #include <langinfo.h>
+#include <linux/kd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -340,6 +341,14 @@ void drawCell(const Terminal::State& state, int row, int column, Cell cell) {
   mvwadd_wch(stdscr, row, column, &drawn);
 }
 
+// Curses reads the mouse of a terminal named "linux" through the console's mouse server,
+// which only a Linux console has; elsewhere (ssh, tmux) it fails and leaves memory behind.
+// Asked of the console itself, unless the operator named the terminal types.
+void keepConsoleMouseToTheConsole(int outputFd) {
+  int mode = 0;
+  if (ioctl(outputFd, KDGETMODE, &mode) != 0) setenv("NCURSES_GPM_TERMS", "", 0);
+}
+
 // Clicks and the wheel only: no motion, and no wait after a press to see whether it
 // becomes a click or a double click (the services count a second click themselves).
 // Curses switches the reporting on; SGR reports are read by the key decoder, in order.
@@ -381,6 +390,7 @@ std::unique_ptr<Terminal::State> startCurses(FILE* input, FILE* output, const st
   if (const char* locale = std::setlocale(LC_CTYPE, nullptr)) state->savedLocale = locale;
   state->unicode = useUtf8CharacterType() && !options.asciiGlyphs;
 
+  if (options.mouse) keepConsoleMouseToTheConsole(state->outputFd);
   saveOriginalSignalActions();
   state->screen = newterm(type.c_str(), output, input);
   if (state->screen == nullptr) {

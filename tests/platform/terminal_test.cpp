@@ -325,6 +325,32 @@ TEST_F(TerminalOffScreen, NoMouseWhenAskedOrWhereTheTerminalHasNone) {
   EXPECT_FALSE(openSized(25, 80, {}, "vt100").hasMouse());
 }
 
+// An outside program gets the terminal without mouse reports, and the suite takes them
+// back with it.
+TEST_F(TerminalOffScreen, MouseReportsStopForOutsidePrograms) {
+  for (const char* terminalType : {"xterm-256color", "screen"}) {
+    SCOPED_TRACE(terminalType);
+    std::string error;
+    Terminal::Options options;
+    options.handleSignals = false;
+    terminal_ = Terminal::openOn(inputRead_, outputFd_, terminalType, options, error);
+    ASSERT_NE(terminal_, nullptr) << error;
+    Screen screen;
+    terminal_->present(screen);
+    std::string opened = newOutput();
+    EXPECT_NE(opened.find("1006"), std::string::npos) << printable(opened);
+    terminal_->stepAside();
+    std::string aside = newOutput();
+    EXPECT_NE(aside.find("1000l"), std::string::npos) << printable(aside);
+    terminal_->resume(screen);
+    std::string back = newOutput();
+    EXPECT_NE(back.find("1000h"), std::string::npos) << printable(back);
+    EXPECT_NE(back.find("1006"), std::string::npos) << printable(back);
+    terminal_.reset();
+    newOutput();
+  }
+}
+
 bool allAscii(const std::string& bytes) {
   for (char c : bytes)
     if (static_cast<unsigned char>(c) >= 0x80) return false;
