@@ -16,7 +16,9 @@
 #include "frame/store_control.h"
 #include "frame/suite.h"
 #include "platform/error.h"
+#include "platform/host_disk.h"
 #include "platform/host_file.h"
+#include "platform/letter_case.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "platform/store_lock.h"
@@ -81,7 +83,7 @@ std::optional<std::string> parseDrive(const std::string& spec,
                                       std::map<char, std::string>& drives) {
   if (spec.size() < 3 || spec[1] != '=' || !std::isalpha(static_cast<unsigned char>(spec[0])))
     return "a drive is given as X=DIR, not '" + printable(spec) + "'";
-  drives[static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])))] = spec.substr(2);
+  drives[upperLetter(spec[0])] = spec.substr(2);
   return std::nullopt;
 }
 
@@ -414,7 +416,7 @@ std::optional<std::string> applySettingsFile(const std::string& text, CommandOpt
       return "kps.conf line " + std::to_string(number) + ": expected 'name = value'";
     std::string name = trim(line.substr(0, eq));
     std::string value = trim(withoutComment(line.substr(eq + 1)));
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    name = lowerCase(name);
     // An empty directory would be the root of the host's file system, as `--drive C=` would.
     if (value.empty())
       return "kps.conf line " + std::to_string(number) + ": '" + name + "' needs a value";
@@ -425,7 +427,7 @@ std::optional<std::string> applySettingsFile(const std::string& text, CommandOpt
       if (!terminal->empty()) return where + *terminal;
     } else if (name.size() == 7 && name.rfind("drive ", 0) == 0 &&
                std::isalpha(static_cast<unsigned char>(name[6]))) {
-      char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[6])));
+      char letter = upperLetter(name[6]);
       if (!options.drives.count(letter)) options.drives[letter] = value;
     } else {
       return "kps.conf line " + std::to_string(number) + ": unknown setting '" + printable(name) +

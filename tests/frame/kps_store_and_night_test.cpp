@@ -14,6 +14,7 @@
 #include "frame/record_file.h"
 #include "frame/setup_files.h"
 #include "platform/disk.h"
+#include "platform/host_disk.h"
 #include "support/temp_dir.h"
 
 namespace kps {
