@@ -13,12 +13,12 @@
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
 #include "frame/screen_text.h"
+#include "frame/store_file_name.h"
 #include "frame/text_file.h"
 #include "frame/window.h"
 #include "platform/keys.h"
 #include "utilities/line_editor.h"
 #include "utilities/utilities_programs.h"
-#include "frame/store_file_name.h"
 
 namespace kps {
 namespace {
