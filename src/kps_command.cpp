@@ -45,7 +45,17 @@ constexpr TextOption kTextOptions[] = {
     {"--context", &CommandOptions::contextIn}, {"--context-out", &CommandOptions::contextOut},
     {"--trace", &CommandOptions::trace},
 };
-constexpr std::string_view kOtherOptions[] = {"--drive", "--headless", "--help", "-h", "--version"};
+// The options that only switch something on.
+struct FlagOption {
+  std::string_view name;
+  bool CommandOptions::*target;
+};
+constexpr FlagOption kFlagOptions[] = {
+    {"--headless", &CommandOptions::headless},      {"--version", &CommandOptions::version},
+    {"--no-mouse", &CommandOptions::noMouse},       {"--ascii", &CommandOptions::ascii},
+    {"--hide-cursor", &CommandOptions::hideCursor},
+};
+constexpr std::string_view kOtherOptions[] = {"--drive", "--help", "-h"};
 
 bool isOptionName(const std::string& word) {
   std::string_view name = std::string_view(word).substr(0, word.find('='));
@@ -53,6 +63,8 @@ bool isOptionName(const std::string& word) {
     if (name == option.name) return true;
   for (std::string_view option : kOtherOptions)
     if (name == option) return true;
+  for (const FlagOption& option : kFlagOptions)
+    if (name == option.name) return true;
   return false;
 }
 
@@ -192,7 +204,11 @@ std::optional<std::string> buildMachine(const CommandOptions& options, const std
   Display* display = &m.headless;
   if (!options.headless) {
     std::string error;
-    m.terminal = Terminal::open(error);
+    Terminal::Options terminalOptions;
+    terminalOptions.mouse = !options.noMouse;
+    terminalOptions.asciiGlyphs = options.ascii;
+    terminalOptions.hideCursor = options.hideCursor;
+    m.terminal = Terminal::open(terminalOptions, error);
     if (!m.terminal) return "cannot use the terminal: " + error + " (use --headless)";
     display = m.terminal.get();
     m.keyboard.setLiveSource(m.terminal.get());
@@ -315,12 +331,11 @@ std::optional<std::string> parseCommandOptions(const std::vector<std::string>& a
       continue;
     }
     if (arg.rfind("--", 0) != 0) break;
-    if (arg == "--headless") {
-      options.headless = true;
-      continue;
-    }
-    if (arg == "--version") {
-      options.version = true;
+    bool* flag = nullptr;
+    for (const FlagOption& option : kFlagOptions)
+      if (arg == option.name) flag = &(options.*option.target);
+    if (flag != nullptr) {
+      *flag = true;
       continue;
     }
     std::string* target = nullptr;
@@ -347,14 +362,43 @@ std::optional<std::string> parseCommandOptions(const std::vector<std::string>& a
   return std::nullopt;
 }
 
+// The terminal's settings: "mouse = yes|no", "glyphs = unicode|ascii", "cursor =
+// show|hide". Nothing when `name` is none of them, an empty text when it was taken, and
+// what is wrong with the value otherwise. A setting only switches on what an option can.
+std::optional<std::string> terminalSetting(const std::string& name, const std::string& value,
+                                           CommandOptions& options) {
+  struct Setting {
+    std::string_view name, usual, other;
+    bool CommandOptions::*target;
+  };
+  static constexpr Setting kSettings[] = {
+      {"mouse", "yes", "no", &CommandOptions::noMouse},
+      {"glyphs", "unicode", "ascii", &CommandOptions::ascii},
+      {"cursor", "show", "hide", &CommandOptions::hideCursor},
+  };
+  for (const Setting& setting : kSettings) {
+    if (name != setting.name) continue;
+    std::string lowered = value;
+    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lowered == setting.other) options.*setting.target = true;
+    if (lowered == setting.other || lowered == setting.usual) return std::string();
+    return "'" + name + "' is " + std::string(setting.usual) + " or " + std::string(setting.other) +
+           ", not '" + printable(value) + "'";
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> applySettingsFile(const std::string& text, CommandOptions& options) {
   std::vector<SettingLine> lines;
   if (auto bad = parseSettingLines(text, lines)) return bad;
   for (const SettingLine& line : lines) {
     const std::string& name = line.name;
     const std::string& value = line.value;
+    const std::string where = settingLinePrefix(line);
     if (name == "printer") {
       if (options.printer.empty()) options.printer = value;
+    } else if (auto terminal = terminalSetting(name, value, options)) {
+      if (!terminal->empty()) return where + *terminal;
     } else if (name.size() == 7 && name.rfind("drive ", 0) == 0 &&
                std::isalpha(static_cast<unsigned char>(name[6]))) {
       char letter = upperLetter(name[6]);
@@ -392,6 +436,9 @@ std::string commandHelp() {
          "  --context FILE          the context to start with (text form)\n"
          "  --context-out FILE      at the end, write the context\n"
          "  --trace FILE            append one line per program started\n"
+         "  --no-mouse              leave the mouse to the terminal (text selection)\n"
+         "  --ascii                 draw boxes and symbols in ASCII (+ - |)\n"
+         "  --hide-cursor           hide the terminal's cursor where the programs hide it\n"
          "  -h, --help              this text\n"
          "  --version               the version of kps\n"
          "\n"
@@ -404,6 +451,7 @@ std::string commandHelp() {
          "\n"
          "Settings may also come from kps.conf in the current directory:\n"
          "  drive A = /media/floppy      printer = LPT1.TXT\n"
+         "  mouse = no                   glyphs = ascii           cursor = hide\n"
          "  office = CONNINFO             office password file = office.pw   (docs/office.md)\n"
          "\n"
          "Options go before the start-up command line; every word after it belongs to it.\n"
