@@ -1,6 +1,7 @@
 #include "kps_command.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -40,7 +41,8 @@ constexpr TextOption kTextOptions[] = {
     {"--context", &CommandOptions::contextIn}, {"--context-out", &CommandOptions::contextOut},
     {"--trace", &CommandOptions::trace},
 };
-constexpr std::string_view kOtherOptions[] = {"--drive", "--headless", "--help", "-h", "--version"};
+constexpr std::string_view kOtherOptions[] = {"--drive", "--headless", "--decode-again",
+                                              "--help",  "-h",         "--version"};
 
 bool isOptionName(const std::string& word) {
   std::string_view name = std::string_view(word).substr(0, word.find('='));
@@ -133,12 +135,13 @@ struct Machine {
 };
 
 // "|COMMAND" pipes each print job to COMMAND; anything else is a file to append to.
-std::optional<std::string> buildPrinter(const std::string& sink, const std::string& cwd,
-                                        Machine& m) {
+std::optional<std::string> buildPrinter(const std::string& sink, int timeLimitSeconds,
+                                        const std::string& cwd, Machine& m) {
   if (sink.starts_with("|")) {
     std::vector<std::string> command = splitCommandWords(std::string_view(sink).substr(1));
     if (command.empty()) return "the printer command '" + sink.substr(1) + "' names no program";
-    m.printer = std::make_unique<CommandPrinter>(std::move(command), cwd, m.processes);
+    m.printer = std::make_unique<CommandPrinter>(std::move(command), cwd, m.processes,
+                                                 std::chrono::seconds(timeLimitSeconds));
     return std::nullopt;
   }
   m.printer = std::make_unique<FilePrinter>(absolute(sink.empty() ? "LPT1.TXT" : sink, cwd));
@@ -158,7 +161,7 @@ std::optional<std::string> buildMachine(const CommandOptions& options, const std
   } else {
     m.clock = std::make_unique<SystemClock>();
   }
-  if (auto bad = buildPrinter(options.printer, cwd, m)) return bad;
+  if (auto bad = buildPrinter(options.printer, options.printerTimeLimitSeconds, cwd, m)) return bad;
   try {
     m.keyboard.addScript(options.keys);
   } catch (const KeyScriptError& bad) {
@@ -178,6 +181,8 @@ std::optional<std::string> buildMachine(const CommandOptions& options, const std
   m.platform =
       std::make_unique<Platform>(Platform{*m.disk, *m.clock, *m.printer, m.speaker, m.keyboard,
                                           m.screen, *display, m.processes, cwd, false});
+  m.platform->unattended = options.headless;
+  m.platform->decodeAgain = options.decodeAgain;
   return std::nullopt;
 }
 
@@ -195,6 +200,20 @@ bool writeOutputs(const CommandOptions& options, Machine& m, const SharedContext
   write(options.tonesOut, [&] { return m.speaker.logText(); });
   write(options.contextOut, [&] { return writeContextText(context); });
   return ok;
+}
+
+// Which program stopped at a key wait, and what its screen said.
+std::string keyWaitMessage(const CommandOptions& options, const Suite& suite) {
+  std::string where = "a program";
+  std::string screen;
+  if (const auto& wait = suite.keyWait()) {
+    where = wait->program;
+    if (!wait->screenLine.empty()) screen = "; its screen reads \"" + wait->screenLine + "\"";
+  }
+  if (options.keys.empty())
+    return "kps: " + where + " stopped at a key wait that nobody can answer in a headless run" +
+           screen + " (see KPSRUN.LOG)\n";
+  return "kps: the key script ran out while " + where + " waited for a key" + screen + "\n";
 }
 
 // Where `kps compile NAME` finds NAME: a path is taken as it is; a bare name in the store
@@ -298,6 +317,10 @@ std::optional<std::string> parseCommandOptions(const std::vector<std::string>& a
       options.version = true;
       continue;
     }
+    if (arg == "--decode-again") {
+      options.decodeAgain = true;
+      continue;
+    }
     std::string* target = nullptr;
     for (const TextOption& option : kTextOptions)
       if (arg == option.name) target = &(options.*option.target);
@@ -322,6 +345,20 @@ std::optional<std::string> parseCommandOptions(const std::vector<std::string>& a
   return std::nullopt;
 }
 
+namespace {
+
+bool readTimeLimit(const std::string& text, int& seconds) {
+  if (text.empty() || text.size() > 5) return false;
+  for (char c : text)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  const int value = std::stoi(text);
+  if (value < 1 || value > 86400) return false;
+  seconds = value;
+  return true;
+}
+
+}  // namespace
+
 std::optional<std::string> applySettingsFile(const std::string& text, CommandOptions& options) {
   std::istringstream in(text);
   std::string line;
@@ -341,6 +378,11 @@ std::optional<std::string> applySettingsFile(const std::string& text, CommandOpt
       return "kps.conf line " + std::to_string(number) + ": '" + name + "' needs a value";
     if (name == "printer") {
       if (options.printer.empty()) options.printer = value;
+    } else if (name == "printer time limit") {
+      if (!readTimeLimit(value, options.printerTimeLimitSeconds))
+        return "kps.conf line " + std::to_string(number) +
+               ": 'printer time limit' takes whole seconds from 1 to 86400, not '" +
+               printable(value) + "'";
     } else if (name.size() == 7 && name.rfind("drive ", 0) == 0 &&
                std::isalpha(static_cast<unsigned char>(name[6]))) {
       char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[6])));
@@ -371,11 +413,14 @@ std::string commandHelp() {
          "  --context FILE          the context to start with (text form)\n"
          "  --context-out FILE      at the end, write the context\n"
          "  --trace FILE            append one line per program started\n"
+         "  --decode-again          the manual hourly decode folds in a poll date again\n"
+         "                          (it passes over one it has folded in before)\n"
          "  -h, --help              this text\n"
          "  --version               the version of kps\n"
          "\n"
          "Settings may also come from kps.conf in the current directory:\n"
          "  drive A = /media/floppy      printer = LPT1.TXT\n"
+         "  printer time limit = 60      (seconds a print command may take no data)\n"
          "\n"
          "Options go before the start-up command line; every word after it belongs to it.\n"
          "Without a terminal (cron, systemd) kps runs headless by itself.\n"
@@ -383,7 +428,8 @@ std::string commandHelp() {
          "Exit status: 0 ended, 1 internal failure, 2 usage error or failed start-up, 3 a\n"
          "headless run needed a key its script did not have, 4 another run has the store\n"
          "(one run at a time: the lock file KPS.LCK in the store directory), 5 a headless\n"
-         "run in which a job ended with an error.\n";
+         "run in which a job ended with an error or the printer was not ready (what it\n"
+         "should have printed is kept in PRINT001.PRN ... in the store directory).\n";
 }
 
 int runKpsCommand(const std::vector<std::string>& args) {
@@ -490,12 +536,17 @@ int runKpsCommand(const std::vector<std::string>& args) {
   // The night under cron: a job that took the error trap is a failed run, even when the
   // trap's screen then waited for a key or the menu was left in order. (At a terminal
   // the operator has seen the error.)
+  if (options.headless && !suite.keptPrintFiles().empty()) {
+    std::cerr << "kps: the printer was not ready: what it should have printed is kept in";
+    for (const std::string& file : suite.keptPrintFiles()) std::cerr << " " << file;
+    std::cerr << " (see KPSRUN.LOG)\n";
+  }
   if (options.headless && suite.jobFailed() && (status == kExitEnded || status == kExitNeedsKey)) {
-    std::cerr << "kps: an unattended job ended with an error (see KPSRUN.LOG and KPDELOG)\n";
+    std::cerr << "kps: an unattended job ended with an error or printing failed (see KPSRUN.LOG"
+                 " and KPDELOG)\n";
     status = kExitJobFailed;
   }
-  if (status == kExitNeedsKey)
-    std::cerr << "kps: the key script ran out while a program waited for a key\n";
+  if (status == kExitNeedsKey) std::cerr << keyWaitMessage(options, suite);
   return status;
 }
 

@@ -1,5 +1,6 @@
 #include "frame/suite.h"
 
+#include <cctype>
 #include <optional>
 
 #include "frame/error_trap.h"
@@ -35,6 +36,22 @@ std::string takeHandOverLine(std::string& text, bool& found) {
 }
 
 }  // namespace
+
+std::string firstScreenLine(const Screen& screen) {
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    std::string text = screen.rowBytes(row);
+    bool hasWord = false;
+    for (char& c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 32 || byte >= 127) c = ' ';  // frames and shades of windows
+      if (std::isalnum(byte)) hasWord = true;
+    }
+    if (!hasWord) continue;
+    const size_t start = text.find_first_not_of(' ');
+    return text.substr(start, text.find_last_not_of(' ') - start + 1);
+  }
+  return {};
+}
 
 Suite::Suite(Platform& platform, const ProgramTable& programs)
     : platform_(platform), programs_(programs), runLog_(platform.disk) {}
@@ -110,7 +127,12 @@ HandOverSignal Suite::runBuiltIn(const ProgramEntry& entry, SharedContext& conte
     printerClose(runtime);
     return std::move(next);
   } catch (...) {
-    printerClose(runtime);
+    // The suite can always be left: the exit key on the printer screen gives the print
+    // job up, and the end (or failure) it came in goes on.
+    try {
+      printerClose(runtime);
+    } catch (const HandOverSignal&) {
+    }
     throw;
   }
   // A program that returns without handing control on ends the suite.
@@ -200,6 +222,8 @@ int Suite::run(const std::string& firstProgram, SharedContext& context) {
       failure_ = end.message;
       return end.status;
     } catch (const KeysExhausted&) {
+      keyWait_ = KeyWait{name, firstScreenLine(platform_.screen)};
+      journal_.noteKeyWait(keyWait_->program, keyWait_->screenLine);
       closeJob(JobEnd::kAtKeyWait);
       return kExitNeedsKey;
     } catch (const Error& error) {
