@@ -212,7 +212,7 @@ std::string keyWaitMessage(const CommandOptions& options, const Suite& suite) {
   }
   if (options.keys.empty())
     return "kps: " + where + " stopped at a key wait that nobody can answer in a headless run" +
-           screen + " (see KPSRUN.LOG)\n";
+           screen + "\n";
   return "kps: the key script ran out while " + where + " waited for a key" + screen + "\n";
 }
 

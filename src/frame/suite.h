@@ -28,9 +28,10 @@ inline constexpr int kExitJobFailed = 5;
 
 enum class StartedAs { kBuiltIn, kOutside, kStandIn };
 
-// The first row of the screen that holds a word, without its leading and trailing blanks
-// (frames and shades as blanks): what a program waiting for a key shows first.
-std::string firstScreenLine(const Screen& screen);
+// What a program waiting for a key shows: the first line of words in a framed box (an
+// error box, a window), else the first line of the screen that holds a word; without
+// leading and trailing blanks, frames and shades.
+std::string waitingScreenLine(const Screen& screen);
 
 // Where a headless run stopped because a program waited for a key nobody could press.
 struct KeyWait {
@@ -79,6 +80,7 @@ class Suite : public ProgramResolver {
   // The next program to start (and the context it starts with).
   static void takeHandOver(const HandOverSignal& next, std::string& name,
                            std::optional<std::string>& afreshPrefix, SharedContext& context);
+  void closePrinterOnTheWayOut(Runtime& runtime);
   void closeJob(JobEnd how) { journal_.close(runLog_, platform_.clock, how); }
 
   Platform& platform_;

@@ -220,6 +220,29 @@ TEST_F(NightTest, ANightThatFailsEndsWithFive) {
   EXPECT_TRUE(contains(runLog(), "KP0DQUE   *** job ended with error 75")) << runLog();
 }
 
+// A night that stops at a key wait says which program waits and what its screen shows,
+// on standard error and in the run log's closing line (the main menu's last-job line);
+// no key script was given, so none ran out.
+TEST_F(NightTest, ANightStoppedAtAKeyWaitNamesTheProgramAndWhatItsScreenShows) {
+  Ran stopped = night("--now '12-01-2026 02:00:00'");  // before the store's current date
+  EXPECT_EQ(stopped.status, 3) << stopped.err;
+  EXPECT_FALSE(contains(stopped.err, "key script")) << stopped.err;
+  EXPECT_TRUE(
+      contains(stopped.err,
+               "kps: KP0FIN4 stopped at a key wait that nobody can answer in a headless "
+               "run; its screen reads \"* * *  INCORRECT DATE ENCOUNTERED STORE [001]* * *\""))
+      << stopped.err;
+  EXPECT_TRUE(contains(runLog(),
+                       "KP0DQUE   *** job stopped: waiting for a key; in KP0FIN4: * * *  INCORRECT "
+                       "DATE ENCOUNTERED STORE [001]* * *\r\n"))
+      << runLog();
+  Ran scripted = night("--now '12-01-2026 02:00:00' --keys x");
+  EXPECT_EQ(scripted.status, 3);
+  // The key went to the refusal, and the main menu waited for the next one.
+  EXPECT_TRUE(contains(scripted.err, "kps: the key script ran out while KP0000 waited for a key"))
+      << scripted.err;
+}
+
 // A printer that is not ready at night: nobody can see to it, so the print job (the
 // message for headquarters) is kept in a file of the store that the run log names, the
 // night goes on to its summary reports, and the status says that printing failed.
