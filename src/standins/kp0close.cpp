@@ -1,9 +1,16 @@
 // Stands in for the close-of-day program: the decode queue names the device's decode
 // program in HelpKey (padded to 8 characters) and this starts it. The decode program
 // hands control back to the queue itself.
+//
+// The star that opens the device's code list in the queue's device table is the decode
+// program's own mark, which a register's decode program takes off once it has decoded
+// the day. The suite's manual hourly decode knows nothing of it; when that is the decode
+// program, this takes the mark off (a space, which the queue passes over), so that the
+// queue does not hand control to "KP0SFC*", a program no store can have.
 
 #include <source_location>
 
+#include "decode/decode_files.h"
 #include "frame/program.h"
 #include "frame/record.h"
 #include "platform/error.h"
@@ -11,6 +18,16 @@
 #include "standins/standins_programs.h"
 
 namespace kps {
+namespace {
+
+void takeTheStarOff(SharedContext& context) {
+  const size_t row = decode::deviceRowOf(context.DeviceIndex);
+  if (row == 0) return;
+  std::string& codes = context.DeviceTable[row][decode::kCodesField];
+  if (!codes.empty() && codes.front() == '*') codes.front() = ' ';
+}
+
+}  // namespace
 
 void runKp0close(Runtime& runtime) {
   beginStandIn(runtime, "KP0CLOSE");
@@ -20,6 +37,7 @@ void runKp0close(Runtime& runtime) {
   if (sameProgramName(decodeProgram, "KP0CLOSE"))
     throw Error(err::kFileNotFound, "KP0CLOSE is no decode program",
                 std::source_location::current().line());
+  if (sameProgramName(decodeProgram, "KP0DMAN1")) takeTheStarOff(runtime.context());
   runtime.handOver(decodeProgram);
 }
 
