@@ -20,6 +20,7 @@
 #include "platform/process.h"
 #include "platform/store_lock.h"
 #include "platform/terminal.h"
+#include "reports/report_template.h"
 #include "reports/template_compiler.h"
 
 namespace kps {
@@ -248,6 +249,42 @@ std::optional<std::string> findTemplate(const std::string& name, const std::stri
   return std::nullopt;
 }
 
+// The drives of the store's kps.conf, for a look at the directories a template names.
+std::map<char, std::string> storeDrives(const std::string& cwd) {
+  CommandOptions settings;
+  if (hostFileExists(cwd + "/kps.conf")) {
+    std::string whyNot;
+    if (auto text = readWholeHostFile(cwd + "/kps.conf", kMaxSettingsBytes, &whyNot))
+      applySettingsFile(*text, settings);
+  }
+  std::map<char, std::string> drives;
+  for (const auto& [letter, dir] : settings.drives) drives[letter] = absolute(dir, cwd);
+  return drives;
+}
+
+// A template whose output directory the store does not have compiles, but its report
+// cannot be written: the night would skip it.
+void warnOfMissingOutputDirectory(TemplatePlace& place, const std::string& cwd) {
+  std::string directory;
+  try {
+    directory = readReportTemplate(*place.disk, place.dosName).outputDirectory;
+  } catch (const Error&) {
+    return;  // compiled, so readable: nothing to warn of
+  }
+  directory = directory.substr(0, directory.find("  "));
+  if (directory.empty()) return;
+  HostDisk store(cwd, storeDrives(cwd));
+  try {
+    if (store.isDirectory(directory)) return;
+  } catch (const Error&) {
+    // An unknown drive or a name the disk refuses: no directory either.
+  }
+  std::cerr << "kps: warning: " << place.dosName << " writes its reports to "
+            << printable(directory)
+            << ", a directory this store does not have: its report cannot be written (the "
+               "night skips it)\n";
+}
+
 }  // namespace
 
 // kps compile NAME.RPT ...: each template compiled into its NAME.PRE; a template with an
@@ -279,6 +316,7 @@ int runCompileCommand(const std::vector<std::string>& names) {
     try {
       const std::string written = compileTemplateFile(*place.disk, place.dosName);
       std::cout << "kps: " << place.dosName << " compiled into " << written << "\n";
+      warnOfMissingOutputDirectory(place, cwd);
     } catch (const TemplateCompileError& error) {
       std::cerr << error.what() << "\n";
       status = kExitUsage;
