@@ -10,20 +10,23 @@
 
 #include <source_location>
 
-#include "decode/decode_files.h"
 #include "frame/program.h"
 #include "frame/record.h"
+#include "frame/setup_files.h"
+#include "frame/stand_in.h"
 #include "platform/error.h"
-#include "standins/stand_in.h"
 #include "standins/standins_programs.h"
 
 namespace kps {
 namespace {
 
+// The current device's row: DeviceIndex, a whole number of the table's rows.
 void takeTheStarOff(SharedContext& context) {
-  const size_t row = decode::deviceRowOf(context.DeviceIndex);
-  if (row == 0) return;
-  std::string& codes = context.DeviceTable[row][decode::kCodesField];
+  const float index = context.DeviceIndex;
+  if (!(index >= 1 && index < static_cast<float>(SharedContext::kDeviceRows))) return;
+  const auto row = static_cast<size_t>(index);
+  if (static_cast<float>(row) != index) return;
+  std::string& codes = context.DeviceTable[row][setup::kCodesField];
   if (!codes.empty() && codes.front() == '*') codes.front() = ' ';
 }
 
