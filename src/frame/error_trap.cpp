@@ -195,12 +195,12 @@ void printerWrite(Runtime& runtime, std::string_view bytes, std::source_location
 }
 
 void printerClose(Runtime& runtime, std::source_location where) {
-  if (!runtime.keptPrintFile().empty()) {
+  if (runtime.keptPrintFile().empty())
+    untilPrinted(runtime, where, {}, [&] { runtime.printer().endJob(); });
+  else
     addToKeptPrintFile(runtime, runtime.printer().abandonJob(), where);
-    runtime.setKeptPrintFile({});
-    return;
-  }
-  untilPrinted(runtime, where, {}, [&] { runtime.printer().endJob(); });
+  // The job has ended: the next one tries the printer again (and gets a file of its own).
+  runtime.setKeptPrintFile({});
 }
 
 }  // namespace kps
