@@ -13,6 +13,7 @@
 #include "frame/record.h"
 #include "frame/record_file.h"
 #include "frame/run_log.h"
+#include "frame/settings_file.h"
 #include "frame/setup_files.h"
 #include "frame/store_control.h"
 #include "frame/suite.h"
@@ -76,13 +77,6 @@ std::optional<std::string> parseDrive(const std::string& spec,
     return "a drive is given as X=DIR, not '" + printable(spec) + "'";
   drives[upperLetter(spec[0])] = spec.substr(2);
   return std::nullopt;
-}
-
-std::string trim(const std::string& text) {
-  size_t start = text.find_first_not_of(" \t\r");
-  if (start == std::string::npos) return {};
-  size_t end = text.find_last_not_of(" \t\r");
-  return text.substr(start, end - start + 1);
 }
 
 // A store directory holds one of its set-up files (start-up makes the others); the
@@ -426,48 +420,34 @@ bool readTimeLimit(const std::string& text, int& seconds) {
   return true;
 }
 
-// A "#" that starts a value or follows a blank starts a comment ("drive C = # none" has no
-// value, and is refused as one, not taken as a directory named "# none").
-std::string withoutComment(const std::string& value) {
-  for (size_t i = 0; i < value.size(); ++i)
-    if (value[i] == '#' && (i == 0 || value[i - 1] == ' ' || value[i - 1] == '\t'))
-      return value.substr(0, i);
-  return value;
-}
-
 }  // namespace
 
 std::optional<std::string> applySettingsFile(const std::string& text, CommandOptions& options) {
-  std::istringstream in(text);
-  std::string line;
-  size_t number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    line = trim(line);
-    if (line.empty() || line[0] == '#') continue;
-    size_t eq = line.find('=');
-    if (eq == std::string::npos)
-      return "kps.conf line " + std::to_string(number) + ": expected 'name = value'";
-    std::string name = trim(line.substr(0, eq));
-    std::string value = trim(withoutComment(line.substr(eq + 1)));
-    name = lowerCase(name);
-    // An empty directory would be the root of the host's file system, as `--drive C=` would.
-    if (value.empty())
-      return "kps.conf line " + std::to_string(number) + ": '" + name + "' needs a value";
+  std::vector<SettingLine> lines;
+  if (auto bad = parseSettingLines(text, lines)) return bad;
+  for (const SettingLine& line : lines) {
+    const std::string& name = line.name;
+    const std::string& value = line.value;
     if (name == "printer") {
       if (options.printer.empty()) options.printer = value;
     } else if (name == "printer time limit") {
       if (!readTimeLimit(value, options.printerTimeLimitSeconds))
-        return "kps.conf line " + std::to_string(number) +
-               ": 'printer time limit' takes whole seconds from 1 to 86400, not '" +
+        return settingLinePrefix(line) +
+               "'printer time limit' takes whole seconds from 1 to 86400, not '" +
                printable(value) + "'";
     } else if (name.size() == 7 && name.rfind("drive ", 0) == 0 &&
                std::isalpha(static_cast<unsigned char>(name[6]))) {
       char letter = upperLetter(name[6]);
       if (!options.drives.count(letter)) options.drives[letter] = value;
+    } else if (name == "office") {
+      // Head office's database, for the night's push (kps-office reads it itself).
+      options.office = value;
+    } else if (name == "office password file") {
+      options.officePasswordFile = value;
+    } else if (name == "office connect timeout") {
+      options.officeConnectTimeout = value;
     } else {
-      return "kps.conf line " + std::to_string(number) + ": unknown setting '" + printable(name) +
-             "'";
+      return settingLinePrefix(line) + "unknown setting '" + printable(name) + "'";
     }
   }
   return std::nullopt;
@@ -506,6 +486,7 @@ std::string commandHelp() {
          "Settings may also come from kps.conf in the current directory:\n"
          "  drive A = /media/floppy      printer = LPT1.TXT\n"
          "  printer time limit = 60      (seconds a print command may take no data)\n"
+         "  office = CONNINFO             office password file = office.pw   (docs/office.md)\n"
          "\n"
          "Options go before the start-up command line; every word after it belongs to it.\n"
          "Without a terminal (cron, systemd) kps runs headless by itself.\n"
