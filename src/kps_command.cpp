@@ -11,7 +11,9 @@
 #include "frame/program.h"
 #include "frame/record.h"
 #include "frame/record_file.h"
+#include "frame/run_log.h"
 #include "frame/setup_files.h"
+#include "frame/store_control.h"
 #include "frame/suite.h"
 #include "platform/error.h"
 #include "platform/host_file.h"
@@ -78,23 +80,41 @@ std::string trim(const std::string& text) {
   return text.substr(start, end - start + 1);
 }
 
-// A store directory holds its drive file KPD000 (in any letter case); the
-// start-up program would otherwise create the set-up files in any directory it is run in.
+// A store directory holds one of its set-up files (start-up makes the others); the
+// start-up program would otherwise create them in any directory it is run in.
 bool holdsStore(const std::string& cwd) {
   HostDisk disk(cwd, {});
-  try {
-    return disk.exists(std::string(setup::kDriveSpecFile));
-  } catch (const Error&) {
-    return false;
-  }
+  return holdsSetUpFiles(disk);
+}
+
+// An installed file named from the directory of the running kps (bin/), or `otherwise`
+// when it is not there (a kps run from its build tree).
+std::string installedPath(const std::string& fromBin, const std::string& name,
+                          const std::string& otherwise) {
+  const std::string bin = runningExecutableDirectory();
+  if (bin.empty()) return otherwise;
+  const std::string path = bin + "/" + fromBin + (name.empty() ? "" : "/" + name);
+  if (!hostFileExists(path)) return otherwise;
+  // "/usr/local/bin/../share/doc/kps" reads better as "/usr/local/share/doc/kps".
+  const size_t up = path.find("/../");
+  const size_t parent = up == std::string::npos ? up : path.rfind('/', up - 1);
+  if (parent == std::string::npos || up == 0) return path;
+  return path.substr(0, parent) + path.substr(up + 3);
 }
 
 std::string noStoreMessage(const std::string& cwd) {
+  const std::string guide =
+      installedPath(KPS_DOCS_FROM_BIN, "docs/store.md", "docs/store.md in the sources");
+  const std::string reports = installedPath(KPS_REPORTS_FROM_BIN, "", "reports/ of the sources");
   return "kps: " + cwd +
-         " holds no store (no KPD000 here); nothing was written.\n"
+         " holds no store (none of KPD000, KPD111, KPD050 here); nothing was written.\n"
          "Make a new, empty store with:  kps-demo --empty DIR --store 001 --name \"MAIN STREET\"\n"
          "or a demo store with:          kps-demo DIR\n"
-         "then run kps in DIR (see docs/store.md).\n";
+         "then run kps in DIR (see " +
+         guide +
+         ").\n"
+         "The bundled report templates are in " +
+         reports + "; kps-demo puts them, compiled, into the store.\n";
 }
 
 const char* startedAsText(StartedAs how) {
@@ -131,6 +151,15 @@ struct Machine {
   HostProcessRunner processes;
   std::unique_ptr<Platform> platform;
 };
+
+// A run refused by the store lock (a night started while the day's work still has the
+// store) leaves one line in the run log, so that the morning shift sees why no night ran.
+void logRefusedRun(Machine& machine, const std::string& holder) {
+  RunLog log(*machine.disk);
+  log.append(machine.clock->date(), machine.clock->time(), "KPS", "not run: " + holder,
+             RunLogLine::kError);
+  log.finish();
+}
 
 // "|COMMAND" pipes each print job to COMMAND; anything else is a file to append to.
 std::optional<std::string> buildPrinter(const std::string& sink, const std::string& cwd,
@@ -241,7 +270,7 @@ int runCompileCommand(const std::vector<std::string>& names) {
   const std::string cwd = hostCurrentDirectory();
   // In a store, a .PRE is not replaced while a run of the suite may be reading it.
   std::unique_ptr<StoreLock> lock;
-  if (hostFileExists(cwd + "/" + std::string(setup::kDriveSpecFile))) {
+  if (holdsStore(cwd)) {
     std::string busy;
     lock = StoreLock::acquire(cwd, "kps compile", busy);
     if (!lock) {
@@ -322,6 +351,15 @@ std::optional<std::string> parseCommandOptions(const std::vector<std::string>& a
   return std::nullopt;
 }
 
+// A "#" that starts a value or follows a blank starts a comment ("drive C = # none" has no
+// value, and is refused as one, not taken as a directory named "# none").
+std::string withoutComment(const std::string& value) {
+  for (size_t i = 0; i < value.size(); ++i)
+    if (value[i] == '#' && (i == 0 || value[i - 1] == ' ' || value[i - 1] == '\t'))
+      return value.substr(0, i);
+  return value;
+}
+
 std::optional<std::string> applySettingsFile(const std::string& text, CommandOptions& options) {
   std::istringstream in(text);
   std::string line;
@@ -334,7 +372,7 @@ std::optional<std::string> applySettingsFile(const std::string& text, CommandOpt
     if (eq == std::string::npos)
       return "kps.conf line " + std::to_string(number) + ": expected 'name = value'";
     std::string name = trim(line.substr(0, eq));
-    std::string value = trim(line.substr(eq + 1));
+    std::string value = trim(withoutComment(line.substr(eq + 1)));
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     // An empty directory would be the root of the host's file system, as `--drive C=` would.
     if (value.empty())
@@ -373,6 +411,13 @@ std::string commandHelp() {
          "  --trace FILE            append one line per program started\n"
          "  -h, --help              this text\n"
          "  --version               the version of kps\n"
+         "\n"
+         "The start-up command line (none: the main menu):\n"
+         "  /DECODE                 the night: every register decoded, daily reports run\n"
+         "                          (cron: cd STORE && kps /DECODE; see docs/decode.md)\n"
+         "  /P1,0,0,,KP0000         parameters: function code, value, phase, -, program\n"
+         "  /MONO  /CU  /KPS        monochrome; the store's own colours; the suite title\n"
+         "                          in report headings\n"
          "\n"
          "Settings may also come from kps.conf in the current directory:\n"
          "  drive A = /media/floppy      printer = LPT1.TXT\n"
@@ -459,10 +504,18 @@ int runKpsCommand(const std::vector<std::string>& args) {
   // Taken before anything of the store is read or written (a directory without a store
   // gets no lock file either), and held to the end.
   std::string busy;
-  const auto lock = StoreLock::acquire(cwd, lockHolderText(options), busy);
+  bool heldByAnother = false;
+  const auto lock = StoreLock::acquire(cwd, lockHolderText(options), busy, &heldByAnother);
   if (!lock) {
     machine.terminal.reset();
+    if (!heldByAnother) {
+      // No lock file can be made or written (a full disk, a read-only store): the run
+      // cannot start, and nobody else has the store.
+      std::cerr << "kps: cannot start: " << busy << "\n";
+      return kExitUsage;
+    }
     std::cerr << "kps: " << busy << "; one run at a time on a store\n";
+    logRefusedRun(machine, busy);
     return kExitStoreBusy;
   }
   Suite suite(*machine.platform, builtInPrograms());
