@@ -103,18 +103,21 @@ int main(int argc, char** argv) {
   std::printf("note\tcontext of a sorted report of %d records: %zu bytes of text\n", kRecords,
               text.size());
 
+  // Each round's ratio to the floor of that round too: on a shared host the speed drifts.
+  std::vector<double> ratios;
   for (int i = 0; i < runs; ++i) {
-    bench::sample(bench, "floor: the bytes by write(2), then read(2)", "ms",
-                  bench::millisecondsOf([&] {
-                    writeWithWrite(path, text);
-                    if (readWithRead(path, text.size()).size() != text.size()) std::exit(2);
-                  }));
+    const double floor = bench::millisecondsOf([&] {
+      writeWithWrite(path, text);
+      if (readWithRead(path, text.size()).size() != text.size()) std::exit(2);
+    });
+    bench::sample(bench, "floor: the bytes by write(2), then read(2)", "ms", floor);
     SharedContext received;
-    bench::sample(bench, "context written as text, then read back (<= 3x)", "ms",
-                  bench::millisecondsOf([&] {
-                    writeWholeHostFile(path, writeContextText(context));
-                    received = parseContextText(*readWholeHostFile(path, kMaxContextTextBytes));
-                  }));
+    const double roundTrip = bench::millisecondsOf([&] {
+      writeWholeHostFile(path, writeContextText(context));
+      received = parseContextText(*readWholeHostFile(path, kMaxContextTextBytes));
+    });
+    bench::sample(bench, "context written as text, then read back (<= 3x)", "ms", roundTrip);
+    ratios.push_back(roundTrip / floor);
     if (received.RecordOrder.size() != context.RecordOrder.size()) return 1;
     bench::sample(bench, "  of which writeContextText", "ms", bench::millisecondsOf([&] {
                     if (writeContextText(context).size() != text.size()) std::exit(1);
@@ -123,6 +126,8 @@ int main(int argc, char** argv) {
                     if (parseContextText(text).SortCount != kRecords) std::exit(1);
                   }));
   }
+  std::printf("note\tcontext round trip to its floor within each round, median: %.2fx\n",
+              bench::median(ratios));
   std::filesystem::remove_all(dir);
   return 0;
 }
