@@ -1,5 +1,6 @@
 #include "frame/context.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -242,16 +243,21 @@ class GivenKeys {
       i = i * SharedContext::kDeviceColumns + static_cast<size_t>(key.indices[1]);
     return firstTime(slot, i);
   }
-  // The same for element i of a list.
+  // The same for element i of a list (for each of a million lines of the record order).
   bool firstTime(const Slot* slot, size_t i) {
     std::vector<bool>& elements = elements_[static_cast<size_t>(slot - kSlots)];
-    if (elements.size() <= i) elements.resize(std::max(i + 1, 2 * elements.size()));
+    if (elements.size() <= i) [[unlikely]]
+      grow(elements, i);
     const bool before = elements[i];
     elements[i] = true;
     return !before;
   }
 
  private:
+  static void grow(std::vector<bool>& elements, size_t i) {
+    elements.resize(std::max(i + 1, 2 * elements.size()));
+  }
+
   static constexpr size_t kSlotCount = std::size(kSlots);
   std::array<bool, kSlotCount> scalars_{};
   std::array<std::vector<bool>, kSlotCount> elements_;
@@ -271,8 +277,10 @@ bool keepsLength(const SharedContext& context, size_t size, size_t index) {
 // The decimal digits of `value` written at `at`, two at a time from the last; returns their
 // end.
 char* writeDecimal(char* at, uint64_t value) {
-  size_t count = 1;
-  for (uint64_t power = 10; count < 20 && value >= power; power *= 10) ++count;
+  // Up to 8 digits (every record number) counted side by side, more one by one.
+  size_t count = 1 + (value >= 10) + (value >= 100) + (value >= 1000) + (value >= 10000) +
+                 (value >= 100000) + (value >= 1000000) + (value >= 10000000);
+  for (uint64_t power = 100000000; count < 20 && value >= power; power *= 10) ++count;
   char* const end = at + count;
   char* first = end;
   while (value >= 100) {
@@ -309,26 +317,58 @@ void appendKey(std::string& out, std::string_view name, size_t i, size_t j) {
   out += ")=";
 }
 
+// The index of a list's line counted up in its digits as the lines go through the list,
+// kept from the first byte of a word-sized buffer so that they are copied as one block.
+class IndexDigits {
+ public:
+  static constexpr size_t kCopied = 24;  // bytes copy() stores: the digits and what follows
+  size_t size() const { return size_; }
+  // Stores the digits at `at`, and bytes after them up to kCopied, which the caller
+  // overwrites.
+  void copy(char* at) const { std::memcpy(at, digits_.data(), kCopied); }
+  void next() {
+    size_t i = size_;
+    while (i > 0 && digits_[i - 1] == '9') digits_[--i] = '0';
+    if (i > 0) {
+      ++digits_[i - 1];
+      return;
+    }
+    std::memmove(digits_.data() + 1, digits_.data(), size_++);  // 9...9 becomes 10...0
+    digits_[0] = '1';
+  }
+
+ private:
+  std::array<char, kCopied> digits_{'0'};
+  size_t size_ = 1;
+};
+
 // The record order of a large report is a million lines: they are laid out in a block of
-// a few kilobytes, appended to the text whenever it is nearly full.
+// a few kilobytes, appended to the text whenever it is nearly full. The name and the
+// index are stored as blocks of a fixed size, their ends overwritten by what follows.
 void appendRecordOrder(std::string& out, std::string_view name, const SharedContext& context,
                        const std::vector<int32_t>& order) {
-  constexpr size_t kLineRoom = 2 * 20 + 4;  // "(", two numbers of up to 20 characters, ")=", "\n"
+  constexpr size_t kNameRoom = 32;
+  std::array<char, kNameRoom> nameBlock{};
+  if (name.size() > nameBlock.size()) throw std::length_error("slot name too long");
+  std::copy(name.begin(), name.end(), nameBlock.begin());
+  // The most a line stores: the name's block, the index's, ")=", a sign, 20 digits, "\n".
+  constexpr size_t kLineRoom = kNameRoom + IndexDigits::kCopied + 2 + 1 + 20 + 1;
   std::array<char, 16384> block;
-  if (name.size() + kLineRoom > block.size()) throw std::length_error("slot name too long");
-  char* const last = block.data() + block.size() - name.size() - kLineRoom;
+  char* const last = block.data() + block.size() - kLineRoom;
   char* at = block.data();
-  for (size_t i = 0; i < order.size(); ++i) {
+  IndexDigits index;
+  for (size_t i = 0; i < order.size(); ++i, index.next()) {
     const int32_t entry = order[i];
     if (entry == 0 && !keepsLength(context, order.size(), i)) continue;
     if (at > last) {
       out.append(block.data(), static_cast<size_t>(at - block.data()));
       at = block.data();
     }
-    std::memcpy(at, name.data(), name.size());
+    std::memcpy(at, nameBlock.data(), nameBlock.size());
     at += name.size();
     *at++ = '(';
-    at = writeDecimal(at, i);
+    index.copy(at);
+    at += index.size();
     *at++ = ')';
     *at++ = '=';
     if (entry < 0) *at++ = '-';
@@ -404,50 +444,74 @@ std::string writeContextText(const SharedContext& context) {
 
 namespace {
 
+// Whether `text` holds `name` at `at`. A name of 8 to 16 characters (a list's, line after
+// line) is compared as two overlapping words.
+bool startsWith(std::string_view text, size_t at, std::string_view name) {
+  if (text.size() - at < name.size()) return false;
+  const char* here = text.data() + at;
+  if (name.size() < sizeof(uint64_t) || name.size() > 2 * sizeof(uint64_t))
+    return std::string_view(here, name.size()) == name;
+  auto word = [](const char* bytes) {
+    uint64_t value = 0;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+  };
+  const size_t tail = name.size() - sizeof(uint64_t);
+  return word(here) == word(name.data()) && word(here + tail) == word(name.data() + tail);
+}
+
 // Plain digits at `at` (1 to 8 of them, as the record order is written, up to
 // kMaxSortCount): their value, with `at` moved past them; -1 for anything else.
-int32_t plainRecordNumber(std::string_view text, size_t& at) {
+inline int32_t plainRecordNumber(std::string_view text, size_t& at) {
   constexpr size_t kMostDigits = 8;
+  const size_t bound = std::min(text.size(), at + kMostDigits + 1);  // one more tells too many
   size_t end = at;
   int32_t value = 0;
-  while (end < text.size() && end - at < kMostDigits + 1 && text[end] >= '0' && text[end] <= '9')
-    value = value * 10 + (text[end++] - '0');
+  for (; end < bound; ++end) {
+    const auto digit = static_cast<unsigned>(text[end] - '0');
+    if (digit > 9) break;
+    value = value * 10 + static_cast<int32_t>(digit);
+  }
   if (end == at || end - at > kMostDigits || value > SharedContext::kMaxSortCount) return -1;
   at = end;
   return value;
 }
 
-// A line of a list of record numbers as it is written ("RecordOrder(i)=n\n", plain
-// digits) read in place, the list being the slot of the line before: a million of them
-// follow one another after a large sorted report. False, with nothing read, for any other
-// line, which takes the general way (and its errors).
-bool readRecordNumberLine(std::string_view text, size_t& start, const Slot* slot,
-                          SharedContext& context, GivenKeys& given) {
+// The lines of a list of record numbers as they are written ("RecordOrder(i)=n\n", plain
+// digits) read in place one after another, the list being the slot of the line before: a
+// million of them follow one another after a large sorted report. Stops, with that line
+// not read, at any other line, which takes the general way (and its errors). Returns the
+// lines read.
+size_t readRecordNumberLines(std::string_view text, size_t& start, const Slot* slot,
+                             SharedContext& context, GivenKeys& given) {
   auto* member =
       slot != nullptr ? std::get_if<std::vector<int32_t> SharedContext::*>(&slot->member) : nullptr;
-  if (member == nullptr) return false;
-  const std::string_view name = slot->name;
-  if (text.compare(start, name.size(), name) != 0) return false;
-  size_t at = start + name.size();
-  if (at >= text.size() || text[at++] != '(') return false;
-  const int32_t index = plainRecordNumber(text, at);
-  if (index < 0 || text.compare(at, 2, ")=") != 0) return false;
-  at += 2;
-  const int32_t entry = plainRecordNumber(text, at);
-  if (entry < 0) return false;
-  if (at < text.size() && text[at] == '\r') ++at;
-  if (at < text.size() && text[at] != '\n') return false;
-  const auto i = static_cast<size_t>(index);
-  if (!given.firstTime(slot, i)) return false;  // the general way says it was given twice
+  if (member == nullptr) return 0;
   std::vector<int32_t>& list = context.*(*member);
-  if (list.capacity() <= i) list.reserve(std::max(i + 1, tailLength(context)));
-  if (i == list.size())  // the lines come in order
-    list.push_back(entry);
-  else if (i > list.size())
-    list.resize(i + 1);
-  list[i] = entry;
-  start = at + 1;
-  return true;
+  const std::string_view name = slot->name;
+  size_t lines = 0;
+  while (startsWith(text, start, name)) {
+    size_t at = start + name.size();
+    if (at >= text.size() || text[at++] != '(') break;
+    const int32_t index = plainRecordNumber(text, at);
+    if (index < 0 || at + 1 >= text.size() || text[at] != ')' || text[at + 1] != '=') break;
+    at += 2;
+    const int32_t entry = plainRecordNumber(text, at);
+    if (entry < 0) break;
+    if (at < text.size() && text[at] == '\r') ++at;
+    if (at < text.size() && text[at] != '\n') break;
+    const auto i = static_cast<size_t>(index);
+    if (!given.firstTime(slot, i)) break;  // the general way says it was given twice
+    if (list.capacity() <= i) list.reserve(std::max(i + 1, tailLength(context)));
+    if (i == list.size())  // the lines come in order
+      list.push_back(entry);
+    else if (i > list.size())
+      list.resize(i + 1);
+    list[i] = entry;
+    start = at + 1;
+    ++lines;
+  }
+  return lines;
 }
 
 }  // namespace
@@ -460,8 +524,8 @@ SharedContext parseContextText(std::string_view text) {
   size_t lineNumber = 0;
   size_t start = 0;
   while (start < text.size()) {
-    if (readRecordNumberLine(text, start, slot, context, given)) {
-      ++lineNumber;
+    if (const size_t lines = readRecordNumberLines(text, start, slot, context, given)) {
+      lineNumber += lines;
       continue;
     }
     size_t end = text.find('\n', start);
