@@ -385,9 +385,15 @@ size_t expectedTextLength(const SharedContext& context) {
   constexpr size_t kOrderLineRoom = 32;  // "RecordOrder(16777216)=16777216\n"
   constexpr size_t kKeyLineRoom = 24;    // "SortKeys(16777216)=" and the line end
   size_t keyBytes = 0;
-  for (size_t i = 0; i < context.SortKeys.size(); ++i) keyBytes += context.SortKeys[i].size();
-  return kSlotsRoom + context.RecordOrder.size() * kOrderLineRoom +
-         context.SortKeys.size() * kKeyLineRoom + keyBytes + keyBytes / 2;
+  size_t keys = 0;
+  for (size_t i = 0; i < context.SortKeys.size(); ++i) {
+    keyBytes += context.SortKeys[i].size();
+    keys += context.SortKeys[i].empty() ? 0 : 1;
+  }
+  // Only entries that are not 0 (or empty) are written: a long order of zeros takes no room.
+  const auto orderLines = static_cast<size_t>(std::count_if(
+      context.RecordOrder.begin(), context.RecordOrder.end(), [](int32_t n) { return n != 0; }));
+  return kSlotsRoom + orderLines * kOrderLineRoom + keys * kKeyLineRoom + keyBytes + keyBytes / 2;
 }
 
 }  // namespace
