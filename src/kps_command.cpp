@@ -12,11 +12,14 @@
 #include "frame/record.h"
 #include "frame/record_file.h"
 #include "frame/run_log.h"
+#include "frame/settings_file.h"
 #include "frame/setup_files.h"
 #include "frame/store_control.h"
 #include "frame/suite.h"
 #include "platform/error.h"
+#include "platform/host_disk.h"
 #include "platform/host_file.h"
+#include "platform/letter_case.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "platform/store_lock.h"
@@ -42,7 +45,17 @@ constexpr TextOption kTextOptions[] = {
     {"--context", &CommandOptions::contextIn}, {"--context-out", &CommandOptions::contextOut},
     {"--trace", &CommandOptions::trace},
 };
-constexpr std::string_view kOtherOptions[] = {"--drive", "--headless", "--help", "-h", "--version"};
+// The options that only switch something on.
+struct FlagOption {
+  std::string_view name;
+  bool CommandOptions::*target;
+};
+constexpr FlagOption kFlagOptions[] = {
+    {"--headless", &CommandOptions::headless},      {"--version", &CommandOptions::version},
+    {"--no-mouse", &CommandOptions::noMouse},       {"--ascii", &CommandOptions::ascii},
+    {"--hide-cursor", &CommandOptions::hideCursor},
+};
+constexpr std::string_view kOtherOptions[] = {"--drive", "--help", "-h"};
 
 bool isOptionName(const std::string& word) {
   std::string_view name = std::string_view(word).substr(0, word.find('='));
@@ -50,6 +63,8 @@ bool isOptionName(const std::string& word) {
     if (name == option.name) return true;
   for (std::string_view option : kOtherOptions)
     if (name == option) return true;
+  for (const FlagOption& option : kFlagOptions)
+    if (name == option.name) return true;
   return false;
 }
 
@@ -69,15 +84,8 @@ std::optional<std::string> parseDrive(const std::string& spec,
                                       std::map<char, std::string>& drives) {
   if (spec.size() < 3 || spec[1] != '=' || !std::isalpha(static_cast<unsigned char>(spec[0])))
     return "a drive is given as X=DIR, not '" + printable(spec) + "'";
-  drives[static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])))] = spec.substr(2);
+  drives[upperLetter(spec[0])] = spec.substr(2);
   return std::nullopt;
-}
-
-std::string trim(const std::string& text) {
-  size_t start = text.find_first_not_of(" \t\r");
-  if (start == std::string::npos) return {};
-  size_t end = text.find_last_not_of(" \t\r");
-  return text.substr(start, end - start + 1);
 }
 
 // A store directory holds one of its set-up files (start-up makes the others); the
@@ -196,7 +204,11 @@ std::optional<std::string> buildMachine(const CommandOptions& options, const std
   Display* display = &m.headless;
   if (!options.headless) {
     std::string error;
-    m.terminal = Terminal::open(error);
+    Terminal::Options terminalOptions;
+    terminalOptions.mouse = !options.noMouse;
+    terminalOptions.asciiGlyphs = options.ascii;
+    terminalOptions.hideCursor = options.hideCursor;
+    m.terminal = Terminal::open(terminalOptions, error);
     if (!m.terminal) return "cannot use the terminal: " + error + " (use --headless)";
     display = m.terminal.get();
     m.keyboard.setLiveSource(m.terminal.get());
@@ -319,12 +331,11 @@ std::optional<std::string> parseCommandOptions(const std::vector<std::string>& a
       continue;
     }
     if (arg.rfind("--", 0) != 0) break;
-    if (arg == "--headless") {
-      options.headless = true;
-      continue;
-    }
-    if (arg == "--version") {
-      options.version = true;
+    bool* flag = nullptr;
+    for (const FlagOption& option : kFlagOptions)
+      if (arg == option.name) flag = &(options.*option.target);
+    if (flag != nullptr) {
+      *flag = true;
       continue;
     }
     std::string* target = nullptr;
@@ -351,41 +362,56 @@ std::optional<std::string> parseCommandOptions(const std::vector<std::string>& a
   return std::nullopt;
 }
 
-// A "#" that starts a value or follows a blank starts a comment ("drive C = # none" has no
-// value, and is refused as one, not taken as a directory named "# none").
-std::string withoutComment(const std::string& value) {
-  for (size_t i = 0; i < value.size(); ++i)
-    if (value[i] == '#' && (i == 0 || value[i - 1] == ' ' || value[i - 1] == '\t'))
-      return value.substr(0, i);
-  return value;
+// The terminal's settings: "mouse = yes|no", "glyphs = unicode|ascii", "cursor =
+// show|hide". Nothing when `name` is none of them, an empty text when it was taken, and
+// what is wrong with the value otherwise. A setting only switches on what an option can.
+std::optional<std::string> terminalSetting(const std::string& name, const std::string& value,
+                                           CommandOptions& options) {
+  struct Setting {
+    std::string_view name, usual, other;
+    bool CommandOptions::*target;
+  };
+  static constexpr Setting kSettings[] = {
+      {"mouse", "yes", "no", &CommandOptions::noMouse},
+      {"glyphs", "unicode", "ascii", &CommandOptions::ascii},
+      {"cursor", "show", "hide", &CommandOptions::hideCursor},
+  };
+  for (const Setting& setting : kSettings) {
+    if (name != setting.name) continue;
+    std::string lowered = value;
+    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lowered == setting.other) options.*setting.target = true;
+    if (lowered == setting.other || lowered == setting.usual) return std::string();
+    return "'" + name + "' is " + std::string(setting.usual) + " or " + std::string(setting.other) +
+           ", not '" + printable(value) + "'";
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> applySettingsFile(const std::string& text, CommandOptions& options) {
-  std::istringstream in(text);
-  std::string line;
-  size_t number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    line = trim(line);
-    if (line.empty() || line[0] == '#') continue;
-    size_t eq = line.find('=');
-    if (eq == std::string::npos)
-      return "kps.conf line " + std::to_string(number) + ": expected 'name = value'";
-    std::string name = trim(line.substr(0, eq));
-    std::string value = trim(withoutComment(line.substr(eq + 1)));
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    // An empty directory would be the root of the host's file system, as `--drive C=` would.
-    if (value.empty())
-      return "kps.conf line " + std::to_string(number) + ": '" + name + "' needs a value";
+  std::vector<SettingLine> lines;
+  if (auto bad = parseSettingLines(text, lines)) return bad;
+  for (const SettingLine& line : lines) {
+    const std::string& name = line.name;
+    const std::string& value = line.value;
+    const std::string where = settingLinePrefix(line);
     if (name == "printer") {
       if (options.printer.empty()) options.printer = value;
+    } else if (auto terminal = terminalSetting(name, value, options)) {
+      if (!terminal->empty()) return where + *terminal;
     } else if (name.size() == 7 && name.rfind("drive ", 0) == 0 &&
                std::isalpha(static_cast<unsigned char>(name[6]))) {
-      char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[6])));
+      char letter = upperLetter(name[6]);
       if (!options.drives.count(letter)) options.drives[letter] = value;
+    } else if (name == "office") {
+      // Head office's database, for the night's push (kps-office reads it itself).
+      options.office = value;
+    } else if (name == "office password file") {
+      options.officePasswordFile = value;
+    } else if (name == "office connect timeout") {
+      options.officeConnectTimeout = value;
     } else {
-      return "kps.conf line " + std::to_string(number) + ": unknown setting '" + printable(name) +
-             "'";
+      return settingLinePrefix(line) + "unknown setting '" + printable(name) + "'";
     }
   }
   return std::nullopt;
@@ -409,6 +435,9 @@ std::string commandHelp() {
          "  --context FILE          the context to start with (text form)\n"
          "  --context-out FILE      at the end, write the context\n"
          "  --trace FILE            append one line per program started\n"
+         "  --no-mouse              leave the mouse to the terminal (text selection)\n"
+         "  --ascii                 draw boxes and symbols in ASCII (+ - |)\n"
+         "  --hide-cursor           hide the terminal's cursor where the programs hide it\n"
          "  -h, --help              this text\n"
          "  --version               the version of kps\n"
          "\n"
@@ -421,6 +450,8 @@ std::string commandHelp() {
          "\n"
          "Settings may also come from kps.conf in the current directory:\n"
          "  drive A = /media/floppy      printer = LPT1.TXT\n"
+         "  mouse = no                   glyphs = ascii           cursor = hide\n"
+         "  office = CONNINFO             office password file = office.pw   (docs/office.md)\n"
          "\n"
          "Options go before the start-up command line; every word after it belongs to it.\n"
          "Without a terminal (cron, systemd) kps runs headless by itself.\n"

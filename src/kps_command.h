@@ -13,6 +13,10 @@ struct CommandOptions {
   bool headless = false;
   bool help = false;
   bool version = false;
+  // The terminal: no mouse, ASCII glyphs only, the cursor hidden where the programs hide it.
+  bool noMouse = false;
+  bool ascii = false;
+  bool hideCursor = false;
   std::string keys;
   std::string screenOut;
   std::string printer;
@@ -23,7 +27,10 @@ struct CommandOptions {
   std::string contextIn;
   std::string contextOut;
   std::string trace;
-  std::string commandLine;  // the start-up command line
+  std::string office;                // kps.conf "office = CONNINFO"
+  std::string officePasswordFile;    // kps.conf "office password file = PATH"
+  std::string officeConnectTimeout;  // kps.conf "office connect timeout = SECONDS"
+  std::string commandLine;           // the start-up command line
   // Words of the start-up command line that are kps option names (told on stderr).
   std::vector<std::string> optionsInCommandLine;
 };
@@ -33,7 +40,8 @@ struct CommandOptions {
 std::optional<std::string> parseCommandOptions(const std::vector<std::string>& args,
                                                CommandOptions& options);
 
-// Settings a store keeps in kps.conf ("drive A = DIR", "printer = FILE"); options win.
+// Settings a store keeps in kps.conf ("drive A = DIR", "printer = FILE", "mouse = no",
+// "glyphs = ascii", "cursor = hide"); options win.
 // Returns an error message naming the line for a malformed file.
 std::optional<std::string> applySettingsFile(const std::string& text, CommandOptions& options);
 

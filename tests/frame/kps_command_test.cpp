@@ -85,14 +85,41 @@ TEST(KpsOptions, SettingsFileFillsWhatOptionsLeaveOpen) {
   o.drives['A'] = "/given";
   ASSERT_FALSE(
       applySettingsFile("# store settings\ndrive A = /conf-a\nDrive b=/conf-b\n"
-                        "printer = lpt.txt\n",
+                        "printer = lpt.txt\noffice = host=h user=office_store_001\n"
+                        "Office Password File = office.pw\n",
                         o));
+  EXPECT_EQ(o.office, "host=h user=office_store_001");
+  EXPECT_EQ(o.officePasswordFile, "office.pw");
   EXPECT_EQ(o.drives.at('A'), "/given");
   EXPECT_EQ(o.drives.at('B'), "/conf-b");
   EXPECT_EQ(o.printer, "lpt.txt");
   auto bad = applySettingsFile("printer = x\ncolour = blue\n", o);
   ASSERT_TRUE(bad);
   EXPECT_NE(bad->find("line 2"), std::string::npos);
+}
+
+// The terminal's switches: an option, or its setting in kps.conf; a setting cannot switch
+// back what an option asked for.
+TEST(KpsOptions, TerminalSwitchesFromOptionsAndSettings) {
+  CommandOptions given;
+  ASSERT_FALSE(parseCommandOptions({"--no-mouse", "--ascii", "--hide-cursor", "/P"}, given));
+  EXPECT_TRUE(given.noMouse && given.ascii && given.hideCursor);
+  EXPECT_EQ(given.commandLine, "/P");
+  ASSERT_FALSE(applySettingsFile("mouse = yes\nglyphs = Unicode\ncursor = show\n", given));
+  EXPECT_TRUE(given.noMouse && given.ascii && given.hideCursor);
+
+  CommandOptions set;
+  ASSERT_FALSE(applySettingsFile("mouse = no\nglyphs = ASCII\ncursor = hide\n", set));
+  EXPECT_TRUE(set.noMouse && set.ascii && set.hideCursor);
+  CommandOptions usual;
+  ASSERT_FALSE(applySettingsFile("mouse = yes\nglyphs = unicode\ncursor = show\n", usual));
+  EXPECT_FALSE(usual.noMouse || usual.ascii || usual.hideCursor);
+
+  CommandOptions bad;
+  EXPECT_EQ(applySettingsFile("printer = x\nmouse = off\n", bad),
+            "kps.conf line 2: 'mouse' is yes or no, not 'off'");
+  EXPECT_EQ(applySettingsFile("glyphs = cp437\n", bad),
+            "kps.conf line 1: 'glyphs' is unicode or ascii, not 'cp437'");
 }
 
 TEST(KpsOptions, SettingsWithAnEmptyValueAreRefusedAsOnTheCommandLine) {

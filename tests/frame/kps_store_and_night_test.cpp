@@ -14,6 +14,7 @@
 #include "frame/record_file.h"
 #include "frame/setup_files.h"
 #include "platform/disk.h"
+#include "platform/host_disk.h"
 #include "support/temp_dir.h"
 
 namespace kps {
@@ -120,7 +121,11 @@ TEST(NewStore, KpsDemoHelpAndUsageErrors) {
       {"--empty d --store 1 --name ''", "--name takes up to 30 printable characters"},
       {"--empty d --store 1 --name 'ABCDEFGHIJKLMNOPQRSTUVWXYZ12345'", "up to 30"},
       {"--empty d --store 1 --name \"$(printf 'A\\033B')\"", "printable"},
-      {"d --store 2", "--store and --name are for a new store"},
+      {"d --store 2", "--store NNN and --name \"NAME\" go together"},
+      {"d --seed 0", "--seed takes a number 1 to 99999"},
+      {"d --seed x1", "--seed takes a number 1 to 99999"},
+      {"--close-day --today 12-22-2026 d", "--close-day takes only --seed"},
+      {"--close-day --store 3 --name X d", "--close-day takes only --seed"},
       {"d e", "one directory only"},
       {"--frob d", "unknown option --frob"},
       {"--today 02-30-2026 d", "--today takes a date"},
