@@ -36,6 +36,7 @@
 #include "platform/host_disk.h"
 #include "reports/data_sources.h"
 #include "reports/preprocessed_template.h"
+#include "reports/record_order.h"
 #include "reports/sort_keys.h"
 
 namespace kps {

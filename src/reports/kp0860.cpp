@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "frame/runtime.h"
+#include "reports/record_order.h"
 #include "reports/report_request.h"
 #include "reports/reports_programs.h"
-#include "reports/sort_keys.h"
 
 namespace kps {
 

@@ -35,6 +35,7 @@
 #include "reports/failure_naming.h"
 #include "reports/ordered_reader.h"
 #include "reports/preprocessed_template.h"
+#include "reports/report_columns.h"
 #include "reports/report_formula.h"
 #include "reports/report_output.h"
 #include "reports/report_read_span.h"

@@ -1,5 +1,6 @@
 #pragma once
-// The report formulas: column values, the variables A-Z and the record selection, each
+// The report formulas' interpreter: column values, the variables A-Z and the record
+// selection (the columns they compute: report_columns.h), each
 // held in the preprocessed template as a compiled formula, a flat text of instructions of
 // 11 characters:
 //
@@ -39,14 +40,12 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "frame/output_format.h"
 #include "reports/preprocessed_template.h"
 
 namespace kps {
@@ -83,6 +82,8 @@ struct PreparedOperand {
 
 struct PreparedInstruction {
   char operation = ' ';
+  uint8_t truth = 0;     // a comparison's results by order (truthByOrder); 0 for others
+  bool numeric = false;  // both operands numbers read from their places (or 0)
   PreparedOperand a;
   PreparedOperand b;
 };
@@ -94,55 +95,36 @@ class PreparedFormula {
  public:
   PreparedFormula() = default;  // no instruction: the value 0
   PreparedFormula(const CompiledFormula& formula, const FormulaData& data);
-  // The numeric value of the formula's text. The most common formulas (a column or
-  // condition of one "+", "*", "/" or comparison on two numbers), evaluated several times
-  // for each of millions of records, go straight to an evaluator of their own operation and
-  // signs, chosen when the formula is bound.
+  // The numeric value of the formula's text. An instruction on two numbers is computed
+  // from the numbers' places as bound, with no operand resolved and no text looked at; a
+  // formula of one such instruction (most column formulas and conditions, evaluated
+  // several times for each of millions of records) runs it through an evaluator of its
+  // operation and signs, chosen when the formula is bound.
   double evaluate() const { return evaluator_(*this); }
   // Whether evaluating it can raise an error ("&" or "?" outside the 16-bit range).
   bool mayFail() const { return mayFail_; }
 
  private:
-  double evaluateSteps() const;
-  // Overflow (6) for a finite value beyond single precision.
-  static void checkSingleRange(double value);
+  using Evaluator = double (*)(const PreparedFormula&);
+  static double evaluateInstructions(const PreparedFormula& formula);
+  template <size_t kOperation, bool kNegatedA, bool kNegatedB>
+  static double evaluateOneStep(const PreparedFormula& formula);
+  template <size_t... kIndex>
+  static constexpr std::array<Evaluator, sizeof...(kIndex)> oneStepEvaluators(
+      std::index_sequence<kIndex...>);
+  static Evaluator evaluatorOf(const PreparedFormula& formula);
 
   std::vector<PreparedInstruction> instructions_;
   const FieldTextSource* fields_ = nullptr;
   bool mayFail_ = false;
-  bool oneNumericStep_ = false;  // a single instruction on two numbers
-  // A single "+", "*", "/" or comparison on two numbers: its operation and the numbers it
-  // reads (kInstructions for any other formula, which reads 0 and 0 here).
-  enum class Step : uint8_t {
-    kInstructions,
-    kAdd,
-    kMultiply,
-    kDivide,
-    kDiffers,
-    kAtLeast,
-    kAtMost,
-    kEquals,
-    kBelow,
-    kAbove,
-  };
-  using Evaluator = double (*)(const PreparedFormula&);
-  // One evaluator per operation and operand signs, so that a record's evaluation has no
-  // choice left to make.
-  template <Step kStep, bool kNegatedA, bool kNegatedB>
-  static double evaluateStep(const PreparedFormula& formula);
-  static double evaluateInstructions(const PreparedFormula& formula) {
-    return formula.evaluateSteps();
-  }
-  static Evaluator evaluatorOf(Step step, bool negatedA, bool negatedB);
-  template <size_t... kIndex>
-  static constexpr std::array<Evaluator, sizeof...(kIndex)> evaluators(
-      std::index_sequence<kIndex...>);
-
-  static constexpr double kNoNumber = 0;
+  bool wholeResult_ = false;  // the last instruction gives a whole number of a few digits
   Evaluator evaluator_ = &evaluateInstructions;
-  const double* stepA_ = &kNoNumber;
-  const double* stepB_ = &kNoNumber;
+  const double* oneA_ = nullptr;  // a formula of one instruction on two numbers: its numbers
+  const double* oneB_ = nullptr;
 };
+
+// Error 9 for an operand (or a column's slot) past the `what` that exist.
+[[noreturn]] void refusePastWhatExists(std::string_view what, int index);
 
 // A formula evaluated once, for tests of the instructions (the programs bind formulas once
 // and evaluate them per record).
@@ -192,89 +174,6 @@ class ReportVariables {
 
   std::array<double, kCompiledVariables + 1> values_{};
   std::vector<Defined> defined_;  // the letters that change, in letter order
-};
-
-// One column of the print line as the templates define it.
-struct ColumnDefinition {
-  char kind = ' ';          // 'A' a stored text field, 'N' 'D' 'P' computed, other: skipped
-  int field = 0;            // the field a kind 'A' column shows
-  bool totalled = false;    // its value goes into the group and report column totals
-  int formatSlot = 0;       // where its text is kept (0: no slot)
-  int totalSlot = 0;        // its total (0: no slot)
-  PreparedFormula formula;  // kinds 'N', 'D', 'P'
-};
-
-// The column texts of the current record (by format slot) and the column totals (by
-// total slot), each sized count + 1.
-struct ColumnValues {
-  std::vector<FormatValue> texts;
-  std::vector<double> groupTotals;
-  std::vector<double> reportTotals;
-};
-
-// Computes columns A-Z for the current record: a kind 'A' column takes its field's text,
-// a computed column its formula's value (the number its text stands for); with total
-// slots in the template, a totalled column's numeric value is added to its total slot in
-// both totals. Without `textsPrinted` (a summary report) a column that is not totalled is
-// left alone, as nothing shows it (a computed one that may fail is still computed). For
-// tests: the programs use PreparedColumns, bound once, which must compute the same.
-void computeColumnsForTesting(std::span<const ColumnDefinition> columns, bool templateHasTotals,
-                              bool textsPrinted, const FieldTextSource* fields,
-                              ColumnValues& values);
-
-// computeColumnsForTesting() bound once to its columns and slots, for a loop over many records: the
-// columns nothing needs are left out and every slot is found once. `columns` and the lists
-// of `values` must stay where they are (their sizes too) while it is used. The format
-// slots in `textsLeftInRecord` are read by the caller from the current record's field
-// itself: a kind 'A' column writing one of them (as the only column that writes it) only
-// adds to its totals, and its text is not copied into the slot.
-class PreparedColumns {
- public:
-  PreparedColumns() = default;
-  PreparedColumns(std::span<const ColumnDefinition> columns, bool templateHasTotals,
-                  bool textsPrinted, const FieldTextSource* fields, ColumnValues& values,
-                  std::span<const int> textsLeftInRecord = {});
-  // The format slots whose only writer is a kind 'A' column: those the caller may read
-  // from the record instead (textsLeftInRecord).
-  static std::vector<int> soleTextSlots(std::span<const ColumnDefinition> columns);
-  // Whether no kind 'A' column writes format slot `slot`: a slot that holds a number from
-  // the start keeps holding one.
-  static bool holdsNumbersOnly(std::span<const ColumnDefinition> columns, int slot);
-
-  // Inline: a report computes its columns for each of millions of records. A computed
-  // column whose slot only ever holds a number is written straight into the number.
-  void compute() const {
-    for (const Step& step : steps_) {
-      if (step.number == nullptr) {
-        computeOther(step);
-        continue;
-      }
-      const double number = step.column->formula.evaluate();
-      *step.number = number;
-      if (step.groupTotal != nullptr) {
-        *step.groupTotal += number;
-        *step.reportTotal += number;
-      }
-    }
-  }
-
- private:
-  struct Step {
-    const ColumnDefinition* column = nullptr;
-    double* number = nullptr;  // a computed column's slot that holds only numbers
-    FormatValue* text = nullptr;
-    double* groupTotal = nullptr;  // both null: not totalled
-    double* reportTotal = nullptr;
-    bool outside = false;   // a slot past what exists: computed the checked way, which refuses it
-    bool computed = false;  // kind N, D or P
-    bool textKept = true;   // kind A: the text goes into its slot
-  };
-  void computeOther(const Step& step) const;
-
-  std::vector<Step> steps_;
-  bool templateHasTotals_ = false;
-  const FieldTextSource* fields_ = nullptr;
-  ColumnValues* values_ = nullptr;
 };
 
 }  // namespace kps

@@ -1,5 +1,6 @@
 #pragma once
-// The sort key of a report record and the report order of the records.
+// The sort key of a report record (the order of the records by their keys:
+// record_order.h).
 //
 // A record's key is, for each of the template's sort fields 1 to 3 that is not 0, that
 // field's key part, followed by the record-number part:
@@ -12,10 +13,6 @@
 //   - the record number: "0" and its last four digits, zero-filled.
 // A single or integer field is multiplied in single precision, as it is stored (2.3 in a
 // single gives 2300, not 2299).
-//
-// The report order is the keys' ascending byte order (a shorter key that is a prefix of a
-// longer one first); records with equal keys (possible beyond 9,999 records, as only the
-// last four digits of the record number enter the key) keep their record-number order.
 
 #include <array>
 #include <cstdint>
@@ -83,13 +80,5 @@ using RecordBlockUser = std::function<void(uint64_t first, uint64_t count, const
 SortKeyTable buildSortKeys(DataFile& file, const SortKeyBuilder& builder,
                            const std::function<void()>& everyBlockOfRecords,
                            const RecordBlockUser& everyBlockRead = {});
-
-// Orders entries 1 to count of `keys` ascending, carrying `order` along: afterwards
-// order[i] is the entry of `order` (as it was) whose key comes i-th. Equal keys keep
-// their entry order. Entry 0 of both is not used. O(n log n) for any keys.
-void sortRecordOrder(const SortKeyTable& keys, std::vector<int32_t>& order, size_t count);
-// The same for keys that are not needed afterwards: the sort may use their table as its
-// own room, so their bytes are undefined when it returns.
-void sortRecordOrder(SortKeyTable&& keys, std::vector<int32_t>& order, size_t count);
 
 }  // namespace kps

@@ -1,9 +1,12 @@
 #include "reports/report_formula.h"
+#include "reports/report_columns.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -128,6 +131,35 @@ TEST(ReportFormulaTest, OperationsAndOperandCodes) {
   };
   for (const Case& c : cases)
     EXPECT_DOUBLE_EQ(run(c.compiled), c.value) << "case " << (&c - cases.data());
+}
+
+// A formula of one instruction on two numbers has an evaluator of its own: it gives what
+// the same instruction gives among others, read straight or as an earlier result, for
+// every operation, both signs, equal, smaller and greater operands, 0 and NaN.
+TEST(ReportFormulaTest, OneStepFormulasAgreeWithTheInstructions) {
+  Inputs inputs;
+  inputs.slots = {0, 2.5, -4, 2.5, std::numeric_limits<double>::quiet_NaN(), 0};
+  const std::vector<int> operands = {1001, -1001, 1002, 1003, 1004, 1005, -1005, 0, 1601};
+  for (char operation : std::string("+*/&?~$%=<>#!")) {
+    for (int a : operands) {
+      for (int b : operands) {
+        if ((operation == '&' || operation == '?') && (a == 1004 || b == 1004)) continue;
+        const double alone = run({{operation, a, b}}, inputs);
+        const double second = run({Instruction{'+', 0, 0}, Instruction{operation, a, b}}, inputs);
+        const double ofResult = run({Instruction{'+', a, 0}, Instruction{operation, 1, b}}, inputs);
+        const std::string what =
+            std::string(1, operation) + " " + std::to_string(a) + " " + std::to_string(b);
+        if (std::isnan(alone)) {
+          EXPECT_TRUE(std::isnan(second)) << what;
+          EXPECT_TRUE(std::isnan(ofResult)) << what;
+          continue;
+        }
+        EXPECT_EQ(alone, second) << what;
+        EXPECT_EQ(std::signbit(alone), std::signbit(second)) << what;
+        EXPECT_EQ(alone, ofResult) << what;
+      }
+    }
+  }
 }
 
 // Every result is kept in single precision, the last one too, and the formula's value is

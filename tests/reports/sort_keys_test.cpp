@@ -1,4 +1,5 @@
 #include "reports/sort_keys.h"
+#include "reports/record_order.h"
 
 #include <gtest/gtest.h>
 
