@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/record_span_copy.h"
+#include "frame/context_attachment.h"
 #include "frame/sort_key_table.h"
 #include "platform/error.h"
 
@@ -79,9 +79,9 @@ struct SharedContext {
   int32_t SortCount = 0;
   SortKeyTable SortKeys;
   std::vector<int32_t> RecordOrder;
-  // The bytes of each record the print engine reads, copied by the front end: handed on
-  // in memory only, never part of the text form (a context read from text has none).
-  RecordSpanCopy RecordSpans;
+  // What a program hands the next in memory only (the report writer's: the bytes of each
+  // record the print engine reads, copied by the front end); never part of the text form.
+  ContextAttachment Attachment;
 
   bool operator==(const SharedContext&) const = default;
 };

@@ -29,6 +29,7 @@
 #include "reports/directory_listing.h"
 #include "reports/failure_naming.h"
 #include "reports/preprocessed_template.h"
+#include "reports/report_hand_off.h"
 #include "reports/report_read_span.h"
 #include "reports/report_request.h"
 #include "reports/report_template.h"
@@ -187,7 +188,7 @@ class ReportFrontEnd {
     context.SortCount = 0;
     context.SortKeys = {};
     context.RecordOrder = {};
-    context.RecordSpans = {};
+    dropRecordSpans(context);
   }
 
   void buildSortKeys(const PreprocessedTemplate& preprocessed, DataFile& data) {
@@ -199,7 +200,7 @@ class ReportFrontEnd {
     // The entries 0 to count written once, with no zero fill before.
     const std::ranges::iota_view<int32_t, int32_t> entries(0, static_cast<int32_t>(count) + 1);
     context.RecordOrder.assign(entries.begin(), entries.end());
-    context.RecordSpans = {};  // an earlier report's goes before this one's is made
+    dropRecordSpans(context);  // an earlier report's goes before this one's is made
     RecordSpanCopy copy = spansForPrintEngine(preprocessed, data);
     RecordBlockUser copyBlock;
     if (!copy.empty())
@@ -208,7 +209,7 @@ class ReportFrontEnd {
       };
     context.SortKeys = kps::buildSortKeys(
         data, SortKeyBuilder(preprocessed, data), [this] { runtime.presentIfDue(); }, copyBlock);
-    context.RecordSpans = std::move(copy);
+    handOnRecordSpans(context, std::move(copy));
   }
 
   // Room for the bytes the print engine reads of each record, for a report that is sorted

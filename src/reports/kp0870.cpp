@@ -31,6 +31,7 @@
 #include "reports/ordered_reader.h"
 #include "reports/page_writer.h"
 #include "reports/preprocessed_template.h"
+#include "reports/report_hand_off.h"
 #include "reports/report_output.h"
 #include "reports/report_plan.h"
 #include "reports/report_read_span.h"
@@ -203,7 +204,7 @@ class PrintEngine {
     }
     // The front end's copy of the bytes read of each record is this program's now: it goes
     // when the report is done, however it ends.
-    recordSpans_ = std::move(context_.RecordSpans);
+    recordSpans_ = takeRecordSpans(context_);
   }
 
   void bindPlan() {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "frame/short_copy.h"
+#include "reports/short_copy.h"
 #include "platform/error.h"
 #include "platform/memory_marks.h"
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "frame/record_layout.h"
-#include "frame/record_span_copy.h"
+#include "reports/record_span_copy.h"
 #include "platform/file_mapping.h"
 
 namespace kps {

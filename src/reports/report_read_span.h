@@ -7,7 +7,7 @@
 // both find them here, so that they agree.
 
 #include "frame/record_layout.h"
-#include "frame/record_span_copy.h"
+#include "reports/record_span_copy.h"
 #include "reports/preprocessed_template.h"
 #include "reports/report_template.h"
 

@@ -9,7 +9,7 @@
 
 #include "frame/output_format.h"
 #include "frame/record.h"
-#include "frame/short_copy.h"
+#include "reports/short_copy.h"
 
 namespace kps {
 namespace {

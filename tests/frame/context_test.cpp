@@ -89,17 +89,29 @@ TEST(ContextText, EverySlotSurvivesARoundTripByteForByte) {
 
 // The report writer's copy of record bytes is handed on in memory only: the text form is
 // the same with it as without it, and a context read from text has none.
-TEST(ContextText, TheCopyOfRecordBytesIsNoPartOfTheText) {
+// What a program attaches for the next travels with the context in memory (copied and
+// compared with it, taken over once), never in its text form.
+TEST(ContextText, TheAttachmentIsNoPartOfTheText) {
   SharedContext original = everySlotSet();
   const std::string text = writeContextText(original);
-  original.RecordSpans = RecordSpanCopy("DATA\\KPDITEM.001", 200, 3, {0, 28});
-  const char records[3 * 200] = "ITEM 1";
-  original.RecordSpans.copyFrom(1, 3, records);
+  original.Attachment.put(std::vector<int>{1, 2, 3});
   EXPECT_EQ(writeContextText(original), text);
   const SharedContext parsed = parseContextText(text);
-  EXPECT_TRUE(parsed.RecordSpans.empty());
+  EXPECT_TRUE(parsed.Attachment.empty());
   EXPECT_NE(parsed, original);
-  original.RecordSpans = {};
+
+  SharedContext copied = original;
+  ASSERT_NE(copied.Attachment.get<std::vector<int>>(), nullptr);
+  EXPECT_EQ(*copied.Attachment.get<std::vector<int>>(), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(copied, original);
+  EXPECT_EQ(copied.Attachment.get<std::string>(), nullptr);  // of another type: none
+  EXPECT_EQ(copied.Attachment.take<std::string>(), "");
+  EXPECT_FALSE(copied.Attachment.empty());
+  EXPECT_EQ(copied.Attachment.take<std::vector<int>>(), (std::vector<int>{1, 2, 3}));
+  EXPECT_TRUE(copied.Attachment.empty());
+  EXPECT_NE(copied, original);
+
+  original.Attachment.clear();
   EXPECT_EQ(parsed, original);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/keys.h"
 #include "reports/data_sources.h"
 #include "reports/directory_listing.h"
+#include "reports/report_hand_off.h"
 #include "reports/report_template.h"
 #include "support/headless_suite.h"
 
@@ -126,7 +127,8 @@ TEST_F(ReportFrontEndTest, ARunRequestIsSortedAndPrintedForTheReportQueue) {
   EXPECT_EQ(c.RecordOrder, kSalesOrder);
   EXPECT_TRUE(c.SortKeys.empty());  // released by the sort step
   // The bytes the print engine reads of each record, copied for it: the group field.
-  EXPECT_TRUE(c.RecordSpans.matches("KPDITEM.001", 200, 4, {22, 24}));
+  ASSERT_NE(recordSpansIn(c), nullptr);
+  EXPECT_TRUE(recordSpansIn(c)->matches("KPDITEM.001", 200, 4, {22, 24}));
   EXPECT_TRUE(result.shows("Loading print routine..."));
   EXPECT_TRUE(result.shows("Report Writer"));
 }
@@ -237,13 +239,13 @@ TEST_F(ReportFrontEndTest, AMalformedPreprocessedTemplateGoesToTheErrorTrapNamin
 // report left goes.
 TEST_F(ReportFrontEndTest, FinancialReportsAndReportsWithoutSortFieldsAreNotSorted) {
   run("RUN     SALES");
-  ASSERT_FALSE(suite.context.RecordSpans.empty());
+  ASSERT_NE(recordSpansIn(suite.context), nullptr);
   writeTemplate("UNSORTED", '3', 'S', preLines("ASI", 0));
   test::SuiteRun unsorted = run("RUN     UNSORTED");
   EXPECT_EQ(unsorted.started, (Started{"KP0850", "kp0870"}));
   EXPECT_EQ(unsorted.context.SortCount, 0);
   EXPECT_TRUE(unsorted.context.SortKeys.empty());
-  EXPECT_TRUE(unsorted.context.RecordSpans.empty());
+  EXPECT_EQ(recordSpansIn(unsorted.context), nullptr);
 
   writeTemplate("DAYS", '5', 'S', preLines(std::string(91, 'D') + "AAA", 92));
   DataFile days = openDataSource(suite.hostDisk, 5, "", "001", RecordCounting::kNearestRecord);
@@ -257,7 +259,7 @@ TEST_F(ReportFrontEndTest, FinancialReportsAndReportsWithoutSortFieldsAreNotSort
   EXPECT_EQ(financial.context.SortCount, 3);
   EXPECT_EQ(financial.context.RecordOrder, (std::vector<int32_t>{0, 1, 2, 3}));
   EXPECT_EQ(financial.context.ReportRecordCount, " 3");
-  EXPECT_TRUE(financial.context.RecordSpans.empty());
+  EXPECT_EQ(recordSpansIn(financial.context), nullptr);
 }
 
 // A report that reads fields far apart in each record (the group field 55 near the end,
@@ -270,7 +272,7 @@ TEST_F(ReportFrontEndTest, NoCopyIsMadeOfMostOfEachRecord) {
   writeTemplate("FARAPART", '3', 'S', pre);
   test::SuiteRun result = run("RUN     FARAPART");
   EXPECT_EQ(result.started, (Started{"KP0850", "kp0860", "kp0870"}));
-  EXPECT_TRUE(result.context.RecordSpans.empty());
+  EXPECT_EQ(recordSpansIn(result.context), nullptr);
 }
 
 // The summary round trip: the extraction's stand-in leaves an empty summary and comes

@@ -18,6 +18,7 @@
 #include "frame/text_file.h"
 #include "platform/keys.h"
 #include "reports/data_sources.h"
+#include "reports/report_hand_off.h"
 #include "reports/report_template.h"
 #include "reports/reports_programs.h"
 #include "reports/template_compiler.h"
@@ -382,20 +383,22 @@ template <CopyChange change>
 void printWithTheCopyChanged(Runtime& runtime) {
   SharedContext& c = runtime.context();
   const std::string file = "DATA\\KPDITEM.001";
-  const uint64_t count = c.RecordSpans.recordCount();
-  const ByteSpan span = c.RecordSpans.span();
+  const RecordSpanCopy handedOn =
+      recordSpansIn(c) != nullptr ? *recordSpansIn(c) : RecordSpanCopy();
+  const uint64_t count = handedOn.recordCount();
+  const ByteSpan span = handedOn.span();
   switch (change) {
     case CopyChange::kTakenAway:
-      c.RecordSpans = {};
+      dropRecordSpans(c);
       break;
     case CopyChange::kOtherSpan:
-      c.RecordSpans = RecordSpanCopy(file, 200, count, {span.begin, span.end + 1});
+      handOnRecordSpans(c, RecordSpanCopy(file, 200, count, {span.begin, span.end + 1}));
       break;
     case CopyChange::kOtherCount:
-      c.RecordSpans = RecordSpanCopy(file, 200, count - 1, span);
+      handOnRecordSpans(c, RecordSpanCopy(file, 200, count - 1, span));
       break;
     case CopyChange::kOtherFile:
-      c.RecordSpans = RecordSpanCopy("DATA\\KPDITEM.002", 200, count, span);
+      handOnRecordSpans(c, RecordSpanCopy("DATA\\KPDITEM.002", 200, count, span));
       break;
     case CopyChange::kFileChangedBehind: {
       DataFile items(runtime.disk(), file, dataLayout(kSalesItemLayoutNumber),
@@ -453,7 +456,7 @@ TEST_F(PrintEngineTest, ASortedReportReadFromTheFrontEndsCopyIsTheReportReadFrom
     suite.programs.pop_back();
     EXPECT_EQ(result.started, (std::vector<std::string>{"KP0850", "kp0860", "kp0870", "kp0rque"}))
         << c.name << result.screen;
-    EXPECT_TRUE(suite.context.RecordSpans.empty()) << c.name;
+    EXPECT_EQ(recordSpansIn(suite.context), nullptr) << c.name;
     return hostFile("DATA/ITEMS.R01");
   };
   for (const Case& c : cases) {

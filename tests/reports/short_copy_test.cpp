@@ -1,10 +1,10 @@
-#include "frame/short_copy.h"
+#include "reports/short_copy.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "frame/record_span_copy.h"
+#include "reports/record_span_copy.h"
 
 namespace kps {
 namespace {

@@ -1,11 +1,11 @@
-#include "frame/record_span_copy.h"
+#include "reports/record_span_copy.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
 
-#include "frame/short_copy.h"
+#include "reports/short_copy.h"
 
 namespace kps {
 
