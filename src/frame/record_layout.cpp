@@ -116,19 +116,16 @@ DataFile DataFile::openForReading(Disk& disk, std::string dosName, const Layout&
 }
 
 void DataFile::read(uint64_t n, std::source_location where) {
-  inPlace_ = nullptr;
   file_.read(n, current_, where);
 }
 
 void DataFile::setRecord(std::string_view bytes) {
-  inPlace_ = nullptr;
   std::string& held = current_.bytes();
   held.assign(bytes.substr(0, layout_->recordLength));
   held.resize(layout_->recordLength, '\0');
 }
 
 void DataFile::blank() {
-  inPlace_ = nullptr;
   current_ = Record(layout_->recordLength);
   for (const FieldView& view : map_.views())
     if (isTextKind(view.kind)) current_.setText(view.offset, view.size, "");
@@ -165,13 +162,13 @@ std::string DataFile::text(int k) const {
 void DataFile::setNumber(int k, double value, std::source_location where) {
   const FieldView& view = mapped(k);
   if (isTextKind(view.kind)) typeMismatch(k, name(), where.line());
-  putNumber(changedCurrent(), view, value, where);
+  putNumber(current_, view, value, where);
 }
 
 void DataFile::setText(int k, std::string_view value, std::source_location where) {
   const FieldView& view = mapped(k);
   if (!isTextKind(view.kind)) typeMismatch(k, name(), where.line());
-  changedCurrent().setText(view.offset, view.size, value);
+  current_.setText(view.offset, view.size, value);
 }
 
 void DataFile::noteWritten(uint64_t n) {
@@ -179,14 +176,13 @@ void DataFile::noteWritten(uint64_t n) {
 }
 
 void DataFile::write(uint64_t n, std::source_location where) {
-  file_.write(n, changedCurrent(), where);
+  file_.write(n, current_, where);
   noteWritten(n);
 }
 
 double DataFile::writeNumber(uint64_t n, int k, double value, std::source_location where) {
   const FieldView& view = mapped(k);
   if (isTextKind(view.kind)) typeMismatch(k, name(), where.line());
-  ownCurrent();  // the write may change the block the current record lies in
   FieldView alone = view;
   alone.offset = 0;
   Record field(view.size);
@@ -199,7 +195,6 @@ double DataFile::writeNumber(uint64_t n, int k, double value, std::source_locati
 void DataFile::writeText(uint64_t n, int k, std::string_view value, std::source_location where) {
   const FieldView& view = mapped(k);
   if (!isTextKind(view.kind)) typeMismatch(k, name(), where.line());
-  ownCurrent();  // the write may change the block the current record lies in
   Record field(view.size);
   field.setText(0, view.size, value);
   file_.writePart(n, view.offset, field.bytes(), where);
@@ -211,7 +206,6 @@ void DataFile::writeStored(uint64_t n, const FieldView& view, std::string_view s
   if (stored.size() != view.size)
     throw std::invalid_argument(std::to_string(stored.size()) + " bytes for field " +
                                 std::to_string(view.number) + " of " + name());
-  ownCurrent();  // the write may change the block the current record lies in
   file_.writePart(n, view.offset, stored, where);
   noteWritten(n);
 }

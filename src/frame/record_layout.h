@@ -200,25 +200,16 @@ class DataFile {
   // zero bytes.
   void read(uint64_t n, std::source_location where = std::source_location::current());
   // Record n where it lies in the block buffer, for a loop that only looks at fields: the
-  // current record is not touched, and the view is valid until the next read or write of
-  // this file. Bytes beyond the end of the file read as zero bytes.
+  // current record is not touched (it is always a copy of its own), and the view is valid
+  // until the next read or write of this file. Bytes beyond the end of the file read as
+  // zero bytes.
   RecordView view(uint64_t n, std::source_location where = std::source_location::current()) {
-    ownCurrent();  // the view may refill the block a current record in place lies in
     return file_.view(n, where);
   }
   // Record n when the block buffer holds it already, else nothing (RecordFile::viewIfHeld()).
   std::optional<RecordView> viewIfHeld(uint64_t n) const { return file_.viewIfHeld(n); }
-  // As read(), but the current record is the record in the file's block buffer, not a copy
-  // of it: for a loop that only looks at fields. It stays the current record until the
-  // next read, write or change through this DataFile (a change works on a copy).
-  void readInPlace(uint64_t n, std::source_location where = std::source_location::current()) {
-    // The record in place before is not kept: the view may refill the block it lies in.
-    inPlace_ = nullptr;
-    inPlace_ = file_.view(n, where).bytes().data();
-  }
-  // The whole file in memory (RecordFile::mapWhole()): records for setRecordInPlace().
+  // The whole file in memory (RecordFile::mapWhole()).
   FileMapping mapWhole(std::source_location where = std::source_location::current()) {
-    ownCurrent();
     return file_.mapWhole(where);
   }
   // Records `first` to `first + count - 1` back to back into `out`, in one read; the
@@ -232,31 +223,12 @@ class DataFile {
   // Makes `bytes`, a record of this file read before, the current record (cut or
   // zero-filled to the record length).
   void setRecord(std::string_view bytes);
-  // Makes `bytes`, a whole record of this file held elsewhere (a mapping of it), the
-  // current record without copying it; the bytes must stay put while it is current. A
-  // change works on a copy, as for readInPlace().
-  void setRecordInPlace(std::string_view bytes) {
-    if (bytes.size() != layout_->recordLength) return setRecord(bytes);
-    inPlace_ = bytes.data();
-  }
-  // The current record; one held in place is copied first.
-  const Record& record() const {
-    ownCurrent();
-    return current_;
-  }
-  // The current record's bytes, wherever they are held.
-  std::string_view bytes() const {
-    return inPlace_ != nullptr ? std::string_view(inPlace_, layout_->recordLength)
-                               : std::string_view(current_.bytes());
-  }
+  // The current record, always a copy of its own: nothing another read, a write or a
+  // mapping's end does changes it. (A loop that only looks at records in place reads
+  // views: view(), or the ordered reader of the report writer.)
+  const Record& record() const { return current_; }
+  std::string_view bytes() const { return current_.bytes(); }
   RecordView current() const { return RecordView(bytes()); }
-  // A current record held in place becomes a copy of its own: before a change, or before
-  // the memory it lies in changes or goes away.
-  void ownCurrent() const {
-    if (inPlace_ == nullptr) return;
-    current_.bytes().assign(inPlace_, layout_->recordLength);
-    inPlace_ = nullptr;
-  }
 
   // Field k of the current record. A field number the layout does not list reads as
   // empty text. number() of a text field (A) and text() of a numeric field (I, S, D) are a
@@ -317,16 +289,12 @@ class DataFile {
   DataFile(RecordFile file, const Layout& layout, RecordCounting counting,
            std::source_location where);
   void noteWritten(uint64_t n);
-  Record& changedCurrent() {
-    ownCurrent();
-    return current_;
-  }
+  Record& changedCurrent() { return current_; }
 
   const Layout* layout_;
   FieldMap map_;
   RecordFile file_;
-  mutable Record current_;
-  mutable const char* inPlace_ = nullptr;  // the current record's bytes when held in place
+  Record current_;
   uint64_t recordCount_ = 0;
 };
 

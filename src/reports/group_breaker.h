@@ -65,7 +65,7 @@ class GroupBreaker {
   void closeGroup(bool firstLine, bool atEnd);
   void groupLabel(uint64_t position);
   std::string labelText();
-  std::string_view currentRecord() const { return data_.bytes(); }
+  std::string_view currentRecord() const { return records_.current(); }
 
   ReportPlan& plan_;
   PageWriter& page_;

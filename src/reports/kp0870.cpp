@@ -207,21 +207,17 @@ class PrintEngine {
     recordSpans_ = takeRecordSpans(context_);
   }
 
+  // The records in report order, read as far as the report reads each one (a sorted order
+  // from the front end's copy of those bytes when it is one of this file), and the plan
+  // bound to them.
   void bindPlan() {
-    plan_.emplace(
-        report_,
-        loadPreprocessedTemplate(runtime_, templateFileName(context_, templateName_, ".PRE")),
-        *data_);
-    openRecords();
-  }
-
-  // The records in report order, read as far as the report reads each one: a sorted order
-  // from the front end's copy of those bytes when it is one of this file.
-  void openRecords() {
-    const ByteSpan read = reportReadSpan(report_, plan_->preprocessed(), data_->fields());
+    PreprocessedTemplate preprocessed =
+        loadPreprocessedTemplate(runtime_, templateFileName(context_, templateName_, ".PRE"));
+    const ByteSpan read = reportReadSpan(report_, preprocessed, data_->fields());
     records_.emplace(*data_, std::move(reportOrder_), recordCount_, read, &recordSpans_);
     // Records taken from the copy hold only the bytes read; the others are whole.
     readEnd_ = records_->fromCopy() && !read.empty() ? read.end : data_->recordLength();
+    plan_.emplace(report_, std::move(preprocessed), *data_, *records_);
   }
 
   bool standard() const { return report_.outputStyle == 'S'; }
@@ -247,8 +243,8 @@ class PrintEngine {
   }
 
   [[noreturn]] void finish() {
-    records_.reset();
     plan_.reset();
+    records_.reset();
     data_.reset();
     if (output_) output_->close();
     output_.reset();
@@ -273,9 +269,9 @@ class PrintEngine {
   std::optional<DataFile> data_;
   std::vector<uint64_t> reportOrder_;  // the record numbers of a sorted order, until read
   RecordSpanCopy recordSpans_;         // the front end's copy, for records_ (which goes first)
-  std::optional<ReportPlan> plan_;
   std::optional<OrderedReader> records_;
-  size_t readEnd_ = 0;  // the end of the bytes each record read holds
+  std::optional<ReportPlan> plan_;  // reads records_
+  size_t readEnd_ = 0;              // the end of the bytes each record read holds
 };
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <new>
 
-#include "reports/short_copy.h"
 #include "platform/error.h"
 #include "platform/memory_marks.h"
+#include "reports/short_copy.h"
 
 namespace kps {
 namespace {
@@ -44,7 +44,6 @@ OrderedReader::OrderedReader(DataFile& data, std::vector<uint64_t> order, uint64
 OrderedReader::~OrderedReader() {
   // The record taken from the copy is made whole (zero bytes around the span) as it goes.
   markReadable(scratch_.data(), scratch_.size());
-  data_.ownCurrent();
 }
 
 void OrderedReader::mapData(uint64_t residentBytes) {
@@ -80,7 +79,13 @@ void OrderedReader::readRecord(uint64_t r) {
   else if (r >= 1 && r <= mappedRecords_)
     readMapped(mapping_.data() + (r - 1) * length);
   else
-    data_.read(r);
+    readThroughFile(r);
+}
+
+// Records the memory at hand does not hold: through the data file, as its current record.
+void OrderedReader::readThroughFile(uint64_t r) {
+  data_.read(r);
+  current_ = data_.bytes();
 }
 
 // The bytes the user looks at are looked at here first, so that a page another program cut
@@ -94,12 +99,12 @@ void OrderedReader::readMapped(const char* record) {
   if (mapping_.cut())
     throw Error(err::kInputPastEnd, "input past end of " + data_.name() +
                                         " (the file was shortened while it was read)");
-  data_.setRecordInPlace(std::string_view(record, data_.recordLength()));
+  current_ = std::string_view(record, data_.recordLength());
 }
 
 void OrderedReader::readFromCopy(const char* bytes) {
   copyShort(scratch_.data() + lookedAt_.begin, bytes, lookedAt_.size());
-  data_.setRecordInPlace(std::string_view(scratch_.data(), scratch_.size()));
+  current_ = std::string_view(scratch_.data(), scratch_.size());
 }
 
 void OrderedReader::readOrdered(uint64_t position) {
@@ -111,12 +116,9 @@ void OrderedReader::readOrdered(uint64_t position) {
   }
   if (copy_ != nullptr) return readGathered(position);
   if (position < stretchBegin_ || position >= stretchEnd_) fillStretch(position);
-  if (span_.empty()) {
-    data_.read(r);
-    return;
-  }
+  if (span_.empty()) return readThroughFile(r);
   const size_t length = data_.recordLength();
-  data_.setRecordInPlace(std::string_view(span_).substr((r - spanFirst_) * length, length));
+  current_ = std::string_view(span_).substr((r - spanFirst_) * length, length);
 }
 
 void OrderedReader::readGathered(uint64_t position) {
@@ -125,7 +127,7 @@ void OrderedReader::readGathered(uint64_t position) {
   if (r >= 1 && r <= copy_->recordCount())
     readFromCopy(gathered_.data() + (position - stretchBegin_) * lookedAt_.size());
   else
-    data_.read(r);
+    readThroughFile(r);
 }
 
 // A sorted order reads the mapping at random. The records of the next few positions are
@@ -153,7 +155,7 @@ void OrderedReader::fillStretch(uint64_t position) {
   const auto [low, high] =
       std::minmax_element(order_.begin() + static_cast<std::ptrdiff_t>(stretchBegin_),
                           order_.begin() + static_cast<std::ptrdiff_t>(stretchEnd_));
-  data_.ownCurrent();  // the current record may lie in the span about to be refilled
+  current_ = {};  // it may lie in the span about to be refilled
   span_.clear();
   const uint64_t records = *high - *low + 1;
   if (*low < 1 || records > kSpanFactor * (stretchEnd_ - stretchBegin_)) return;

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "frame/record_layout.h"
-#include "reports/record_span_copy.h"
 #include "platform/file_mapping.h"
+#include "reports/record_span_copy.h"
 
 namespace kps {
 
@@ -38,7 +38,6 @@ class OrderedReader {
   // bytes that are not to be read around them. `copy` outlives the reader.
   OrderedReader(DataFile& data, std::vector<uint64_t> order, uint64_t count, ByteSpan lookedAt,
                 const RecordSpanCopy* copy, uint64_t residentBytes = kResidentBytes);
-  // The data file's current record, if it lies in the reader's memory, becomes a copy.
   ~OrderedReader();
   OrderedReader(const OrderedReader&) = delete;
   OrderedReader& operator=(const OrderedReader&) = delete;
@@ -47,16 +46,23 @@ class OrderedReader {
   uint64_t recordNumber(uint64_t position) const {
     return order_.empty() ? position + 1 : order_[position];
   }
-  // Makes the record at `position` (from 0) the data file's current record. Inline for
-  // file order from the block buffer, record after record.
+  // Reads the record at `position` (from 0): current() holds it until the next read through
+  // this reader or of the data file, wherever it lies (the data file's block buffer, the
+  // mapping, the front end's copy, a stretch read together, or, for a record read one by
+  // one, the data file's current record). Nobody has to make a copy of it before the
+  // memory it lies in changes: a read is the only thing that changes it. Inline for file
+  // order from the block buffer, record after record.
   void read(uint64_t position) {
     if (order_.empty())  // only a sorted order is mapped
-      data_.readInPlace(position + 1);
+      current_ = data_.view(position + 1).bytes();
     else
       readOrdered(position);
   }
-  // Makes record `r` (from 1) the data file's current record, whatever the order.
+  // Reads record `r` (from 1) as read() does, whatever the order.
   void readRecord(uint64_t r);
+  // The bytes of the record read last (a whole record of the file; taken from the copy,
+  // only the bytes looked at, zero bytes around them that are not to be read).
+  std::string_view current() const { return current_; }
   // Whether the file is mapped whole, and whether the records come from the copy (for
   // tests).
   bool mapped() const { return mapped_; }
@@ -66,6 +72,7 @@ class OrderedReader {
   void mapData(uint64_t residentBytes);
   void takeCopy(const RecordSpanCopy& copy);
   void readOrdered(uint64_t position);
+  void readThroughFile(uint64_t r);
   void readGathered(uint64_t position);
   void readFromCopy(const char* bytes);
   void readMapped(const char* record);
@@ -74,6 +81,7 @@ class OrderedReader {
   void gatherStretch(uint64_t position);
 
   DataFile& data_;
+  std::string_view current_;  // the record read last, valid until the next read
   std::vector<uint64_t> order_;
   uint64_t count_;
   ByteSpan lookedAt_;  // the bytes of a record the user looks at

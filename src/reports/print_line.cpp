@@ -17,8 +17,8 @@ constexpr std::string_view kAfterRecordNumber = "   ";
 PrintLine::PrintLine(const PreprocessedTemplate& preprocessed,
                      std::span<const ColumnDefinition> columns, std::span<const int> columnOf,
                      std::span<const int> textsInRecord, const ColumnValues& values,
-                     const DataFile& data)
-    : preprocessed_(preprocessed), values_(values), data_(data) {
+                     const DataFile& data, const OrderedReader& records)
+    : preprocessed_(preprocessed), values_(values), data_(data), records_(records) {
   firstLiteral_ = literal(preprocessed.printLineFirstLiteral);
   afterRecordNumber_ = std::string(kAfterRecordNumber) + std::string(firstLiteral_);
   for (const PrintItem& printed : preprocessed.printLine) {
@@ -124,7 +124,7 @@ void PrintLine::appendColumn(std::string& out, const Item& item) const {
 
 std::string_view PrintLine::recordText(const Item& item) const {
   if (item.field == nullptr) return {};
-  return data_.bytes().substr(item.field->offset, item.field->size);
+  return records_.current().substr(item.field->offset, item.field->size);
 }
 
 // A slot whose text is the record's field, as appendColumn() prints a slot's text.

@@ -13,6 +13,7 @@
 
 #include "frame/output_format.h"
 #include "frame/record_layout.h"
+#include "reports/ordered_reader.h"
 #include "reports/preprocessed_template.h"
 #include "reports/report_columns.h"
 
@@ -22,11 +23,11 @@ class PrintLine {
  public:
   // The columns `columns` (the defined ones; `columnOf` by column letter: the index into
   // them, or -1) print the slots of `values` as the record `data` holds them; the format
-  // slots in `textsInRecord` are printed from the record's field itself. Everything given
-  // must stay where it is while the line is used.
+  // slots in `textsInRecord` are printed from the field of the record `records` read last
+  // (`data` the file). Everything given must stay where it is while the line is used.
   PrintLine(const PreprocessedTemplate& preprocessed, std::span<const ColumnDefinition> columns,
             std::span<const int> columnOf, std::span<const int> textsInRecord,
-            const ColumnValues& values, const DataFile& data);
+            const ColumnValues& values, const DataFile& data, const OrderedReader& records);
 
   // The detail line of the current record, with its record number first when
   // `withRecordNumber`.
@@ -72,6 +73,7 @@ class PrintLine {
   const PreprocessedTemplate& preprocessed_;
   const ColumnValues& values_;
   const DataFile& data_;
+  const OrderedReader& records_;
   std::vector<Item> items_;
   std::string_view firstLiteral_;
   std::string afterRecordNumber_;  // the spaces after a record number and the first literal

@@ -21,8 +21,12 @@ void SlotLoader::add(const FieldView& view, double* slot) {
 }
 
 ReportPlan::ReportPlan(const ReportTemplate& report, PreprocessedTemplate preprocessed,
-                       const DataFile& data)
-    : report_(report), preprocessed_(std::move(preprocessed)), data_(data), fields_(data) {
+                       const DataFile& data, const OrderedReader& records)
+    : report_(report),
+      preprocessed_(std::move(preprocessed)),
+      data_(data),
+      records_(records),
+      fields_(data, records) {
   bindSlots();
   groupField_ = preprocessed_.sortFields[0];
   groupView_ = data_.fields().find(groupField_);
@@ -30,7 +34,8 @@ ReportPlan::ReportPlan(const ReportTemplate& report, PreprocessedTemplate prepro
   textsInRecord_ = PreparedColumns::soleTextSlots(columns_);
   columnsOfRecord_ = PreparedColumns(columns_, preprocessed_.totalSlotCount > 0,
                                      !report_.summaryOnly, &fields_, columnValues_, textsInRecord_);
-  printLine_.emplace(preprocessed_, columns_, columnOf_, textsInRecord_, columnValues_, data_);
+  printLine_.emplace(preprocessed_, columns_, columnOf_, textsInRecord_, columnValues_, data_,
+                     records_);
 }
 
 // The slots, totals and constants the formulas read, which stay where they are from here
@@ -78,8 +83,9 @@ void ReportPlan::bindFormulas() {
 }
 
 void ReportPlan::addFieldValues(std::vector<double>& totals) const {
+  const RecordView record(records_.current());
   for (const SlotField& f : slotFields_) {
-    if (f.numeric) totals[static_cast<size_t>(f.slot)] += data_.number(*f.view);
+    if (f.numeric) totals[static_cast<size_t>(f.slot)] += DataFile::numberIn(record, *f.view);
   }
 }
 

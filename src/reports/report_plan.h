@@ -16,6 +16,7 @@
 #include "frame/numeric_value.h"
 #include "frame/record.h"
 #include "frame/record_layout.h"
+#include "reports/ordered_reader.h"
 #include "reports/preprocessed_template.h"
 #include "reports/print_line.h"
 #include "reports/report_columns.h"
@@ -24,18 +25,20 @@
 
 namespace kps {
 
-// The field texts formulas read: the stored bytes of the current record.
+// The field texts formulas read: the stored bytes of the record read last.
 class RecordFields : public FieldTextSource {
  public:
-  explicit RecordFields(const DataFile& data) : data_(data) {}
+  RecordFields(const DataFile& data, const OrderedReader& records)
+      : data_(data), records_(records) {}
   std::string_view fieldText(int field) const override {
     const FieldView* view = data_.fields().find(field);
     if (view == nullptr) return {};
-    return data_.bytes().substr(view->offset, view->size);
+    return records_.current().substr(view->offset, view->size);
   }
 
  private:
   const DataFile& data_;
+  const OrderedReader& records_;
 };
 
 // The value slots of the current record filled from its bytes, the fields sorted by how
@@ -68,9 +71,11 @@ class SlotLoader {
 
 class ReportPlan {
  public:
-  // `report` and `data` must outlive the plan. Error 9 for a formula operand past what
-  // exists, before any record is read.
-  ReportPlan(const ReportTemplate& report, PreprocessedTemplate preprocessed, const DataFile& data);
+  // The records the report reads come from `records`, of the file `data`; they and
+  // `report` must outlive the plan. Error 9 for a formula operand past what exists,
+  // before any record is read.
+  ReportPlan(const ReportTemplate& report, PreprocessedTemplate preprocessed, const DataFile& data,
+             const OrderedReader& records);
   ReportPlan(const ReportPlan&) = delete;
   ReportPlan& operator=(const ReportPlan&) = delete;
 
@@ -88,7 +93,8 @@ class ReportPlan {
   void computeColumns() const { columnsOfRecord_.compute(); }
 
   double slot(int n) const { return slots_[static_cast<size_t>(n)]; }
-  // Adds the current record's numeric slot fields into `totals` (field totals by slot).
+  // Adds the numeric slot fields of the record read last into `totals` (field totals by
+  // slot).
   void addFieldValues(std::vector<double>& totals) const;
   std::vector<double>& groupFieldTotals() { return groupFieldTotals_; }
   std::vector<double>& reportFieldTotals() { return reportFieldTotals_; }
@@ -107,6 +113,7 @@ class ReportPlan {
   const ReportTemplate& report_;
   const PreprocessedTemplate preprocessed_;
   const DataFile& data_;
+  const OrderedReader& records_;
   RecordFields fields_;
 
   std::vector<SlotField> slotFields_;

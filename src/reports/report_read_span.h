@@ -7,8 +7,8 @@
 // both find them here, so that they agree.
 
 #include "frame/record_layout.h"
-#include "reports/record_span_copy.h"
 #include "reports/preprocessed_template.h"
+#include "reports/record_span_copy.h"
 #include "reports/report_template.h"
 
 namespace kps {

@@ -73,7 +73,7 @@ void ReportRun::printRecord(uint64_t i, uint64_t lines) {
   records_.read(i);
   page_.takeRecordLine();
   // Valid until another record is read (a group pass).
-  const std::string_view record = data_.bytes();
+  const std::string_view record = records_.current();
   plan_.loadSlots(record);
   if (!plan_.selects()) {
     page_.giveBackRecordLine();

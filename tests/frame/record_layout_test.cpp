@@ -87,10 +87,10 @@ TEST(DataLayouts, EachCountingRuleCountsATrailingFragmentItsWay) {
   EXPECT_THROW(countRecords(10, 0, RecordCounting::kWholeRecords), std::invalid_argument);
 }
 
-// A record held in place (in the block buffer or in a mapping of the file) reads as a copy
-// would; a change works on a copy of its own, so neither the file's bytes nor the block
-// change under it, and a write of one field elsewhere leaves the current record as it was.
-TEST(DataFileInPlace, ReadsWhereTheRecordLiesAndChangesACopy) {
+// The current record is a copy of its own: a view of a record where it lies (in the block
+// buffer), a mapping of the file, a change of it and a write of one field elsewhere
+// leave it, and the file's bytes, as they were; a view beyond the end reads zero bytes.
+TEST(DataFileCurrentRecord, IsACopyOfItsOwn) {
   static constexpr FieldRun kRuns[] = {{1, 1, 'A', 6}, {2, 2, 'S', 4}, {3, 3, 'I', 2}};
   static constexpr Layout kLayout{"T", 16, "T", kRuns};
   test::TempDir dir;
@@ -108,33 +108,28 @@ TEST(DataFileInPlace, ReadsWhereTheRecordLiesAndChangesACopy) {
   const std::string second = data.record().bytes();
   const FileMapping mapping = data.mapWhole();
   ASSERT_EQ(mapping.size(), 48u);
+  EXPECT_EQ(std::string_view(mapping.data() + 16, 16), second);
 
-  const std::vector<std::function<void()>> holdSecond = {
-      [&] { data.readInPlace(2); },
-      [&] { data.setRecordInPlace(std::string_view(mapping.data() + 16, 16)); },
-  };
-  for (const auto& hold : holdSecond) {
-    hold();
-    EXPECT_EQ(data.bytes(), second);
-    EXPECT_EQ(data.text(1), "REC 2 ");
-    EXPECT_EQ(data.number(*data.fields().find(2)), 3.0);
-    EXPECT_EQ(std::get<double>(data.value(3)), 2.0);
-    data.setText(1, "NEW");
-    EXPECT_EQ(data.text(1), "NEW   ");
-    data.write(3);
-    hold();
-    EXPECT_EQ(data.bytes(), second) << "the block or the mapping was changed";
-    data.writeNumber(2, 2, 99);  // into the block, kept there: the current record stays
-    EXPECT_EQ(data.number(2), 3.0);
-    EXPECT_EQ(data.record().bytes(), second);
-    data.writeNumber(2, 2, 3);
-    data.flush();
-    data.read(3);
-    EXPECT_EQ(data.text(1), "NEW   ");
-    EXPECT_EQ(data.number(2), 3.0);
-  }
-  data.readInPlace(9);  // beyond the end: zero bytes
-  EXPECT_EQ(data.bytes(), std::string(16, '\0'));
+  EXPECT_EQ(data.view(2).bytes(), second);
+  EXPECT_EQ(data.view(1).bytes().substr(0, 5), "REC 1");
+  EXPECT_EQ(data.bytes(), second);
+  EXPECT_EQ(data.text(1), "REC 2 ");
+  EXPECT_EQ(data.number(*data.fields().find(2)), 3.0);
+  EXPECT_EQ(std::get<double>(data.value(3)), 2.0);
+  data.setText(1, "NEW");
+  EXPECT_EQ(data.text(1), "NEW   ");
+  data.write(3);
+  EXPECT_EQ(data.view(2).bytes(), second) << "the block was changed";
+  data.writeNumber(2, 2, 99);  // into the block, kept there: the current record stays
+  EXPECT_EQ(data.text(1), "NEW   ");
+  EXPECT_EQ(data.number(2), 3.0);
+  data.writeNumber(2, 2, 3);
+  data.flush();
+  data.read(3);
+  EXPECT_EQ(data.text(1), "NEW   ");
+  EXPECT_EQ(data.number(2), 3.0);
+  EXPECT_EQ(data.view(9).bytes(), std::string(16, '\0'));  // beyond the end: zero bytes
+  EXPECT_EQ(data.text(1), "NEW   ");
 }
 
 }  // namespace

@@ -52,9 +52,9 @@ TEST(OrderedReaderTest, ReadsTheRecordsOfTheOrder) {
         reader.read(i);
         const std::string expected =
             order[i] <= 300 ? "ITEM " + std::to_string(order[i]) : std::string();
-        EXPECT_EQ(data.text(1).substr(0, expected.size()), expected) << order[i];
+        EXPECT_EQ(reader.current().substr(0, expected.size()), expected) << order[i];
         if (order[i] > 300) {
-          EXPECT_EQ(data.record().bytes(), std::string(200, '\0'));
+          EXPECT_EQ(reader.current(), std::string(200, '\0'));
         }
         EXPECT_EQ(reader.recordNumber(i), order[i]);
       }
@@ -62,7 +62,7 @@ TEST(OrderedReaderTest, ReadsTheRecordsOfTheOrder) {
   OrderedReader fileOrder(data, {}, 300);
   EXPECT_EQ(fileOrder.size(), 300u);
   fileOrder.read(41);
-  EXPECT_EQ(data.text(1).substr(0, 7), "ITEM 42");
+  EXPECT_EQ(fileOrder.current().substr(0, 7), "ITEM 42");
 }
 
 // A file whose length is not a whole number of records counts its trailing fragment as a
@@ -102,13 +102,8 @@ TEST(OrderedReaderTest, ATrailingFragmentReadsAsARecordFilledWithZeroBytes) {
             const std::string expected =
                 records == 0 ? std::string(200, '\0')
                              : (r == 41 ? last : contents.substr((r - 1) * 200, 200));
-            EXPECT_EQ(data.bytes(), expected) << r << " of " << records;
+            EXPECT_EQ(reader->current(), expected) << r << " of " << records;
           }
-          // The current record outlives the reader's memory.
-          reader->read(1);
-          const std::string held(data.bytes());
-          reader.reset();
-          EXPECT_EQ(data.record().bytes(), held);
         }
   }
 }
@@ -182,30 +177,27 @@ TEST(OrderedReaderTest, ASortedOrderTakesItsRecordsFromACopyOfThisFile) {
       };
       for (uint64_t i : {uint64_t{0}, order.size() - 1, uint64_t{1}}) {
         reader->read(i);
-        ASSERT_EQ(data.bytes().substr(2, 28), spanOf(order[i])) << i;
+        ASSERT_EQ(reader->current().substr(2, 28), spanOf(order[i])) << i;
       }
       for (uint64_t i = 0; i < order.size(); ++i) {
         reader->read(i);
-        ASSERT_EQ(data.bytes().substr(2, 28), spanOf(order[i])) << i;
+        ASSERT_EQ(reader->current().substr(2, 28), spanOf(order[i])) << i;
       }
       for (uint64_t r = 1; r <= 41; ++r) {  // record-number order, as a pass over the file
         reader->readRecord(r);
-        EXPECT_EQ(data.bytes().substr(2, 28), spanOf(r)) << r;
+        EXPECT_EQ(reader->current().substr(2, 28), spanOf(r)) << r;
       }
-      // The current record outlives the reader's memory.
-      reader->read(1);
       reader.reset();
-      EXPECT_EQ(data.record().bytes().substr(2, 28), spanOf(order[1]));
       OrderedReader fileOrder(data, {}, 41, span, &c.copy);
       EXPECT_FALSE(fileOrder.fromCopy());
       fileOrder.read(2);
-      EXPECT_EQ(data.bytes().substr(0, 7), "CHANGED");
+      EXPECT_EQ(fileOrder.current().substr(0, 7), "CHANGED");
     }
 }
 
-// A stretch whose reading fails leaves the current record readable (the last one read),
-// also once the reader is gone, as the error trap's way out finds it.
-TEST(OrderedReaderTest, AFailedStretchLeavesTheCurrentRecordWhole) {
+// A stretch whose reading fails leaves no view of the room it was refilling, and the data
+// file's own current record (which the error trap's way out may look at) as it was.
+TEST(OrderedReaderTest, AFailedStretchLeavesNoViewOfWhatItRefilled) {
   test::TempDir dir;
   HostDisk host(dir.path(), {});
   test::FaultDisk disk(host);
@@ -215,13 +207,17 @@ TEST(OrderedReaderTest, AFailedStretchLeavesTheCurrentRecordWhole) {
   std::vector<uint64_t> order;
   for (uint64_t i = 0; i < 20000; ++i) order.push_back(i % 100 + 1);
   std::optional<OrderedReader> reader;
+  data.read(7);
   reader.emplace(data, order, 100, 0);
   const uint64_t stretch = 16384;  // positions read together
   for (uint64_t position = 0; position < stretch; ++position) reader->read(position);
+  EXPECT_EQ(trimRight(reader->current().substr(0, 18)),
+            "ITEM " + std::to_string(order[stretch - 1]));
   disk.failRead(1, err::kDeviceIo);
   EXPECT_THROW(reader->read(stretch), Error);
+  EXPECT_TRUE(reader->current().empty());
   reader.reset();
-  EXPECT_EQ(trimRight(data.text(1)), "ITEM " + std::to_string(order[stretch - 1]));
+  EXPECT_EQ(trimRight(data.text(1)), "ITEM 7");
 }
 
 }  // namespace
@@ -244,10 +240,10 @@ TEST(OrderedReaderTest, AFileShortenedWhileMappedIsInputPastEnd) {
     OrderedReader reader(data, {2, 1, 300, 3}, 300);
     ASSERT_TRUE(reader.mapped());
     reader.read(0);
-    EXPECT_EQ(data.text(1).substr(0, 6), "ITEM 2");
+    EXPECT_EQ(reader.current().substr(0, 6), "ITEM 2");
     ASSERT_EQ(::truncate(dir.file("KPDITEM.001").c_str(), 100 * 200), 0);
     reader.read(1);  // still in the file
-    EXPECT_EQ(data.text(1).substr(0, 6), "ITEM 1");
+    EXPECT_EQ(reader.current().substr(0, 6), "ITEM 1");
     try {
       reader.read(2);
       ADD_FAILURE() << "record 300 was read from a file of 100";
