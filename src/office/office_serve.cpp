@@ -289,9 +289,10 @@ class WebView {
     if (kReportPdf) server.Get(R"(/store/(\d{1,5})/report.pdf)", storePage(&WebView::reportPdf));
 
     server.set_post_routing_handler([](const httplib::Request&, httplib::Response& response) {
-      response.set_header("Content-Security-Policy",
-                          "default-src 'none'; style-src 'unsafe-inline'; img-src 'self'; "
-                          "form-action 'self'; frame-ancestors 'none'; base-uri 'none'");
+      response.set_header(
+          "Content-Security-Policy",
+          "default-src 'none'; style-src 'unsafe-inline'; img-src 'self'; connect-src 'self'; "
+          "form-action 'self'; frame-ancestors 'none'; base-uri 'none'");
       response.set_header("X-Content-Type-Options", "nosniff");
       response.set_header("Referrer-Policy", "same-origin");
       response.set_header("Cache-Control", "no-store");
@@ -418,7 +419,8 @@ class WebView {
             " or more either way is marked; food cost is of the period to date.<a "
             "class=\"csv\" href=\"/chain.csv" +
             htmlEscape(query) + "\">CSV</a></p>\n";
-    body += htmlOf(table, "/?", {view.sort, view.descending});
+    body += "<section id=\"chain\">" + htmlOf(table, "/?", {view.sort, view.descending}) +
+            "</section>\n";
     sendHtml(response, 200, page("Chain", user, body));
   }
 
@@ -456,18 +458,21 @@ class WebView {
         ". Current date " + shownDate(found->currentDay) + ".</p>\n";
 
     const std::vector<PeriodSales> periods = lastPeriods(database, store);
-    body += "<h2>Net sales of the last 13 periods against the year before<a class=\"csv\" href=\"" +
-            base + "/periods.csv\">CSV</a></h2>\n";
+    body +=
+        "<section id=\"periods\"><h2>Net sales of the last 13 periods against the year "
+        "before<a class=\"csv\" href=\"" +
+        base + "/periods.csv\">CSV</a></h2>\n";
     if (periods.empty()) {
       body += "<p class=\"note\">No day sent yet.</p>\n";
     } else {
       body += periodChartSvg(periods);
       body += htmlOf(periodsTable(periods));
     }
+    body += "</section>\n";
 
     const std::string day = chosenDay(request, *found);
-    body += "<h2 id=\"day\">The day</h2>\n<form class=\"day\" method=\"get\" action=\"" + base +
-            "\"><label>Day <input type=\"date\" name=\"day\" value=\"" + htmlEscape(day) +
+    body += "<section id=\"day\"><h2>The day</h2>\n<form class=\"day\" method=\"get\" action=\"" +
+            base + "\"><label>Day <input type=\"date\" name=\"day\" value=\"" + htmlEscape(day) +
             "\"></label> <button type=\"submit\">Show</button></form>";
     if (isIsoDate(day))
       body += " <a href=\"" + base + "?day=" + nextDay(day, -1) +
@@ -478,17 +483,20 @@ class WebView {
       body += "<p class=\"note\">No day " + htmlEscape(shownDate(day)) + " sent.</p>\n";
     } else {
       body += "<p>" + htmlEscape(dayCaption(database, store, day)) + "<a class=\"csv\" href=\"" +
-              base + "/day.csv?day=" + day + "\">CSV</a></p>\n" + htmlOf(fields);
+              base + "/day.csv?day=" + day + "\">CSV</a></p>\n" + htmlOf(fields) + "</section>\n";
       const WebTable journal = journalTable(database, store, day);
-      body += "<h2>Journal of the day<a class=\"csv\" href=\"" + base + "/journal.csv?day=" + day +
-              "\">CSV</a></h2>\n";
+      body += "<section id=\"journal\"><h2>Journal of the day<a class=\"csv\" href=\"" + base +
+              "/journal.csv?day=" + day + "\">CSV</a></h2>\n";
       body += journal.rows.empty() ? "<p class=\"note\">No journal sent for this day.</p>\n"
                                    : htmlOf(journal);
     }
+    body += "</section>\n";
 
     const WebTable reports = reportsTable(database, store, kReportPdf);
-    body += "<h2>Report archive<a class=\"csv\" href=\"" + base + "/reports.csv\">CSV</a></h2>\n";
+    body += "<section id=\"reports\"><h2>Report archive<a class=\"csv\" href=\"" + base +
+            "/reports.csv\">CSV</a></h2>\n";
     body += reports.rows.empty() ? "<p class=\"note\">No report sent.</p>\n" : htmlOf(reports);
+    body += "</section>\n";
     sendHtml(response, 200, page("Store " + std::string(label), user, body));
   }
 
