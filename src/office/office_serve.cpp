@@ -169,7 +169,7 @@ header form { margin-left: auto; }
 main { padding: 0.5em 1em 2em; }
 h1 { font-size: 1.3em; margin: 0.4em 0; } h2 { font-size: 1.1em; margin: 1.2em 0 0.3em; }
 table { border-collapse: collapse; background: #fff; }
-th, td { border: 1px solid #d0d4da; padding: 2px 5px; white-space: nowrap; font-size: 13px; }
+th, td { border: 1px solid #d0d4da; padding: 2px 3px; white-space: nowrap; font-size: 12px; }
 th { background: #e8ecf2; text-align: left; } th a { color: inherit; }
 .n { text-align: right; font-variant-numeric: tabular-nums; }
 tr.problem td { background: #fde8e8; } td.alert { color: #b00020; font-weight: bold; }

@@ -147,15 +147,13 @@ std::string shownDate(const std::string& iso) {
 std::string outcomeText(const ChainStore& s) {
   switch (s.outcome) {
     case ChainStore::Outcome::notReported:
-      return s.lastNightDate.empty() ? "NOT REPORTED"
-                                     : "NOT REPORTED since " + shownDate(s.lastNightDate);
+      return "NOT REPORTED";
     case ChainStore::Outcome::failed:
-      return "FAILED (status " + std::to_string(*s.lastNightStatus) + ") " +
-             shownDate(s.lastNightDate);
+      return "FAILED (" + std::to_string(*s.lastNightStatus) + ")";
     case ChainStore::Outcome::ok:
       break;
   }
-  return "ok " + shownDate(s.lastNightDate);
+  return "ok";
 }
 
 void add(std::optional<double>& sum, std::optional<double> value) {
@@ -202,12 +200,12 @@ bool before(const ChainStore& a, const ChainStore& b, const ChainView& view) {
 WebTable chainTable(const std::vector<ChainStore>& stores, const ChainView& view) {
   WebTable table;
   table.columns = {{"Store", false, "store"},         {"Name", false, "name"},
-                   {"Last night", false, ""},         {"Day", false, ""},
-                   {"Net sales", true, "day"},        {"Last year", true, ""},
-                   {"Change %", true, "day_change"},  {"Period to date", true, "ptd"},
-                   {"Last year", true, ""},           {"Change %", true, "ptd_change"},
+                   {"Last night", false, ""},         {"Last day", false, ""},
+                   {"Day's sales", true, "day"},      {"Last year", true, ""},
+                   {"+/- %", true, "day_change"},     {"Period to date", true, "ptd"},
+                   {"Last year", true, ""},           {"+/- %", true, "ptd_change"},
                    {"Year to date", true, "ytd"},     {"Last year", true, ""},
-                   {"Change %", true, "ytd_change"},  {"Over/short", true, "over_short"},
+                   {"+/- %", true, "ytd_change"},     {"Over/short", true, "over_short"},
                    {"Food cost %", true, "food_cost"}};
   std::vector<const ChainStore*> order;
   for (const ChainStore& s : stores) order.push_back(&s);
@@ -215,6 +213,8 @@ WebTable chainTable(const std::vector<ChainStore>& stores, const ChainView& view
                    [&](const ChainStore* a, const ChainStore* b) { return before(*a, *b, view); });
   ChainStore total;
   std::optional<double> foodCostSales;
+  // The chain's changes are like for like: of the stores with a figure for last year.
+  std::optional<double> dayCompared, periodCompared, yearCompared;
   for (const ChainStore* s : order) {
     char number[16];
     std::snprintf(number, sizeof number, "%03d", s->store);
@@ -230,6 +230,9 @@ WebTable chainTable(const std::vector<ChainStore>& stores, const ChainView& view
     if (s->outcome != ChainStore::Outcome::ok) table.mark(2, "alert");
     if (s->overShort && std::fabs(*s->overShort) >= view.overShortLimit - 0.005)
       table.mark(13, "alert");
+    if (s->dayLastYear) add(dayCompared, s->day);
+    if (s->periodLastYear) add(periodCompared, s->periodToDate);
+    if (s->yearLastYear) add(yearCompared, s->yearToDate);
     add(total.day, s->day);
     add(total.dayLastYear, s->dayLastYear);
     add(total.periodToDate, s->periodToDate);
@@ -245,10 +248,10 @@ WebTable chainTable(const std::vector<ChainStore>& stores, const ChainView& view
   }
   table.addRow(
       {"", "CHAIN", std::to_string(order.size()) + " stores", "", moneyText(total.day),
-       moneyText(total.dayLastYear), percentText(change(total.day, total.dayLastYear)),
+       moneyText(total.dayLastYear), percentText(change(dayCompared, total.dayLastYear)),
        moneyText(total.periodToDate), moneyText(total.periodLastYear),
-       percentText(change(total.periodToDate, total.periodLastYear)), moneyText(total.yearToDate),
-       moneyText(total.yearLastYear), percentText(change(total.yearToDate, total.yearLastYear)),
+       percentText(change(periodCompared, total.periodLastYear)), moneyText(total.yearToDate),
+       moneyText(total.yearLastYear), percentText(change(yearCompared, total.yearLastYear)),
        moneyText(total.overShort), percentText(share(total.foodCost, foodCostSales))},
       "total");
   return table;

@@ -20,13 +20,14 @@ constexpr const char* kStatements[][2] = {
      "SELECT name, coalesce(current_day::text, ''), coalesce(last_night_date::text, ''),"
      " last_night_status FROM office.stores WHERE store = $1"},
     {"store_current_period",
-     "SELECT d.fiscal_year, d.period FROM office.stores s JOIN office.days d"
+     "SELECT d.fiscal_year, d.period, d.day_of_period FROM office.stores s JOIN office.days d"
      " ON d.store = s.store AND d.business_date = s.current_day WHERE s.store = $1"},
     {"store_periods",
      "SELECT d.fiscal_year, d.period, sum(d.totals[" NET_SALES_FIELD "])"
      " FROM office.days d JOIN office.stores s ON s.store = d.store"
      " WHERE d.store = $1 AND d.fiscal_year BETWEEN $2::integer - 2 AND $2::integer"
-     " AND d.business_date <= s.current_day GROUP BY 1, 2"},
+     " AND d.business_date <= s.current_day AND NOT (d.fiscal_year = $2::integer - 1"
+     " AND d.period = $3::integer AND d.day_of_period > $4::integer) GROUP BY 1, 2"},
     {"store_day",
      "SELECT g.field, coalesce(f.descriptor, ''), coalesce(f.gl_account, ''),"
      " coalesce(f.balance_side, ''), d.totals[g.field], d.day_name, d.fiscal_year, d.period,"
@@ -87,7 +88,9 @@ std::vector<PeriodSales> lastPeriods(OfficeConnection& db, int store) {
   if (current.rows() != 1) return {};
   const int year = static_cast<int>(current.number(0, 0));
   const int period = static_cast<int>(current.number(0, 1));
-  OfficeResult rows = db.runPrepared("store_periods", {number, std::to_string(year)});
+  // The current period of the year before only to the same day of the period.
+  OfficeResult rows = db.runPrepared(
+      "store_periods", {number, std::to_string(year), std::to_string(period), current.text(0, 2)});
   std::map<std::pair<int, int>, std::optional<double>> sales;
   int periodsInYear = 0;
   for (int row = 0; row < rows.rows(); ++row) {

@@ -29,7 +29,8 @@ struct PeriodSales {
   int fiscalYear = 0;
   int period = 0;
   std::optional<double> sales;     // net sales of the period (to the current date)
-  std::optional<double> lastYear;  // the same period number of the fiscal year before
+  std::optional<double> lastYear;  // the same period number of the fiscal year before (the
+                                   // current period's to the same day of the period)
 };
 
 // The 13 fiscal periods up to the one of the store's current date, oldest first; none

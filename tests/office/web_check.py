@@ -103,7 +103,7 @@ def check_chain(b):
     expect(b.eval("location.pathname") == "/", "signing in did not lead to the chain page")
     rows = table(b, "#chain")
     heading, body = rows[0]["cells"], rows[1:]
-    expect(heading[:5] == ["Store", "Name", "Last night", "Day", "Net sales"], f"the heading: {heading}")
+    expect(heading[:5] == ["Store", "Name", "Last night", "Last day", "Day's sales"], f"the heading: {heading}")
     stores = {int(r[0]): r for r in sql("SELECT store, coalesce(current_day::text, ''), "
                                         "coalesce(last_night_date::text, ''), coalesce(last_night_status, 0) "
                                         "FROM office.stores")}
@@ -115,8 +115,9 @@ def check_chain(b):
     expect(set(shown[:len(problems)]) == problems, f"the stores with problems are not first: {shown}")
     for r in body[:len(problems)]:
         expect(r["cls"] == "problem" and "alert" in r["marks"][2], f"store {r['cells'][0]} is not marked")
-        expect(r["cells"][2].startswith(("NOT REPORTED", "FAILED")), f"store {r['cells'][0]}: {r['cells'][2]}")
+        expect(r["cells"][2] in ("NOT REPORTED", "FAILED (1)"), f"store {r['cells'][0]}: {r['cells'][2]}")
     sums = {k: 0.0 for k in ("day", "day_ly", "ptd", "ptd_ly", "ytd", "ytd_ly", "os")}
+    compared = {"day": 0.0, "ptd": 0.0, "ytd": 0.0}  # of the stores with a year before
     checked = 0
     for r in body[:-1]:
         n = int(r["cells"][0])
@@ -131,6 +132,9 @@ def check_chain(b):
             expect(close(c[column], f[key], 0.0051), f"store {n} {key}: page {c[column]}, days {f[key]}")
             if f[key] is not None:
                 sums[key] += f[key]
+        for now, before in (("day", "day_ly"), ("ptd", "ptd_ly"), ("ytd", "ytd_ly")):
+            if f[before] is not None:
+                compared[now] += f[now]
         for column, now, before in ((6, "day", "day_ly"), (9, "ptd", "ptd_ly"), (12, "ytd", "ytd_ly")):
             expect(close(c[column], change(f[now], f[before]), 0.051),
                    f"store {n} change of {now}: page {c[column]}")
@@ -143,6 +147,9 @@ def check_chain(b):
                         (13, "os")):
         expect(close(total["cells"][column], sums[key], 0.0051),
                f"chain {key}: page {total['cells'][column]}, days {sums[key]}")
+    for column, now, before in ((6, "day", "day_ly"), (9, "ptd", "ptd_ly"), (12, "ytd", "ytd_ly")):
+        expect(close(total["cells"][column], change(compared[now], sums[before]), 0.051),
+               f"chain change of {now}, like for like: page {total['cells'][column]}")
     # Store 005 has a year before: its changes are there, and its cash short of 25.50 is marked.
     five = next(r for r in body if r["cells"][0] == "005")
     expect(five["cells"][6] != "" and five["cells"][9] != "", "store 005 shows no change to last year")
@@ -175,7 +182,9 @@ def check_store(b):
     for r in shown:
         y, p = int(r["cells"][0]), int(r["cells"][1])
         now = sum(d[4][0] for d in days if (d[1], d[2]) == (y, p))
-        before = [d[4][0] for d in days if (d[1], d[2]) == (y - 1, p)]
+        # The current period against the same days of the year before.
+        last_day = max(d[3] for d in days if (d[1], d[2]) == (2026, 5)) if (y, p) == (2026, 5) else 99
+        before = [d[4][0] for d in days if (d[1], d[2]) == (y - 1, p) and d[3] <= last_day]
         expect(close(r["cells"][2], now, 0.0051), f"period {p} {y}: page {r['cells'][2]}, days {now}")
         expect(close(r["cells"][3], sum(before) if before else None, 0.0051),
                f"period {p} {y} last year: page {r['cells'][3]}")
