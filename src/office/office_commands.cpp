@@ -17,6 +17,7 @@ const std::vector<OfficeCommandEntry>& officeCommands() {
       {"user", runOfficeUserAdd,
        "user add NAME --db CONNINFO [--stores N,N,...] [--password-file PATH]  (else the "
        "password from standard input)"},
+      {"user", runOfficeUserAdd, "user login NAME --db CONNINFO --password-file PATH"},
   };
   return table;
 }

@@ -175,6 +175,19 @@ std::vector<std::string> webViewSchema() {
            stores integer[],
            created_at timestamptz NOT NULL DEFAULT now()))",
       "GRANT SELECT ON office.web_users TO kps_office_view",
+      // A login of the web view: it may read, nothing else; `verifier` is the password
+      // hashed by the client.
+      R"(CREATE FUNCTION office.add_view_login(login name, verifier text) RETURNS void
+           LANGUAGE plpgsql AS $$
+         BEGIN
+           BEGIN
+             EXECUTE format('CREATE ROLE %I LOGIN', login);
+           EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL;
+           END;
+           EXECUTE format('ALTER ROLE %I LOGIN PASSWORD %L', login, verifier);
+           EXECUTE format('GRANT kps_office_view TO %I', login);
+         END $$)",
+      "REVOKE EXECUTE ON FUNCTION office.add_view_login(name, text) FROM PUBLIC",
       "ALTER TABLE office.stores ADD COLUMN data_version bigint NOT NULL DEFAULT 0",
       // One update of a store's row a statement, whatever the number of rows it wrote; an
       // upsert that changed nothing leaves the row as it was.

@@ -168,8 +168,8 @@ header a { color: #fff; font-weight: bold; text-decoration: none; }
 header form { margin-left: auto; }
 main { padding: 0.5em 1em 2em; }
 h1 { font-size: 1.3em; margin: 0.4em 0; } h2 { font-size: 1.1em; margin: 1.2em 0 0.3em; }
-table { border-collapse: collapse; background: #fff; }
-th, td { border: 1px solid #d0d4da; padding: 2px 3px; white-space: nowrap; font-size: 12px; }
+table { border-collapse: separate; border-spacing: 0; background: #fff; border: 1px solid #d0d4da; }
+th, td { border: 0; border-bottom: 1px solid #e1e4e8; padding: 2px 4px; white-space: nowrap; font-size: 12px; }
 th { background: #e8ecf2; text-align: left; } th a { color: inherit; }
 .n { text-align: right; font-variant-numeric: tabular-nums; }
 tr.problem td { background: #fde8e8; } td.alert { color: #b00020; font-weight: bold; }
@@ -256,6 +256,8 @@ class WebView {
   std::unique_ptr<OfficeConnection> openConnection() {
     auto connection = std::make_unique<OfficeConnection>(login_);
     connection->run("SET default_transaction_read_only = on");
+    // The pages' statements are short; compiling one costs more than it saves.
+    connection->run("SET jit = off");
     ChainFigures::prepare(*connection);
     prepareStoreStatements(*connection);
     SignInCheck::prepare(*connection);
@@ -288,6 +290,16 @@ class WebView {
     server.Get(R"(/store/(\d{1,5})/report)", storePage(&WebView::reportText));
     if (kReportPdf) server.Get(R"(/store/(\d{1,5})/report.pdf)", storePage(&WebView::reportPdf));
 
+    // The library compresses a page as the browser offers: brotli at its slowest quality
+    // (350 ms for the chain page of 1,000 stores) before gzip (2 ms). Offered gzip, it
+    // takes gzip.
+    server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
+      auto& headers = const_cast<httplib::Request&>(request).headers;
+      auto [first, last] = headers.equal_range("Accept-Encoding");
+      for (auto at = first; at != last; ++at)
+        at->second = at->second.find("gzip") != std::string::npos ? "gzip" : "";
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
     server.set_post_routing_handler([](const httplib::Request&, httplib::Response& response) {
       response.set_header(
           "Content-Security-Policy",

@@ -16,16 +16,14 @@ constexpr const char* kStoresSql =
 // fiscal year and the one before (index days_by_period).
 constexpr const char* kFiguresSql = R"(
 WITH wanted AS (SELECT DISTINCT unnest($1::integer[]) AS store),
-named AS (
+named AS MATERIALIZED (
   SELECT w.store,
-    (SELECT min(f.field) FROM office.field_definitions f
-      WHERE f.store = w.store AND upper(btrim(f.descriptor)) = 'NET SALES') AS ns,
-    (SELECT min(f.field) FROM office.field_definitions f
-      WHERE f.store = w.store AND upper(btrim(f.descriptor)) = 'FOOD COST') AS fc,
-    (SELECT min(f.field) FROM office.field_definitions f
-      WHERE f.store = w.store AND upper(btrim(f.descriptor)) = 'CASH OVER/SHORT') AS os
-  FROM wanted w),
-cur AS (
+    min(f.field) FILTER (WHERE upper(btrim(f.descriptor)) = 'NET SALES') AS ns,
+    min(f.field) FILTER (WHERE upper(btrim(f.descriptor)) = 'FOOD COST') AS fc,
+    min(f.field) FILTER (WHERE upper(btrim(f.descriptor)) = 'CASH OVER/SHORT') AS os
+  FROM wanted w LEFT JOIN office.field_definitions f ON f.store = w.store
+  GROUP BY w.store),
+cur AS MATERIALIZED (
   SELECT n.store, n.ns, n.fc, n.os, d.fiscal_year AS fy, d.period AS p, d.day_of_period AS dp
     FROM named n JOIN office.stores s ON s.store = n.store
     JOIN office.days d ON d.store = s.store AND d.business_date = s.current_day)
@@ -226,7 +224,6 @@ WebTable chainTable(const std::vector<ChainStore>& stores, const ChainView& view
                   moneyText(s->overShort), percentText(share(s->foodCost, s->periodToDate))},
                  s->outcome == ChainStore::Outcome::ok ? "" : "problem");
     table.link(0, "/store/" + std::to_string(s->store));
-    table.link(1, "/store/" + std::to_string(s->store));
     if (s->outcome != ChainStore::Outcome::ok) table.mark(2, "alert");
     if (s->overShort && std::fabs(*s->overShort) >= view.overShortLimit - 0.005)
       table.mark(13, "alert");

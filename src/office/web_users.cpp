@@ -2,6 +2,9 @@
 // (or renews) a user of the web view. The password comes from the file (mode 0600) or the
 // first line of standard input, never from the command line, where every user of the
 // machine could read it.
+// kps-office user login NAME --db CONNINFO --password-file PATH: makes (or renews) the
+// database login the web view reads with, a role in kps_office_view whose password is
+// hashed here before it is sent.
 
 #include "office/web_users.h"
 
@@ -96,9 +99,41 @@ std::optional<WebUser> SignInCheck::check(OfficeConnection& db, const std::strin
   return user;
 }
 
+namespace {
+
+// kps-office user login NAME --db CONNINFO --password-file PATH: the web view's own login
+// to the database, a role in kps_office_view.
+int addViewLogin(const std::vector<std::string>& rest) {
+  const auto conninfo = optionValue(rest, "--db");
+  const auto passwordFile = optionValue(rest, "--password-file");
+  std::string bad =
+      unknownArgument(rest, {"--db", "--password-file"}, 1, "missing the login's name");
+  if (bad.empty() && (!conninfo || !passwordFile))
+    bad = "--db CONNINFO and --password-file PATH are needed";
+  if (!bad.empty()) {
+    std::cerr << "kps-office user login: " << bad << "\n";
+    return 2;
+  }
+  try {
+    const std::string password = readPasswordFile(*passwordFile);
+    OfficeConnection db(OfficeLogin{*conninfo, std::nullopt, 5, "kps-office user login"});
+    requireOfficeSchema(db);
+    db.run("SELECT office.add_view_login($1, $2)",
+           {rest[0], db.encryptPassword(password, rest[0])});
+    std::cout << "the web view may log in as " << rest[0] << "\n";
+    return 0;
+  } catch (const OfficeError& error) {
+    std::cerr << "kps-office user login: " << error.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace
+
 int runOfficeUserAdd(const std::vector<std::string>& args) {
+  if (!args.empty() && args[0] == "login") return addViewLogin({args.begin() + 1, args.end()});
   if (args.empty() || args[0] != "add") {
-    std::cerr << "kps-office user: the command is 'user add NAME ...'\n";
+    std::cerr << "kps-office user: the command is 'user add NAME ...' or 'user login NAME ...'\n";
     return 2;
   }
   const std::vector<std::string> rest(args.begin() + 1, args.end());

@@ -155,5 +155,12 @@ class Browser:
             out.write(base64.b64decode(data))
 
     def first_paint_ms(self):
-        return self.eval("(performance.getEntriesByType('paint')"
-                         ".find(e => e.name === 'first-contentful-paint') || {}).startTime")
+        """The page's first contentful paint, from the start of its navigation (the
+        browser may record it after the load event; waits up to 5 s for it)."""
+        return self.eval("""new Promise(resolve => {
+            new PerformanceObserver(list => {
+              const paint = list.getEntries().find(e => e.name === 'first-contentful-paint');
+              if (paint) resolve(paint.startTime);
+            }).observe({type: 'paint', buffered: true});
+            setTimeout(() => resolve(null), 5000);
+          })""")

@@ -75,9 +75,10 @@ webUser() {
 startServer() {
   local role="${database}_web" password
   password="web-$RANDOM$RANDOM$RANDOM"
-  sql "CREATE ROLE $role LOGIN PASSWORD '$password' IN ROLE kps_office_view" >/dev/null
-  cleanups+=("psql \"\$(admin postgres)\" -X -q -c 'DROP ROLE IF EXISTS $role' >/dev/null 2>&1")
   (umask 077 && echo "$password" >"$work/web.pw")
+  "$office" user login "$role" --db "$(admin)" --password-file "$work/web.pw" >/dev/null ||
+    fail "user login $role failed"
+  cleanups+=("psql \"\$(admin postgres)\" -X -q -c 'DROP ROLE IF EXISTS $role' >/dev/null 2>&1")
   "$office" serve --db "$(storeServer) user=$role" --password-file "$work/web.pw" \
     --listen 127.0.0.1:0 "$@" >"$work/serve.out" 2>"$work/serve.err" &
   local pid=$!

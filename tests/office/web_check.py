@@ -206,6 +206,17 @@ def check_store(b):
     b.open(url + "store/1")
     links = b.eval("[...document.querySelectorAll('a')].filter(a => a.textContent === 'text').map(a => a.href)")
     expect(len(links) >= 3, f"the archive has {len(links)} reports")
+    pdfs = b.eval("[...document.querySelectorAll('#reports a')].filter(a => a.textContent === 'PDF').map(a => a.pathname + a.search)")
+    heading = table(b, "#reports table")[0]["cells"]
+    if "PDF" in heading:
+        # Built with the PDF layout: every report has its PDF.
+        expect(len(pdfs) == len(links), f"{len(pdfs)} PDF links for {len(links)} reports")
+        if pdfs:
+            head = b.eval(f"fetch({pdfs[0]!r}).then(async r => r.status + ' ' + r.headers.get('content-type') + ' '"
+                          " + String.fromCharCode(...new Uint8Array(await r.arrayBuffer()).slice(0, 5)))")
+            expect(head == "200 application/pdf %PDF-", f"a report's PDF: {head}")
+    else:
+        expect(not pdfs, "PDF links without the PDF layout")
     if links:
         expect(b.open(links[0]) == 200, "a report did not open")
         text = b.eval("document.querySelector('pre.report').textContent")
