@@ -206,11 +206,6 @@ void sendCsv(httplib::Response& response, const WebTable& table, const std::stri
   response.set_content(csvOf(table), "text/csv; charset=utf-8");
 }
 
-std::string shownDate(const std::string& iso) {
-  if (iso.size() != 10) return iso;
-  return iso.substr(5, 2) + "-" + iso.substr(8, 2) + "-" + iso.substr(0, 4);
-}
-
 std::string nextDay(const std::string& iso, int days) {
   const DateParts parts{std::stoi(iso.substr(5, 2)), std::stoi(iso.substr(8, 2)),
                         std::stoi(iso.substr(0, 4))};

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "office/web_store.h"
+
 namespace kps {
 namespace {
 
@@ -39,11 +41,6 @@ SELECT c.store,
 FROM cur c JOIN office.days d ON d.store = c.store AND d.fiscal_year BETWEEN c.fy - 1 AND c.fy
 GROUP BY c.store)";
 
-std::optional<double> numberAt(const OfficeResult& result, int row, int column) {
-  if (result.isNull(row, column)) return std::nullopt;
-  return std::stod(result.text(row, column));
-}
-
 void readFigures(OfficeConnection& db, const std::vector<int>& stores,
                  std::map<int, ChainStore*>& into) {
   std::string list = "{";
@@ -54,14 +51,14 @@ void readFigures(OfficeConnection& db, const std::vector<int>& stores,
     auto found = into.find(static_cast<int>(result.number(row, 0)));
     if (found == into.end()) continue;
     ChainStore& s = *found->second;
-    s.day = numberAt(result, row, 1);
-    s.dayLastYear = numberAt(result, row, 2);
-    s.periodToDate = numberAt(result, row, 3);
-    s.periodLastYear = numberAt(result, row, 4);
-    s.yearToDate = numberAt(result, row, 5);
-    s.yearLastYear = numberAt(result, row, 6);
-    s.overShort = numberAt(result, row, 7);
-    s.foodCost = numberAt(result, row, 8);
+    s.day = optionalNumber(result, row, 1);
+    s.dayLastYear = optionalNumber(result, row, 2);
+    s.periodToDate = optionalNumber(result, row, 3);
+    s.periodLastYear = optionalNumber(result, row, 4);
+    s.yearToDate = optionalNumber(result, row, 5);
+    s.yearLastYear = optionalNumber(result, row, 6);
+    s.overShort = optionalNumber(result, row, 7);
+    s.foodCost = optionalNumber(result, row, 8);
   }
 }
 
@@ -134,12 +131,6 @@ std::optional<double> change(std::optional<double> now, std::optional<double> be
 std::optional<double> share(std::optional<double> part, std::optional<double> whole) {
   if (!part || !whole || *whole == 0) return std::nullopt;
   return *part / *whole * 100.0;
-}
-
-// "12-21-2026" for "2026-12-21": the dates as the suite shows them.
-std::string shownDate(const std::string& iso) {
-  if (iso.size() != 10) return iso;
-  return iso.substr(5, 2) + "-" + iso.substr(8, 2) + "-" + iso.substr(0, 4);
 }
 
 std::string outcomeText(const ChainStore& s) {

@@ -47,20 +47,15 @@ constexpr const char* kStatements[][2] = {
 
 #undef NET_SALES_FIELD
 
-std::optional<double> numberAt(const OfficeResult& result, int row, int column) {
-  if (result.isNull(row, column)) return std::nullopt;
-  return std::stod(result.text(row, column));
-}
-
-std::string shownDate(const std::string& iso) {
-  if (iso.size() != 10) return iso;
-  return iso.substr(5, 2) + "-" + iso.substr(8, 2) + "-" + iso.substr(0, 4);
-}
-
 }  // namespace
 
 void prepareStoreStatements(OfficeConnection& db) {
   for (const auto& [name, sql] : kStatements) db.prepare(name, sql);
+}
+
+std::optional<double> optionalNumber(const OfficeResult& result, int row, int column) {
+  if (result.isNull(row, column)) return std::nullopt;
+  return std::stod(result.text(row, column));
 }
 
 bool isIsoDate(const std::string& text) {
@@ -95,7 +90,7 @@ std::vector<PeriodSales> lastPeriods(OfficeConnection& db, int store) {
   int periodsInYear = 0;
   for (int row = 0; row < rows.rows(); ++row) {
     const int p = static_cast<int>(rows.number(row, 1));
-    sales[{static_cast<int>(rows.number(row, 0)), p}] = numberAt(rows, row, 2);
+    sales[{static_cast<int>(rows.number(row, 0)), p}] = optionalNumber(rows, row, 2);
     periodsInYear = std::max(periodsInYear, p);
   }
   // A year's periods are those its days show; with less than a year sent, thirteen.
@@ -123,7 +118,7 @@ WebTable periodsTable(const std::vector<PeriodSales>& periods) {
                    {"Period", false, ""},
                    {"Net sales", true, ""},
                    {"Last year", true, ""},
-                   {"Change %", true, ""}};
+                   {"+/- %", true, ""}};
   for (const PeriodSales& p : periods) {
     std::optional<double> change;
     if (p.sales && p.lastYear && *p.lastYear != 0)
@@ -238,7 +233,7 @@ WebTable dayTable(OfficeConnection& db, int store, const std::string& isoDate) {
   OfficeResult rows = db.runPrepared("store_day", {std::to_string(store), isoDate});
   for (int row = 0; row < rows.rows(); ++row)
     table.addRow({rows.text(row, 0), rows.text(row, 1), rows.text(row, 2), rows.text(row, 3),
-                  moneyText(numberAt(rows, row, 4))});
+                  moneyText(optionalNumber(rows, row, 4))});
   return table;
 }
 
@@ -289,7 +284,8 @@ WebTable journalTable(OfficeConnection& db, int store, const std::string& isoDat
   OfficeResult rows = db.runPrepared("store_journal", {std::to_string(store), isoDate});
   for (int row = 0; row < rows.rows(); ++row)
     table.addRow({rows.text(row, 0), rows.text(row, 1), rows.text(row, 2),
-                  moneyText(numberAt(rows, row, 3)), moneyText(numberAt(rows, row, 4))});
+                  moneyText(optionalNumber(rows, row, 3)),
+                  moneyText(optionalNumber(rows, row, 4))});
   return table;
 }
 

@@ -52,6 +52,9 @@ std::optional<std::string> reportBody(OfficeConnection& db, int store, const std
                                       const std::string& folder, const std::string& name);
 WebTable journalTable(OfficeConnection& db, int store, const std::string& isoDate);
 
+// The number in a result's cell; nothing for NULL.
+std::optional<double> optionalNumber(const OfficeResult& result, int row, int column);
+
 // True for "2026-12-21" (a real date).
 bool isIsoDate(const std::string& text);
 

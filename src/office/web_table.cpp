@@ -75,6 +75,11 @@ std::string percentText(std::optional<double> value) {
   return text;
 }
 
+std::string shownDate(const std::string& iso) {
+  if (iso.size() != 10) return iso;
+  return iso.substr(5, 2) + "-" + iso.substr(8, 2) + "-" + iso.substr(0, 4);
+}
+
 namespace {
 
 std::string csvField(const std::string& text) {

@@ -36,6 +36,9 @@ std::string urlEncode(std::string_view text);
 // "1234.50", "-3.00": two decimals, as both the page and the CSV show an amount; nothing
 // for no value.
 std::string moneyText(std::optional<double> value);
+// "12-21-2026" for "2026-12-21": dates as the suite shows them (anything else as it is).
+std::string shownDate(const std::string& iso);
+
 // "12.3": one decimal, for percentages.
 std::string percentText(std::optional<double> value);
 
