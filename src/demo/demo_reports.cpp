@@ -114,7 +114,8 @@ void writePeriodFigures(Disk& disk, const DemoStoreSettings& settings) {
   }
 }
 
-// Each bundled template as a file of CR LF lines, compiled beside itself.
+}  // namespace
+
 void writeBundledReports(Disk& disk) {
   for (const BundledReport& report : bundledReports()) {
     std::vector<std::string> lines;
@@ -129,8 +130,6 @@ void writeBundledReports(Disk& disk) {
     compileTemplateFile(disk, name);
   }
 }
-
-}  // namespace
 
 void writeDemoReportFiles(Disk& disk, const DemoStoreSettings& settings) {
   writeItemSales(disk, settings.storeNumber);

@@ -179,6 +179,10 @@ class DataFile {
   // counts its records by `counting`. `layout` must outlive the DataFile.
   DataFile(Disk& disk, std::string dosName, const Layout& layout, RecordCounting counting,
            std::source_location where = std::source_location::current());
+  // The same for a reader that never writes: the file is opened read-only.
+  static DataFile openForReading(Disk& disk, std::string dosName, const Layout& layout,
+                                 RecordCounting counting,
+                                 std::source_location where = std::source_location::current());
 
   const std::string& name() const { return file_.name(); }
   const Layout& layout() const { return *layout_; }
@@ -305,6 +309,8 @@ class DataFile {
                    std::source_location where = std::source_location::current());
 
  private:
+  DataFile(RecordFile file, const Layout& layout, RecordCounting counting,
+           std::source_location where);
   void noteWritten(uint64_t n);
   Record& changedCurrent() {
     ownCurrent();

@@ -5,6 +5,7 @@
 
 #include "frame/run_log.h"
 #include "platform/error.h"
+#include "frame/store_file_name.h"
 
 namespace kps {
 
@@ -75,7 +76,7 @@ std::string Runtime::dataFile(std::string_view base) const {
 }
 
 std::string Runtime::storeFile(std::string_view base) const {
-  return context_.DataPath + std::string(base) + "." + context_.StoreNumber;
+  return storeFileName(context_.DataPath, base, context_.StoreNumber);
 }
 
 Runtime::~Runtime() = default;

@@ -1,6 +1,7 @@
 #pragma once
 // kps.conf, the settings a store keeps beside its data: one "name = value" a line, blank
-// lines and lines starting with "#" ignored, names in any letter case. The kps command
+// lines and lines starting with "#" ignored (a "#" after a blank in a value starts a
+// comment too), names in any letter case. The kps command
 // and the commands beside it (kps-office) read the same file.
 
 #include <optional>

@@ -146,7 +146,7 @@ std::vector<PushItem> itemsOf(const StoreSnapshot& snapshot) {
   for (const SentReport& report : snapshot.reports)
     items.push_back({"report",
                      {store, isoDate(report.date), report.folder, report.name, report.text},
-                     "R " + report.folder + "\\" + report.name});
+                     "R " + isoDate(report.date) + " " + report.folder + "\\" + report.name});
   for (PushItem& item : items) item.hash = paramsHash(item.params);
   return items;
 }

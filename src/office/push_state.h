@@ -1,7 +1,7 @@
 #pragma once
 // What a store has sent to head office: a small text file beside its data (DataPath +
 // "KPDPUSH." + store number), one line per item sent ("D 2026-12-21 <hash>" for a day,
-// "R MON\DAILYITM.R01 <hash>" for a report, ...), and the first line naming the database
+// "R 2026-12-21 MON\DAILYITM.R01 <hash>" for a report, ...), and the first line naming the database
 // it went to. It is rewritten through a temporary file and a rename only after the
 // database has committed the push, so a push that fails leaves it as it was.
 

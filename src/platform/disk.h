@@ -50,6 +50,13 @@ class DiskFile {
   }
   // Makes what was written durable (used before a rename that replaces a file).
   virtual void sync() = 0;
+  // The same for the file's bytes and length only (a new file about to be put in place,
+  // whose other attributes do not matter).
+  virtual void syncData() { sync(); }
+  // Asks the system to start writing bytes [offset, offset + length) out now, without
+  // waiting: a writer of a large file that will be made durable at its end starts the
+  // write-back while it goes on, so the final sync waits only for the last part.
+  virtual void startWriteBack(uint64_t /*offset*/, uint64_t /*length*/) {}
   // The first `length` bytes of the file (fewer when it is shorter), read-only, for a
   // reader that takes records from all over the file. The host maps the file; any other
   // disk reads it through readAt() (Error as from there). std::bad_alloc when there is no

@@ -33,6 +33,7 @@
 #include "platform/keys.h"
 #include "reports/data_sources.h"
 #include "reports/disk_reports.h"
+#include "reports/failure_naming.h"
 #include "reports/ordered_reader.h"
 #include "reports/preprocessed_template.h"
 #include "reports/report_formula.h"
@@ -262,7 +263,9 @@ class PrintEngine {
       context_.FunctionCode = 2;
       context_.ReturnProgram = "kp0brrpt";
     }
-    if (name.empty()) throw Error(err::kBadFileNameForm, "bad file name: the report has no output");
+    if (name.empty())
+      throw Error(err::kBadFileNameForm, "bad file name: the report has no output",
+                  std::source_location::current().line());
     output_.emplace(runtime_, name);
     // Printer control codes go to the printer only.
     if (output_->isPrinter()) {
@@ -326,8 +329,8 @@ class PrintEngine {
   }
 
   void openData() {
-    data_.emplace(openDataSource(runtime_.disk(), context_, report_.dataSource(),
-                                 RecordCounting::kNearestRecord));
+    data_.emplace(openDataSourceForReading(runtime_.disk(), context_, report_.dataSource(),
+                                           RecordCounting::kNearestRecord));
     fields_.emplace(*data_);
     fileRecords_ = data_->recordCount();
     reportOrder_.clear();
@@ -955,8 +958,10 @@ class PrintEngine {
 
 void runKp0870(Runtime& runtime) {
   runtime.beginProgram("KP0870", "4.0:011");
-  PrintEngine engine(runtime);
-  engine.run();
+  runNamingItsFailure(runtime, [&] {
+    PrintEngine engine(runtime);
+    engine.run();
+  });
 }
 
 }  // namespace kps

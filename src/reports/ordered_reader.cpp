@@ -6,6 +6,7 @@
 #include <sanitizer/asan_interface.h>  // marks bytes not to be read, in a sanitized build
 
 #include "frame/short_copy.h"
+#include "platform/error.h"
 
 namespace kps {
 namespace {
@@ -78,9 +79,23 @@ void OrderedReader::readRecord(uint64_t r) {
   if (copy_ != nullptr && r >= 1 && r <= copy_->recordCount())
     readFromCopy(copy_->of(r));
   else if (r >= 1 && r <= mappedRecords_)
-    data_.setRecordInPlace(std::string_view(mapping_.data() + (r - 1) * length, length));
+    readMapped(mapping_.data() + (r - 1) * length);
   else
     data_.read(r);
+}
+
+// The bytes the user looks at are looked at here first, so that a page another program cut
+// off the file shows as the mapping's cut before the record is used, not after.
+void OrderedReader::readMapped(const char* record) {
+  unsigned sum = 0;
+  for (size_t at = lookedAt_.begin; at < lookedAt_.end; at += kCacheLine)
+    sum += static_cast<unsigned char>(record[at]);
+  sum += static_cast<unsigned char>(record[lookedAt_.end - 1]);
+  touched_ += sum;
+  if (mapping_.cut())
+    throw Error(err::kInputPastEnd, "input past end of " + data_.name() +
+                                        " (the file was shortened while it was read)");
+  data_.setRecordInPlace(std::string_view(record, data_.recordLength()));
 }
 
 void OrderedReader::readFromCopy(const char* bytes) {

@@ -27,6 +27,7 @@
 #include "reports/report_template.h"
 #include "standins/stand_in.h"
 #include "standins/standins_programs.h"
+#include "frame/store_file_name.h"
 
 namespace kps {
 namespace {
@@ -132,7 +133,7 @@ class ReportQueue {
   std::optional<std::string> listName(const QueueState& state) const {
     if (state.phase == kSummaryReportsPhase) return runtime_.dataFile(kSummaryReportList);
     if (state.phase == kDailyReportsPhase)
-      return runtime_.dataFile(kDailyReportList) + "." + state.store;
+      return storeFileName(context_.DataPath, kDailyReportList, state.store);
     return std::nullopt;
   }
 

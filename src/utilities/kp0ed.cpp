@@ -17,6 +17,7 @@
 #include "platform/keys.h"
 #include "utilities/line_editor.h"
 #include "utilities/utilities_programs.h"
+#include "frame/store_file_name.h"
 
 namespace kps {
 namespace {
@@ -93,6 +94,7 @@ class LineEditor {
   void chooseFileName() {
     if (!interactive) {
       const SharedContext& context = runtime.context();
+      checkStoreNumberForFileName(context.StoreNumber);
       fileName = context.WorkList[0] + context.StoreNumber;
       return;
     }

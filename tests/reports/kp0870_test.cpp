@@ -3,6 +3,7 @@
 // (KPS_UPDATE_EXPECTED=1 rewrites them from the run).
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -226,6 +227,19 @@ TEST_F(PrintEngineTest, ASortCountWithoutARecordOrderPrintsTheFileInItsOrder) {
   const std::string report = test::readHostFile(suite.path("DATA/ITEMS.R01"));
   EXPECT_LT(report.find("\r\n  1   "), report.find("\r\n  3   "));
   EXPECT_NE(report.find("***END OF REPORT***"), std::string::npos);
+}
+
+// A report only reads its data file: one the store keeps read-only is reported, not
+// error 75 (the read-only mark refuses a writing open even to the super-user).
+TEST_F(PrintEngineTest, AReadOnlyDataFileIsReported) {
+  writeItems(group(1, 3));
+  writeTemplates(ItemReport{}.rpt(), ItemReport{}.pre());
+  ASSERT_EQ(::chmod(suite.path("DATA/KPDITEM.001").c_str(), 0444), 0);
+  const auto result = run("DISK", "MEN", 3);
+  EXPECT_TRUE(sameProgramName(result.started.back(), "KP0000")) << result.screen;
+  EXPECT_EQ(test::readHostFile(suite.path("KPDELOG")), "");
+  EXPECT_NE(test::readHostFile(suite.path("DATA/ITEMS.R01")).find("***END OF REPORT***"),
+            std::string::npos);
 }
 
 TEST_F(PrintEngineTest, PrinterGetsTheCodesAndTheContextKeepsThem) {

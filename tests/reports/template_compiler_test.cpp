@@ -2,6 +2,7 @@
 // template, the errors an author sees, and the files it writes.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sys/wait.h>
 
@@ -474,6 +475,44 @@ TEST(TemplateCompiler, WritesThePreBesideTheTemplateAndKeepsTheOldOneOnAnError) 
   EXPECT_EQ(preprocessedNameFor("DATA\\DAILY.RPT"), "DATA\\DAILY.PRE");
   EXPECT_EQ(preprocessedNameFor("DAILY"), "DAILY.PRE");
   EXPECT_EQ(preprocessedNameFor("A.B\\DAILY"), "A.B\\DAILY.PRE");
+}
+
+// What is no template is refused at its first line, without waiting or reading on: a
+// FIFO under the template's name, a file of one endless line; and a column letter given
+// twice is an error at its second line, not the second definition silently winning.
+TEST(TemplateCompiler, WhatIsNoTemplateIsRefusedAtOnce) {
+  test::HeadlessSuite suite;
+  Disk& disk = suite.hostDisk;
+  ASSERT_EQ(::mkfifo(suite.path("PIPE.RPT").c_str(), 0644), 0);
+  try {
+    compileTemplateFile(disk, "PIPE.RPT");
+    ADD_FAILURE() << "a FIFO was read";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.number(), err::kPathFileAccess) << error.what();
+  }
+
+  test::writeHostFile(suite.path("LONG.RPT"), "A" + std::string(8 << 20, 'x'));
+  try {
+    compileTemplateFile(disk, "LONG.RPT");
+    ADD_FAILURE() << "a line of 8 MiB was taken";
+  } catch (const TemplateCompileError& error) {
+    EXPECT_EQ(error.headline(), "LONG.RPT:1:252: a template line is at most 251 characters long");
+  }
+  EXPECT_FALSE(disk.exists("LONG.PRE"));
+
+  std::vector<std::string> twice = itemTemplate();
+  twice.push_back(templateLine('H', {{2, "N"}, {10, "F2"}, {50, "B"}}));
+  size_t first = 0;
+  for (size_t i = 0; i < twice.size() - 1 && first == 0; ++i)
+    if (twice[i][0] == 'H' && twice[i][49] == 'B') first = i + 1;
+  try {
+    compileReportTemplate(twice, "T.RPT");
+    ADD_FAILURE() << "column B given twice was taken";
+  } catch (const TemplateCompileError& error) {
+    EXPECT_EQ(error.headline(), "T.RPT:" + std::to_string(twice.size()) +
+                                    ":50: column B is defined twice (first at line " +
+                                    std::to_string(first) + ")");
+  }
 }
 
 }  // namespace

@@ -38,6 +38,10 @@ class FaultFile : public DiskFile {
   uint64_t size() override { return inner_->size(); }
   void truncate(uint64_t length) override { inner_->truncate(length); }
   void sync() override { inner_->sync(); }
+  void syncData() override { inner_->syncData(); }
+  void startWriteBack(uint64_t offset, uint64_t length) override {
+    inner_->startWriteBack(offset, length);
+  }
 
  private:
   FaultDisk& disk_;
