@@ -5,9 +5,9 @@
 #include "frame/located.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
+#include "frame/store_file_name.h"
 #include "frame/text_file.h"
 #include "platform/screen.h"
-#include "frame/store_file_name.h"
 
 namespace kps {
 namespace {

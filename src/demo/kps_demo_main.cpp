@@ -17,6 +17,7 @@
 #include "frame/setup_files.h"
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/host_disk.h"
 #include "platform/host_file.h"
 
 namespace {

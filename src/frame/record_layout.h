@@ -51,6 +51,11 @@ constexpr size_t fieldKindSize(char letter) {
   return static_cast<size_t>(kFieldKindSizes[position] - '0');
 }
 
+// A field that holds a number (every kind but A, the text).
+constexpr bool isNumericKind(char kind) {
+  return kind == 'N' || kind == 'I' || kind == 'S' || kind == 'D';
+}
+
 // One row of a layout table: fields `first` to `last`, each of kind `kind` and width
 // `width` (the width matters only for the kinds whose size is 0).
 struct FieldRun {

@@ -90,6 +90,11 @@ class Runtime {
   // Whether presentIfDue() would show the screen now.
   bool presentIsDue() const;
 
+  // The file the print job of this program goes to since the printer was found not ready
+  // in an unattended run (empty: the printer).
+  const std::string& keptPrintFile() const { return keptPrintFile_; }
+  void setKeptPrintFile(std::string name) { keptPrintFile_ = std::move(name); }
+
   // The dispatcher's record of the unattended job under way (none in some tests).
   void setJournal(JobJournal* journal) { journal_ = journal; }
   JobJournal* journal() const { return journal_; }
@@ -104,10 +109,11 @@ class Runtime {
   bool trapInstalled_ = false;
   TrapWording trapWording_ = TrapWording::kError;
   std::string operationText_;
-  int64_t lastPresentMs_ = 0;  // on the coarse monotonic clock
+  int64_t lastPresentMicros_ = 0;  // on the platform clock's nowMicros()
   RunLog* runLog_ = nullptr;
   std::unique_ptr<RunLog> ownRunLog_;
   JobJournal* journal_ = nullptr;
+  std::string keptPrintFile_;
 };
 
 }  // namespace kps

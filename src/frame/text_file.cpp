@@ -5,6 +5,7 @@
 
 #include "frame/located.h"
 #include "platform/error.h"
+#include "platform/letter_case.h"
 #include "platform/process.h"
 
 namespace kps {
@@ -14,11 +15,6 @@ std::string readWhole(DiskFile& file) {
   std::string contents(file.size(), '\0');
   contents.resize(file.readAt(0, contents.data(), contents.size()));
   return contents;
-}
-
-std::string upperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
 }
 
 // The process id in a temporary name NAME.<id>.$$$ of `base` (upper case), or 0.

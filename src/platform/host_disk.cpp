@@ -19,21 +19,12 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/disk.h"
 #include "platform/error.h"
+#include "platform/host_disk.h"
+#include "platform/letter_case.h"
 
 namespace kps {
 namespace {
-
-bool equalIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
 
 bool hostExists(const std::string& path) {
   struct stat st;
@@ -405,21 +396,20 @@ bool takeOverFile(const std::string& fromPath, const std::string& toPath, const 
 char driveLetterOf(const std::string& dosName) {
   if (dosName.size() >= 2 && dosName[1] == ':' &&
       std::isalpha(static_cast<unsigned char>(dosName[0])))
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(dosName[0])));
+    return upperLetter(dosName[0]);
   return 0;
 }
 
 HostDisk::HostDisk(std::string currentDirectory, std::map<char, std::string> drives)
     : currentDirectory_(std::move(currentDirectory)),
       directoryNames_(std::make_unique<DirectoryNames>()) {
-  for (auto& [letter, dir] : drives)
-    drives_[static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))] = dir;
+  for (auto& [letter, dir] : drives) drives_[upperLetter(letter)] = dir;
 }
 
 HostDisk::~HostDisk() = default;
 
 bool HostDisk::hasDrive(char letter) const {
-  return drives_.count(static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))) != 0;
+  return drives_.count(upperLetter(letter)) != 0;
 }
 
 std::string HostDisk::hostPath(const std::string& dosName) {

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <new>
 
-#include <sanitizer/asan_interface.h>  // marks bytes not to be read, in a sanitized build
-
 #include "frame/short_copy.h"
 #include "platform/error.h"
+#include "platform/memory_marks.h"
 
 namespace kps {
 namespace {
@@ -44,7 +43,7 @@ OrderedReader::OrderedReader(DataFile& data, std::vector<uint64_t> order, uint64
 
 OrderedReader::~OrderedReader() {
   // The record taken from the copy is made whole (zero bytes around the span) as it goes.
-  ASAN_UNPOISON_MEMORY_REGION(scratch_.data(), scratch_.size());
+  markReadable(scratch_.data(), scratch_.size());
   data_.ownCurrent();
 }
 
@@ -69,8 +68,8 @@ void OrderedReader::takeCopy(const RecordSpanCopy& copy) {
   copy_ = &copy;
   gathered_.resize(std::min<uint64_t>(kStretch, order_.size()) * lookedAt_.size());
   scratch_.assign(data_.recordLength(), '\0');
-  ASAN_POISON_MEMORY_REGION(scratch_.data(), lookedAt_.begin);
-  ASAN_POISON_MEMORY_REGION(scratch_.data() + lookedAt_.end, scratch_.size() - lookedAt_.end);
+  markNotToBeRead(scratch_.data(), lookedAt_.begin);
+  markNotToBeRead(scratch_.data() + lookedAt_.end, scratch_.size() - lookedAt_.end);
 }
 
 void OrderedReader::readRecord(uint64_t r) {

@@ -5,15 +5,12 @@
 
 #include "frame/error_trap.h"
 #include "frame/located.h"
+#include "platform/letter_case.h"
 
 namespace kps {
 
 bool isPrinterName(std::string_view name) {
-  return std::equal(name.begin(), name.end(), kPrinterOutput.begin(), kPrinterOutput.end(),
-                    [](char a, char b) {
-                      return std::toupper(static_cast<unsigned char>(a)) ==
-                             std::toupper(static_cast<unsigned char>(b));
-                    });
+  return equalIgnoringCase(name, kPrinterOutput);
 }
 
 ReportOutput::ReportOutput(Runtime& runtime, std::string name, std::source_location where)

@@ -11,6 +11,7 @@
 #include "frame/record.h"
 #include "frame/text_file.h"
 #include "platform/error.h"
+#include "platform/letter_case.h"
 #include "reports/data_sources.h"
 #include "reports/formula_compiler.h"
 #include "reports/preprocessed_template.h"
@@ -331,7 +332,7 @@ class Compiler {
     std::string word;
     for (size_t i = position - 1;
          i < text.size() && std::isalnum(static_cast<unsigned char>(text[i])); ++i)
-      word += static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+      word += upperLetter(text[i]);
     return word;
   }
 

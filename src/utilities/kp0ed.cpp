@@ -6,18 +6,19 @@
 #include <string>
 #include <string_view>
 
+#include "frame/key_wait.h"
 #include "frame/line_output.h"
 #include "frame/located.h"
 #include "frame/record.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
 #include "frame/screen_text.h"
+#include "frame/store_file_name.h"
 #include "frame/text_file.h"
 #include "frame/window.h"
 #include "platform/keys.h"
 #include "utilities/line_editor.h"
 #include "utilities/utilities_programs.h"
-#include "frame/store_file_name.h"
 
 namespace kps {
 namespace {
@@ -128,7 +129,7 @@ class LineEditor {
     Screen& screen = runtime.screen();
     screen.locate(kNameRow, kQuestionColumn);
     screen.print(kInvalidName);
-    runtime.keyboard().wait();
+    waitAtMessage(runtime, kNameRow, kQuestionColumn);
     leaveToMainMenu(runtime);
   }
 

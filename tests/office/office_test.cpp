@@ -11,6 +11,7 @@
 #include "office/office_login.h"
 #include "office/push_state.h"
 #include "office/store_snapshot.h"
+#include "platform/host_disk.h"
 #include "support/temp_dir.h"
 
 namespace kps {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/host_disk.h"
 #include "reports/data_sources.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"

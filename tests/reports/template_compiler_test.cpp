@@ -20,6 +20,7 @@
 #include "reports/preprocessed_template.h"
 #include "reports/template_compiler.h"
 #include "support/headless_suite.h"
+#include "support/item_report.h"
 #include "support/temp_dir.h"
 
 namespace kps {
@@ -235,7 +236,7 @@ TEST(TemplateCompiler, AnEmptySelectionSelectsEveryRecordAndWideColumnsMakeAWide
   EXPECT_EQ(read.literals[1], std::string(60, ' '));
 }
 
-// The print engine's hand-written fixture (tests/reports/kp0870_test.cpp, ItemReport),
+// The print engine's hand-written fixture (tests/support/item_report.h, ItemReport),
 // written as a template with the compiler's extensions (the sort field in A 28-30, the
 // decimals in H 8, the underline in E): the formulas, slots, column tables and constants
 // come out byte for byte as written by hand. Lines that differ by the compiler's choices:
@@ -243,72 +244,8 @@ TEST(TemplateCompiler, AnEmptySelectionSelectsEveryRecordAndWideColumnsMakeAWide
 // of the whole layout, not its first four fields) and 9 (a detail line of 78 characters
 // fits a narrow page).
 TEST(TemplateCompiler, ThePrintEnginesFixtureCompilesToWhatWasWrittenByHand) {
-  const std::vector<std::string> rpt = {
-      templateLine('A', {{2, "3"}, {4, "DATA\\"}, {26, "N"}, {28, "  3"}}),
-      templateLine('B', {{2, "DAILY ITEM SALES"}, {32, "CATEGORY"}, {52, "Y"}, {69, "S"}}),
-      templateLine('C', {{2, "QUANTITY > 0"}}),
-      templateLine('D', {{2,
-                          "       ITEM NAME           PRICE     QTY     AMOUNT    PCT"
-                          "    RUN   RUNG   GRP%"}}),
-      templateLine('E', {{2,
-                          "       ------------------  ------  -----  ---------  -----"
-                          "  -----  -----  -----"}}),
-      templateLine('H', {{2, "A"}, {5, " 01"}, {50, "A"}}),
-      templateLine('H', {{2, "N"}, {5, " 02"}, {8, "2"}, {10, "F2"}, {50, "B"}}),
-      templateLine('H', {{2, "N"}, {5, " 04"}, {9, "Y"}, {10, "F4"}, {50, "C"}}),
-      templateLine('H', {{2, "N"}, {8, "2"}, {9, "Y"}, {10, "F2*F4"}, {50, "D"}}),
-      templateLine('H', {{2, "P"}, {10, "F4*100/TOTAL(F4)"}, {50, "E"}}),
-      templateLine('H', {{2, "N"}, {10, "B"}, {50, "F"}}),
-      templateLine('H', {{2, "N"}, {10, "A"}, {50, "G"}}),
-      templateLine('H', {{2, "P"}, {10, "F4*100/GROUP(F4)"}, {50, "H"}}),
-      templateLine('I', {{2, "A RUNG F4"}}),
-      templateLine('I', {{2, "B RUN F4"}}),
-  };
-  std::vector<std::string> byHand = {"0111",
-                                     "11",
-                                     " abc",
-                                     "3",
-                                     "ASIS",
-                                     "3",
-                                     "0",
-                                     "0",
-                                     "W",
-                                     "",
-                                     "abcdefgh",
-                                     "8",
-                                     "  ab    ",
-                                     "2",
-                                     "aAbBcCdDeEfFgGhHi",
-                                     "\\                \\",
-                                     "###.##",
-                                     "#####",
-                                     "######.##",
-                                     "###.#",
-                                     "#####",
-                                     "#####",
-                                     "###.#",
-                                     "",
-                                     "  ",
-                                     "  ",
-                                     "  ",
-                                     "  ",
-                                     "  ",
-                                     "  ",
-                                     "  ",
-                                     "",
-                                     "79",
-                                     "",
-                                     "+0100100000",
-                                     "+0100300000",
-                                     "*0100101003",
-                                     "*0100301601/0000101403",
-                                     "+0120200000",
-                                     "+0120100000",
-                                     "*0100301601/0000101303"};
-  byHand.resize(byHand.size() + 18);
-  byHand.insert(byHand.end(), {"RUNG+0100300000", "RUN +0100300000"});
-  byHand.resize(byHand.size() + 24);
-  byHand.insert(byHand.end(), {">0100301602", "100", "0", "end", "end"});
+  const std::vector<std::string> rpt = test::compilableItemReport();
+  const std::vector<std::string> byHand = test::ItemReport{}.pre();
 
   std::vector<std::string> compiled = compileReportTemplate(rpt, "ITEMS.RPT");
   ASSERT_EQ(compiled.size(), byHand.size());
@@ -558,6 +495,23 @@ TEST(CompileCommand, CompilesInTheStoresDataDirectoryAndRefusesABrokenTemplate) 
   }
   EXPECT_EQ(runIn(store, "'" KPS_EXECUTABLE "' compile NOSUCH.RPT 2>err.txt"), 2);
   EXPECT_NE(test::readHostFile(store.file("err.txt")).find("NOSUCH.RPT"), std::string::npos);
+}
+
+// A template whose output directory the store does not have compiles, with a warning:
+// the night cannot write its report there (and skips it).
+TEST(CompileCommand, WarnsOfAnOutputDirectoryTheStoreDoesNotHave) {
+  test::TempDir store;
+  ASSERT_EQ(runIn(store, "'" KPS_DEMO_EXECUTABLE "' . >/dev/null"), 0);
+  EXPECT_EQ(runIn(store, "'" KPS_EXECUTABLE "' compile DAILYITM.RPT >out.txt 2>err.txt"), 0);
+  EXPECT_EQ(test::readHostFile(store.file("err.txt")), "");
+  std::string rpt = test::readHostFile(store.file("DATA/DAILYITM.RPT"));
+  ASSERT_EQ(rpt.substr(0, 9), "A3 DATA\\ ");
+  rpt.replace(3, 5, "DATX\\");
+  test::writeHostFile(store.file("DATA/DAILYITM.RPT"), rpt);
+  EXPECT_EQ(runIn(store, "'" KPS_EXECUTABLE "' compile DAILYITM.RPT >out.txt 2>err.txt"), 0);
+  EXPECT_EQ(test::readHostFile(store.file("err.txt")),
+            "kps: warning: DATA\\DAILYITM.RPT writes its reports to DATX\\, a directory this "
+            "store does not have: its report cannot be written (the night skips it)\n");
 }
 
 }  // namespace
