@@ -27,6 +27,7 @@
 #include "office/web_chain.h"
 #include "office/web_store.h"
 #include "office/web_users.h"
+#include "platform/clock.h"
 #include "platform/cp437.h"
 
 #if __has_include("dataout/report_pdf.h")
@@ -99,7 +100,7 @@ std::string parseServeOptions(const std::vector<std::string>& args, ServeOptions
 
 // --- sessions ----------------------------------------------------------------------------
 
-constexpr auto kSessionLife = std::chrono::hours(12);
+constexpr int64_t kSessionLifeSeconds = 12 * 3600;
 constexpr size_t kMostSessions = 10000;
 constexpr const char* kCookieName = "kps_session";
 
@@ -110,13 +111,13 @@ class Sessions {
     randombytes_buf(random, sizeof random);
     char token[sizeof random * 2 + 1];
     sodium_bin2hex(token, sizeof token, random, sizeof random);
-    const auto now = std::chrono::steady_clock::now();
+    const int64_t now = preciseMicros();
     std::lock_guard lock(mutex_);
     if (sessions_.size() >= kMostSessions) {
       std::erase_if(sessions_, [&](const auto& entry) { return entry.second.expires < now; });
       if (sessions_.size() >= kMostSessions) sessions_.erase(sessions_.begin());
     }
-    sessions_[token] = {user, now + kSessionLife};
+    sessions_[token] = {user, now + kSessionLifeSeconds * 1'000'000};
     return token;
   }
 
@@ -125,7 +126,7 @@ class Sessions {
     std::lock_guard lock(mutex_);
     auto found = sessions_.find(token);
     if (found == sessions_.end()) return std::nullopt;
-    if (found->second.expires < std::chrono::steady_clock::now()) {
+    if (found->second.expires < preciseMicros()) {
       sessions_.erase(found);
       return std::nullopt;
     }
@@ -140,7 +141,7 @@ class Sessions {
  private:
   struct Session {
     WebUser user;
-    std::chrono::steady_clock::time_point expires;
+    int64_t expires;  // preciseMicros()
   };
   std::mutex mutex_;
   std::unordered_map<std::string, Session> sessions_;
@@ -342,10 +343,7 @@ class WebView {
       sendHtml(response, 401, signInPage("Wrong name or password."));
       return;
     }
-    response.set_header(
-        "Set-Cookie",
-        cookie(sessions_.open(*user),
-               std::chrono::duration_cast<std::chrono::seconds>(kSessionLife).count()));
+    response.set_header("Set-Cookie", cookie(sessions_.open(*user), kSessionLifeSeconds));
     response.set_redirect("/", 303);
   }
 
@@ -359,7 +357,7 @@ class WebView {
 
   httplib::Server::Handler signedIn(PageHandler handler) {
     return [this, handler](const httplib::Request& request, httplib::Response& response) {
-      const auto started = std::chrono::steady_clock::now();
+      const int64_t started = preciseMicros();
       const std::optional<WebUser> user = sessions_.find(sessionToken(request));
       if (!user) {
         response.set_redirect("/signin", 303);
@@ -370,9 +368,7 @@ class WebView {
       } catch (const std::exception& error) {
         failed(response, error);
       }
-      const double ms =
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
-              .count();
+      const double ms = static_cast<double>(preciseMicros() - started) / 1000.0;
       char timing[48];
       std::snprintf(timing, sizeof timing, "app;dur=%.2f", ms);
       response.set_header("Server-Timing", timing);
