@@ -10,6 +10,7 @@
 #include <httplib.h>
 #include <sodium.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -328,15 +329,25 @@ class WebView {
   }
 
   void signIn(const httplib::Request& request, httplib::Response& response) {
-    const std::string name = request.get_param_value("name");
-    const std::string password = request.get_param_value("password");
+    // Each check of a password takes 64 MiB for a moment: a few at a time, so that a
+    // crowd of sign-ins cannot take the machine's memory or every worker.
+    if (signInsAtOnce_.fetch_add(1) >= kMostSignInsAtOnce) {
+      signInsAtOnce_.fetch_sub(1);
+      sendHtml(response, 503,
+               page("Busy", std::nullopt,
+                    "<h1>Too many sign-ins at once</h1><p>Try again in a moment.</p>\n"));
+      return;
+    }
     std::optional<WebUser> user;
     try {
-      if (name.size() <= 64 && password.size() <= 1024) user = checker_.check(db(), name, password);
+      user = checker_.check(db(), request.get_param_value("name"),
+                            request.get_param_value("password"));
     } catch (const std::exception& error) {
+      signInsAtOnce_.fetch_sub(1);
       failed(response, error);
       return;
     }
+    signInsAtOnce_.fetch_sub(1);
     if (!user) {
       // The same answer, as slowly, for an unknown name and a wrong password.
       std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -582,6 +593,8 @@ class WebView {
   const ServeOptions& options_;
   OfficeLogin login_;
   SignInCheck checker_;
+  static constexpr int kMostSignInsAtOnce = 4;
+  std::atomic<int> signInsAtOnce_{0};
   Sessions sessions_;
   ChainFigures chain_;
 };

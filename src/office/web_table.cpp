@@ -92,10 +92,19 @@ std::string csvField(const std::string& text) {
   return out + "\"";
 }
 
-void appendCsvLine(std::string& out, const std::vector<std::string>& fields) {
+// A text that a spreadsheet would run as a formula (a store's name "=HYPERLINK(...)")
+// is kept as text by a leading apostrophe; amounts are left as they are.
+std::string inertText(const std::string& text) {
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos)
+    return "'" + text;
+  return text;
+}
+
+void appendCsvLine(std::string& out, const std::vector<std::string>& fields,
+                   const std::vector<WebColumn>& columns) {
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i) out += ',';
-    out += csvField(fields[i]);
+    out += csvField(columns[i].numeric ? fields[i] : inertText(fields[i]));
   }
   out += "\r\n";
 }
@@ -106,8 +115,8 @@ std::string csvOf(const WebTable& table) {
   std::string out;
   std::vector<std::string> heading;
   for (const WebColumn& column : table.columns) heading.push_back(column.title);
-  appendCsvLine(out, heading);
-  for (const auto& row : table.rows) appendCsvLine(out, row);
+  appendCsvLine(out, heading, table.columns);
+  for (const auto& row : table.rows) appendCsvLine(out, row, table.columns);
   return out;
 }
 

@@ -43,7 +43,8 @@ std::string shownDate(const std::string& iso);
 std::string percentText(std::optional<double> value);
 
 // The table as CSV: a heading line and a line a row, CRLF line ends, fields quoted where
-// they hold a quote, comma or line end.
+// they hold a quote, comma or line end. A text cell that begins with = + - @ or a tab
+// gets a leading apostrophe, so that a spreadsheet shows it instead of running it.
 std::string csvOf(const WebTable& table);
 
 // The table as an HTML <table>; the headings of sortable columns link to

@@ -177,6 +177,19 @@ case_wrong_password() {
   [ "$took" -ge 900 ] || fail "an unknown user was answered in $took ms"
   [ "$wrong" = "$unknown" ] || fail "a wrong password and an unknown user are answered differently"
   grep -q '401$' <<<"$wrong" || fail "a wrong password was not refused"
+  # A crowd of wrong sign-ins: a few are checked at a time, the rest told to come back
+  # (503) at once; none signs in, and the right password still does afterwards.
+  local i codes crowd=()
+  for i in $(seq 12); do
+    curl -s -m 30 -o /dev/null -w '%{http_code}\n' -d "name=anna&password=guess-$i" "${url}signin" >"$work/crowd.$i" &
+    crowd+=($!)
+  done
+  wait "${crowd[@]}"
+  codes=$(cat "$work"/crowd.* | sort | uniq -c | tr -s ' ' | tr '\n' ' ')
+  grep -q ' 503' <<<"$codes" || fail "12 sign-ins at once were all checked: $codes"
+  ! grep -qv '^\(401\|503\)$' "$work"/crowd.* || fail "a crowd of sign-ins answered: $codes"
+  [ "$(curl -s -o /dev/null -w '%{http_code}' -d 'name=anna&password=anna-password-1' "${url}signin")" = 303 ] ||
+    fail "the right password was refused after the crowd"
   local code
   for path in "" chain.csv store/1 store/1/day.csv; do
     code=$(curl -s -o /dev/null -w '%{http_code}' -b "kps_session=00ff" "$url$path")

@@ -28,9 +28,11 @@ TEST(OfficeWebTable, CsvQuotesOnlyWhatNeedsIt) {
   table.addRow({"O'Brien \"Grill\", Main", "-3.50"});
   table.addRow({"two\nlines", ""});
   table.addRow({"ÄÖÜ café", "1234.00"});
+  table.addRow({"=HYPERLINK(\"http://x\")", "-1.00"});
+  table.addRow({"@SUM(A1)", "+1"});
   EXPECT_EQ(csvOf(table),
             "Name,Amount\r\n\"O'Brien \"\"Grill\"\", Main\",-3.50\r\n\"two\nlines\",\r\n"
-            "ÄÖÜ café,1234.00\r\n");
+            "ÄÖÜ café,1234.00\r\n\"'=HYPERLINK(\"\"http://x\"\")\",-1.00\r\n'@SUM(A1),+1\r\n");
 }
 
 TEST(OfficeWebTable, AmountsAndPercentages) {
