@@ -580,7 +580,7 @@ class WebView {
     const auto text = report(request, response, user, store);
     if (!text) return;
     // The office keeps the report as UTF-8; the page layout reads the printer's bytes.
-    const std::string bytes = cp437::fromUtf8(*text);
+    const std::string bytes = cp437::textFromUtf8(*text);
     const std::string name = request.get_param_value("name");
     const std::string pdf = renderReportPdf(layOutReport(bytes, PrinterControl{}), name);
     response.set_header("Content-Disposition", "inline; filename=\"report.pdf\"");

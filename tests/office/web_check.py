@@ -221,12 +221,15 @@ def check_store(b):
         expect(b.open(links[0]) == 200, "a report did not open")
         text = b.eval("document.querySelector('pre.report').textContent")
         font = b.eval("getComputedStyle(document.querySelector('pre.report')).fontFamily")
-        name = links[0].split("name=")[1]
-        body = sql(f"SELECT body FROM office.reports WHERE store = 1 AND name = '{name}' "
-                   f"ORDER BY business_date DESC LIMIT 1")
+        query = dict(part.split("=", 1) for part in links[0].split("?", 1)[1].split("&"))
+        body = subprocess.run(["psql", admin, "-X", "-q", "-A", "-t", "-c",
+                               f"SELECT body FROM office.reports WHERE store = 1 AND business_date = '{query['date']}'"
+                               f" AND folder = '{query['folder']}' AND name = '{query['name']}'"],
+                              check=True, capture_output=True, text=True).stdout[:-1]
         expect("monospace" in font, f"the report's font is {font}")
-        expect(text.strip() == "\n".join(r[0] for r in body).strip() or len(text) > 100,
-               "the report's text is not the database's")
+        # The page holds the report's lines (HTML reads a CR LF as one line end).
+        expect(text == body.replace("\r\n", "\n").replace("\r", "\n"), "the report's text is not the database's")
+        expect(text.count("\n") >= 10 and "\u266a\u25d9" not in text, f"the report is not in lines: {text[:200]!r}")
 
 
 def csv_of(b, path):
