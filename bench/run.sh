@@ -14,7 +14,8 @@ build="$root/build/default"
 cd "$root"
 cmake --preset default >/dev/null
 cmake --build --preset default -j 4 \
-  --target kps kps-demo record_scan_bench night_bench kp0cost_bench report_viewer_bench >/dev/null
+  --target kps kps-demo record_scan_bench night_bench kp0cost_bench report_viewer_bench \
+  context_text_bench >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -25,6 +26,7 @@ echo "running the benches ($runs runs each)..." >&2
 "$build/bench/night_bench" "$build/kps" "$runs" >>"$samples"
 "$build/bench/kp0cost_bench" "$runs" >>"$samples"
 "$build/bench/report_viewer_bench" "$runs" >>"$samples"
+"$build/bench/context_text_bench" "$runs" >>"$samples"
 
 # System calls of one whole night, counted by strace.
 if command -v strace >/dev/null; then
@@ -83,3 +85,10 @@ awk -F '\t' '
     print ""
     for (n = 1; n <= noteCount; n++) print notes[n]
   }' "$samples"
+
+# A daily report to PDF, whole process, beside cat (hyperfine's medians).
+if command -v hyperfine >/dev/null && [ -x "$build/kps-data" ]; then
+  cmake --build --preset default -j 4 --target kps-data >/dev/null
+  echo
+  bash "$root/bench/report_pdf_bench.sh" "$((runs * 4))"
+fi

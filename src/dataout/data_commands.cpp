@@ -2,10 +2,19 @@
 
 #include <iostream>
 
+#include "dataout/report_mail.h"
+#include "dataout/report_pdf.h"
+#include "dataout/store_backup.h"
+
 namespace kps {
 
 const std::vector<DataCommandEntry>& dataCommands() {
-  static const std::vector<DataCommandEntry> table = {};
+  static const std::vector<DataCommandEntry> table = {
+      {"pdf", &runPdfCommand, "kps-data pdf REPORT [--out PATH] | kps-data pdf --night"},
+      {"backup", &runBackupCommand, "kps-data backup --to FILE"},
+      {"restore", &runRestoreCommand, "kps-data restore FILE --into DIR [--force]"},
+      {"mail", &runMailCommand, "kps-data mail --night"},
+  };
   return table;
 }
 
