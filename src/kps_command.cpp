@@ -13,6 +13,8 @@
 #include "frame/record_file.h"
 #include "frame/setup_files.h"
 #include "frame/suite.h"
+#include "night_after_steps.h"
+#include "platform/child_process.h"
 #include "platform/error.h"
 #include "platform/host_file.h"
 #include "platform/platform.h"
@@ -69,13 +71,6 @@ std::optional<std::string> parseDrive(const std::string& spec,
     return "a drive is given as X=DIR, not '" + printable(spec) + "'";
   drives[static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])))] = spec.substr(2);
   return std::nullopt;
-}
-
-std::string trim(const std::string& text) {
-  size_t start = text.find_first_not_of(" \t\r");
-  if (start == std::string::npos) return {};
-  size_t end = text.find_last_not_of(" \t\r");
-  return text.substr(start, end - start + 1);
 }
 
 // A store directory holds its drive file KPD000 (in any letter case); the
@@ -229,6 +224,55 @@ std::optional<std::string> findTemplate(const std::string& name, const std::stri
   return std::nullopt;
 }
 
+// `kps WORD ...` for the data-out and head-office words: the sibling executable and the
+// word it takes ("push" goes to kps-office, the rest to kps-data).
+struct Forwarding {
+  std::string_view word;
+  std::string_view executable;
+};
+constexpr Forwarding kForwardings[] = {
+    {"export", "kps-data"}, {"pdf", "kps-data"},     {"journal", "kps-data"},
+    {"backup", "kps-data"}, {"restore", "kps-data"}, {"push", "kps-office"},
+};
+
+const Forwarding* forwardingOf(const std::vector<std::string>& args) {
+  if (args.empty()) return nullptr;
+  for (const Forwarding& forwarding : kForwardings)
+    if (args[0] == forwarding.word) return &forwarding;
+  return nullptr;
+}
+
+// Replaces this process with the sibling executable, the words passed as they are;
+// returns the exit status only when it cannot be started.
+int forward(const Forwarding& forwarding, const std::vector<std::string>& args) {
+  const std::string directory = runningExecutableDirectory();
+  const std::string executable = directory + "/" + std::string(forwarding.executable);
+  std::vector<std::string> words = {executable};
+  words.insert(words.end(), args.begin(), args.end());
+  const std::string whyNot = replaceProcessWith(executable, words);
+  std::cerr << "kps: cannot start " << executable << " for 'kps " << forwarding.word
+            << "': " << whyNot << "\n";
+  return kExitUsage;
+}
+
+// A night: start-up's "/DECODE" (searched in the letter case shown, as start-up does).
+bool isNightRun(const CommandOptions& options) {
+  return options.run.empty() && options.commandLine.find("/DECODE") != std::string::npos;
+}
+
+// The after-steps of a night; they never change its status.
+void runNightAfterSteps(const CommandOptions& options, int nightStatus, Machine& machine) {
+  if (!isNightRun(options)) return;
+  const std::vector<AfterStep> steps =
+      enabledAfterSteps(options.settings, runningExecutableDirectory(), nightStatus);
+  if (steps.empty()) return;
+  try {
+    runAfterSteps(steps, machine.platform->currentDirectory, *machine.disk, *machine.clock);
+  } catch (const std::exception& failure) {
+    std::cerr << "kps: the night's after-steps: " << failure.what() << "\n";
+  }
+}
+
 }  // namespace
 
 // kps compile NAME.RPT ...: each template compiled into its NAME.PRE; a template with an
@@ -323,39 +367,21 @@ std::optional<std::string> parseCommandOptions(const std::vector<std::string>& a
 }
 
 std::optional<std::string> applySettingsFile(const std::string& text, CommandOptions& options) {
-  std::istringstream in(text);
-  std::string line;
-  size_t number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    line = trim(line);
-    if (line.empty() || line[0] == '#') continue;
-    size_t eq = line.find('=');
-    if (eq == std::string::npos)
-      return "kps.conf line " + std::to_string(number) + ": expected 'name = value'";
-    std::string name = trim(line.substr(0, eq));
-    std::string value = trim(line.substr(eq + 1));
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    // An empty directory would be the root of the host's file system, as `--drive C=` would.
-    if (value.empty())
-      return "kps.conf line " + std::to_string(number) + ": '" + name + "' needs a value";
-    if (name == "printer") {
-      if (options.printer.empty()) options.printer = value;
-    } else if (name.size() == 7 && name.rfind("drive ", 0) == 0 &&
-               std::isalpha(static_cast<unsigned char>(name[6]))) {
-      char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[6])));
-      if (!options.drives.count(letter)) options.drives[letter] = value;
-    } else {
-      return "kps.conf line " + std::to_string(number) + ": unknown setting '" + printable(name) +
-             "'";
-    }
-  }
+  StoreSettings settings;
+  if (auto bad = parseStoreSettings(text, settings)) return bad;
+  // An option given on the command line wins over the same setting.
+  if (options.printer.empty()) options.printer = settings.printer;
+  for (const auto& [letter, dir] : settings.drives)
+    if (!options.drives.count(letter)) options.drives[letter] = dir;
+  options.settings = std::move(settings);
   return std::nullopt;
 }
 
 std::string commandHelp() {
   return "usage: kps [options] [start-up command line]\n"
          "       kps compile NAME.RPT ...\n"
+         "       kps export|pdf|journal|backup|restore ...   (kps-data, see kps-data --help)\n"
+         "       kps push ...                               (kps-office)\n"
          "Runs the back-office suite in the current directory (the store directory).\n"
          "\n"
          "  --headless              no terminal: keys only from --keys, screen in memory\n"
@@ -376,6 +402,8 @@ std::string commandHelp() {
          "\n"
          "Settings may also come from kps.conf in the current directory:\n"
          "  drive A = /media/floppy      printer = LPT1.TXT\n"
+         "  after a /DECODE night:  report pdf = yes   journal folder = DIR\n"
+         "                          smtp server = URL  office = CONNINFO\n"
          "\n"
          "Options go before the start-up command line; every word after it belongs to it.\n"
          "Without a terminal (cron, systemd) kps runs headless by itself.\n"
@@ -387,6 +415,7 @@ std::string commandHelp() {
 }
 
 int runKpsCommand(const std::vector<std::string>& args) {
+  if (const Forwarding* forwarding = forwardingOf(args)) return forward(*forwarding, args);
   if (!args.empty() && args[0] == "compile")
     return runCompileCommand(std::vector<std::string>(args.begin() + 1, args.end()));
   CommandOptions options;
@@ -459,7 +488,7 @@ int runKpsCommand(const std::vector<std::string>& args) {
   // Taken before anything of the store is read or written (a directory without a store
   // gets no lock file either), and held to the end.
   std::string busy;
-  const auto lock = StoreLock::acquire(cwd, lockHolderText(options), busy);
+  auto lock = StoreLock::acquire(cwd, lockHolderText(options), busy);
   if (!lock) {
     machine.terminal.reset();
     std::cerr << "kps: " << busy << "; one run at a time on a store\n";
@@ -481,6 +510,8 @@ int runKpsCommand(const std::vector<std::string>& args) {
     machine.terminal.reset();
     std::cerr << "kps: internal failure: " << failure.what() << "\n";
     writeOutputs(options, machine, context);
+    lock.reset();
+    runNightAfterSteps(options, kExitInternal, machine);
     return kExitInternal;
   }
   machine.terminal.reset();  // gives the terminal back before anything is printed
@@ -496,6 +527,10 @@ int runKpsCommand(const std::vector<std::string>& args) {
   }
   if (status == kExitNeedsKey)
     std::cerr << "kps: the key script ran out while a program waited for a key\n";
+  // The store is given back first: a step that wants one consistent moment of it (or
+  // another run) takes the lock itself.
+  lock.reset();
+  runNightAfterSteps(options, status, machine);
   return status;
 }
 

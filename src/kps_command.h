@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/store_settings.h"
+
 namespace kps {
 
 struct CommandOptions {
@@ -26,6 +28,8 @@ struct CommandOptions {
   std::string commandLine;  // the start-up command line
   // Words of the start-up command line that are kps option names (told on stderr).
   std::vector<std::string> optionsInCommandLine;
+  // kps.conf as read (the night's after-steps among them).
+  StoreSettings settings;
 };
 
 // Parses the arguments after the program name. Returns an error message for a usage
@@ -33,7 +37,7 @@ struct CommandOptions {
 std::optional<std::string> parseCommandOptions(const std::vector<std::string>& args,
                                                CommandOptions& options);
 
-// Settings a store keeps in kps.conf ("drive A = DIR", "printer = FILE"); options win.
+// Settings a store keeps in kps.conf (frame/store_settings.h); options win.
 // Returns an error message naming the line for a malformed file.
 std::optional<std::string> applySettingsFile(const std::string& text, CommandOptions& options);
 

@@ -2,10 +2,17 @@
 
 #include <iostream>
 
+#include "dataout/export_command.h"
+#include "dataout/journal_command.h"
+
 namespace kps {
 
 const std::vector<DataCommandEntry>& dataCommands() {
-  static const std::vector<DataCommandEntry> table = {};
+  static const std::vector<DataCommandEntry> table = {
+      {"export", dataout::runExportCommand, "export FILE [--format csv|xlsx] [--out PATH]"},
+      {"journal", dataout::runJournalCommand,
+       "journal [--from DATE] [--to DATE] [--format csv|iif] [--out PATH] | --night"},
+  };
   return table;
 }
 
