@@ -1,5 +1,7 @@
 #include "dataout/csv_writer.h"
 
+#include <cstring>
+
 namespace kps::dataout {
 namespace {
 
@@ -8,42 +10,53 @@ constexpr size_t kFlushBytes = 1 << 20;
 }  // namespace
 
 CsvWriter::CsvWriter(DiskFile& file) : file_(file) {
-  buffer_.reserve(kFlushBytes + (64 << 10));
+  buffer_.resize(2 * kFlushBytes);
 }
 
 bool CsvWriter::needsQuotes(std::string_view utf8) {
   return utf8.find_first_of(",\"\r\n") != std::string_view::npos;
 }
 
+char* CsvWriter::room(size_t most) {
+  // The separator and the row's end come on top of the field.
+  if (used_ + most + 3 > buffer_.size()) buffer_.resize(2 * (used_ + most + 3));
+  char* at = buffer_.data() + used_;
+  if (!firstInRow_) *at++ = ',';
+  return at;
+}
+
 void CsvWriter::text(std::string_view utf8) {
-  separate();
+  char* at = room(2 * utf8.size() + 2);
   if (!needsQuotes(utf8)) {
-    buffer_ += utf8;
-    return;
+    std::memcpy(at, utf8.data(), utf8.size());
+    return field(at + utf8.size());
   }
-  buffer_ += '"';
+  *at++ = '"';
   for (char c : utf8) {
-    if (c == '"') buffer_ += '"';
-    buffer_ += c;
+    if (c == '"') *at++ = '"';
+    *at++ = c;
   }
-  buffer_ += '"';
+  *at++ = '"';
+  field(at);
 }
 
 void CsvWriter::endRow() {
-  buffer_ += "\r\n";
+  if (used_ + 2 > buffer_.size()) buffer_.resize(2 * (used_ + 2));
+  buffer_[used_++] = '\r';
+  buffer_[used_++] = '\n';
   firstInRow_ = true;
   flushIfFull();
 }
 
 void CsvWriter::flushIfFull() {
-  if (buffer_.size() >= kFlushBytes) finish();
+  if (used_ >= kFlushBytes) finish();
 }
 
 void CsvWriter::finish() {
-  if (buffer_.empty()) return;
-  file_.writeAt(written_, buffer_.data(), buffer_.size());
-  written_ += buffer_.size();
-  buffer_.clear();
+  if (used_ == 0) return;
+  file_.writeAt(written_, buffer_.data(), used_);
+  written_ += used_;
+  used_ = 0;
 }
 
 }  // namespace kps::dataout

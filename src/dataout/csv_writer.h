@@ -16,32 +16,29 @@ class CsvWriter {
  public:
   explicit CsvWriter(DiskFile& file);
 
-  // A text field (quoted when it must be).
+  // A text field, already UTF-8 (quoted when it must be).
   void text(std::string_view utf8);
-  // A field appended by `append(std::string&)`, a number or a text known to need no
-  // quotes, without a copy.
-  template <typename Append>
-  void raw(Append&& append) {
-    separate();
-    append(buffer_);
+  // Room for a field of at most `most` characters: the writer puts them at the cursor
+  // returned and hands the end to field().
+  char* room(size_t most);
+  void field(char* end) {
+    used_ = static_cast<size_t>(end - buffer_.data());
+    firstInRow_ = false;
   }
   void endRow();
   // Writes what is buffered; call once after the last row.
   void finish();
-  uint64_t bytesWritten() const { return written_ + buffer_.size(); }
+  uint64_t bytesWritten() const { return written_ + used_; }
 
   // True when a text must be written between double quotes.
   static bool needsQuotes(std::string_view utf8);
 
  private:
-  void separate() {
-    if (!firstInRow_) buffer_ += ',';
-    firstInRow_ = false;
-  }
   void flushIfFull();
 
   DiskFile& file_;
   std::string buffer_;
+  size_t used_ = 0;
   uint64_t written_ = 0;
   bool firstInRow_ = true;
 };

@@ -1,7 +1,9 @@
 #include "dataout/export_command.h"
 
+#include <algorithm>
 #include <cctype>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -79,56 +81,64 @@ std::string storeNumberOf(const std::string& name, Disk& fileDisk) {
   return textOf(fieldText(file.read(1), setup::kStoreControlNumber));
 }
 
-// The file's records, mapped whole, after the checks that refuse it.
-struct Records {
-  FileMapping bytes;
-  uint64_t count = 0;
-  size_t length = 0;
-
-  RecordView operator[](uint64_t index) const {
-    return RecordView(std::string_view(bytes.data() + index * length, length));
+// The file's records, read a block at a time, after the checks that refuse the file.
+class Records {
+ public:
+  Records(Disk& disk, const std::string& name, const KnownFile& known, const std::string& shownName)
+      : length_(known.layout->recordLength) {
+    if (!disk.exists(name)) throw ExportRefused(shownName + ": no such file");
+    if (disk.isDirectory(name)) throw ExportRefused(shownName + ": is a directory");
+    file_ = disk.open(name, OpenMode::kReadOnly);
+    const uint64_t size = file_->size();
+    if (size % length_ != 0)
+      throw ExportRefused(shownName + ": torn last record: " + std::to_string(size % length_) +
+                          " bytes after record " + std::to_string(size / length_) +
+                          " (records of " + std::to_string(length_) + " bytes, " +
+                          std::string(known.layout->title) + ")");
+    count_ = size / length_;
   }
+
+  uint64_t count() const { return count_; }
+
+  // Calls `each(record)` for every record in order.
+  template <typename Each>
+  void forEach(Each&& each) {
+    const uint64_t perBlock = std::max<uint64_t>(1, kBlockBytes / length_);
+    std::string block(perBlock * length_, '\0');
+    for (uint64_t first = 0; first < count_; first += perBlock) {
+      const uint64_t records = std::min(perBlock, count_ - first);
+      const size_t bytes = records * length_;
+      if (file_->readAt(first * length_, block.data(), bytes) != bytes)
+        throw ExportRefused("the file changed while it was read");
+      for (uint64_t r = 0; r < records; ++r)
+        each(RecordView(std::string_view(block.data() + r * length_, length_)));
+    }
+  }
+
+ private:
+  static constexpr size_t kBlockBytes = 1 << 20;
+  std::unique_ptr<DiskFile> file_;
+  size_t length_;
+  uint64_t count_ = 0;
 };
 
-Records readRecords(Disk& disk, const std::string& name, const KnownFile& known,
-                    const std::string& shownName) {
-  if (!disk.exists(name)) throw ExportRefused(shownName + ": no such file");
-  if (disk.isDirectory(name)) throw ExportRefused(shownName + ": is a directory");
-  Records records;
-  records.length = known.layout->recordLength;
-  auto file = disk.open(name, OpenMode::kReadOnly);
-  const uint64_t size = file->size();
-  if (size % records.length != 0)
-    throw ExportRefused(shownName + ": torn last record: " + std::to_string(size % records.length) +
-                        " bytes after record " + std::to_string(size / records.length) +
-                        " (records of " + std::to_string(records.length) + " bytes, " +
-                        std::string(known.layout->title) + ")");
-  records.count = size / records.length;
-  records.bytes = file->mapWhole(size);
-  if (records.bytes.size() != size) throw ExportRefused(shownName + ": cannot be read whole");
-  return records;
-}
-
-void writeCsv(Disk& disk, const std::string& temporary, const Records& records,
+void writeCsv(Disk& disk, const std::string& temporary, Records& records,
               const std::vector<ExportColumn>& columns) {
   auto file = disk.open(temporary, OpenMode::kTemporary);
   CsvWriter csv(*file);
   for (const ExportColumn& column : columns) csv.text(column.heading);
   csv.endRow();
-  for (uint64_t r = 0; r < records.count; ++r) {
-    const RecordView record = records[r];
+  records.forEach([&](RecordView record) {
     for (const ExportColumn& column : columns) {
       const FieldView& field = column.field;
       if (column.isoDate) {
         csv.text(isoDateOf(record.text(field.offset, field.size)));
-      } else if (field.kind == 'A') {
-        csv.text(textOf(record.text(field.offset, field.size)));
-      } else {
-        csv.raw([&](std::string& out) { appendField(out, record, field); });
+        continue;
       }
+      csv.field(writeField(csv.room(maxFieldChars(field)), record, field, true));
     }
     csv.endRow();
-  }
+  });
   csv.finish();
 }
 
@@ -155,15 +165,16 @@ void writeCell(XlsxWriter& sheet, uint64_t row, size_t column, const ExportColum
   }
 }
 
-void writeXlsx(Disk& disk, const std::string& temporary, const Records& records,
+void writeXlsx(Disk& disk, const std::string& temporary, Records& records,
                const std::vector<ExportColumn>& columns) {
   std::vector<std::string> headings;
   for (const ExportColumn& column : columns) headings.push_back(column.heading);
-  XlsxWriter sheet(disk.hostPath(temporary), headings, records.count);
-  for (uint64_t r = 0; r < records.count; ++r) {
-    const RecordView record = records[r];
-    for (size_t c = 0; c < columns.size(); ++c) writeCell(sheet, r + 1, c, columns[c], record);
-  }
+  XlsxWriter sheet(disk.hostPath(temporary), headings, records.count());
+  uint64_t row = 0;
+  records.forEach([&](RecordView record) {
+    ++row;
+    for (size_t c = 0; c < columns.size(); ++c) writeCell(sheet, row, c, columns[c], record);
+  });
   sheet.close();
 }
 
@@ -172,7 +183,7 @@ void exportFile(const ExportRequest& request, const std::string& cwd) {
   const KnownFile* known = knownFileOf(source.name);
   if (known == nullptr)
     throw ExportRefused(request.file + ": not a data file the suite knows (" + knownStems() + ")");
-  const Records records = readRecords(*source.disk, source.name, *known, request.file);
+  Records records(*source.disk, source.name, *known, request.file);
   HostDisk storeDisk(cwd, {});
   const NameSources names{&storeDisk, source.disk.get(), storeNumberOf(source.name, *source.disk)};
   const std::vector<ExportColumn> columns = exportColumns(*known, names);
@@ -186,7 +197,7 @@ void exportFile(const ExportRequest& request, const std::string& cwd) {
     else
       writeCsv(*target.disk, temporary, records, columns);
   });
-  std::cout << request.file << ": " << records.count << " records exported to " << request.out
+  std::cout << request.file << ": " << records.count() << " records exported to " << request.out
             << "\n";
 }
 
