@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "bench_table.h"
-#include "platform/disk.h"
+#include "platform/host_disk.h"
 #include "reports/data_sources.h"
 
 namespace {

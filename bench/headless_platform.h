@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/host_disk.h"
 #include "platform/platform.h"
 
 namespace kps {

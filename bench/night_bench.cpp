@@ -36,6 +36,7 @@
 #include "frame/suite.h"
 #include "frame/text_file.h"
 #include "headless_platform.h"
+#include "platform/host_disk.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 

@@ -16,6 +16,7 @@
 #include "bench_table.h"
 #include "frame/record_file.h"
 #include "platform/disk.h"
+#include "platform/host_disk.h"
 
 namespace {
 

@@ -10,7 +10,10 @@
 //                  category, a detail line per record with the amount (price x quantity)
 //                  and its totals, written to the report file (target: at most 7x)
 //
-//   build/default/bench/report_bench [runs]      (default 5 runs; medians reported)
+//   build/default/bench/report_bench [runs] [other-kps]
+//
+// Default 5 runs; medians reported. With another kps executable (an older build), each
+// round runs its (a) and (b) too, right after this build's, so the two compare in one run.
 //
 // Prints one line per measurement: median, min and max in ms and the median's ratio to
 // the floor's median; then the median of each round's ratio to that round's floor, and the
@@ -34,6 +37,7 @@
 #include "frame/context.h"
 #include "frame/text_file.h"
 #include "platform/disk.h"
+#include "platform/host_disk.h"
 #include "platform/keys.h"
 #include "reports/data_sources.h"
 
@@ -135,14 +139,15 @@ struct Store {
 
 // One whole `kps` process in the store directory; it must end the suite with status 0 (or
 // 3, waiting in the main menu after the report). False when kps has no such program.
-bool runKps(const std::string& dir, const std::string& context, const std::string& program) {
+bool runKps(const std::string& dir, const std::string& context, const std::string& program,
+            const char* executable = KPS_EXECUTABLE) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(dir.c_str()) != 0) ::_exit(2);
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 1);
-    ::execl(KPS_EXECUTABLE, "kps", "--headless", "--context", context.c_str(), "--run",
-            program.c_str(), static_cast<char*>(nullptr));
+    ::execl(executable, "kps", "--headless", "--context", context.c_str(), "--run", program.c_str(),
+            static_cast<char*>(nullptr));
     ::_exit(127);
   }
   int status = 0;
@@ -167,9 +172,10 @@ struct Figures {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const char* other = argc > 2 ? argv[2] : nullptr;
   Store store;
   const std::string data = store.dir + "/DATA/KPDITEM.001";
-  Figures floor, summary, full;
+  Figures floor, summary, full, otherSummary, otherFull;
   // Each round's ratio to the floor read in that round: on a machine whose speed drifts
   // from minute to minute (a shared host), the ratio of two medians mixes moments.
   std::vector<double> summaryToFloor, fullToFloor;
@@ -187,6 +193,14 @@ int main(int argc, char** argv) {
     if (ran) full.runs.push_back(ms);
     summaryToFloor.push_back(summary.runs.back() / floor.runs.back());
     if (ran) fullToFloor.push_back(ms / floor.runs.back());
+    if (other == nullptr) continue;
+    ::sync();
+    otherSummary.runs.push_back(
+        bench::millisecondsOf([&] { runKps(store.dir, "summary.ctx", "KP0870", other); }));
+    ::sync();
+    const double otherMs =
+        bench::millisecondsOf([&] { ran = runKps(store.dir, "full.ctx", "KP0850", other); });
+    if (ran) otherFull.runs.push_back(otherMs);
   }
   const double base = floor.median();
   std::printf("%-34s %9s %9s %9s %7s\n", "1,000,000 x 200 B sales items", "median", "min", "max",
@@ -205,6 +219,10 @@ int main(int argc, char** argv) {
   row("floor: read(2), 256 KiB blocks", floor, 0);
   row("(a) summary, unsorted (<= 2x)", summary, 2);
   row("(b) sorted full report (<= 7x)", full, 7);
+  if (other != nullptr) {
+    row("(a) summary, the other kps", otherSummary, 2);
+    row("(b) sorted full, the other kps", otherFull, 7);
+  }
   std::printf("ratio within each round, median: (a) %.2fx", bench::median(summaryToFloor));
   if (!fullToFloor.empty()) std::printf("  (b) %.2fx", bench::median(fullToFloor));
   std::printf("\n");

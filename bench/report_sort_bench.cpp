@@ -33,6 +33,7 @@
 
 #include "bench_table.h"
 #include "platform/disk.h"
+#include "platform/host_disk.h"
 #include "reports/data_sources.h"
 #include "reports/preprocessed_template.h"
 #include "reports/sort_keys.h"

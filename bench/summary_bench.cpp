@@ -29,6 +29,7 @@
 #include "frame/setup_files.h"
 #include "frame/suite.h"
 #include "headless_platform.h"
+#include "platform/host_disk.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 

@@ -11,12 +11,16 @@
 #include "frame/program.h"
 #include "frame/record.h"
 #include "frame/record_file.h"
+#include "frame/run_log.h"
 #include "frame/setup_files.h"
+#include "frame/store_control.h"
 #include "frame/suite.h"
 #include "night_after_steps.h"
 #include "platform/child_process.h"
 #include "platform/error.h"
+#include "platform/host_disk.h"
 #include "platform/host_file.h"
+#include "platform/letter_case.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "platform/store_lock.h"
@@ -69,27 +73,45 @@ std::optional<std::string> parseDrive(const std::string& spec,
                                       std::map<char, std::string>& drives) {
   if (spec.size() < 3 || spec[1] != '=' || !std::isalpha(static_cast<unsigned char>(spec[0])))
     return "a drive is given as X=DIR, not '" + printable(spec) + "'";
-  drives[static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])))] = spec.substr(2);
+  drives[upperLetter(spec[0])] = spec.substr(2);
   return std::nullopt;
 }
 
-// A store directory holds its drive file KPD000 (in any letter case); the
-// start-up program would otherwise create the set-up files in any directory it is run in.
+// A store directory holds one of its set-up files (start-up makes the others); the
+// start-up program would otherwise create them in any directory it is run in.
 bool holdsStore(const std::string& cwd) {
   HostDisk disk(cwd, {});
-  try {
-    return disk.exists(std::string(setup::kDriveSpecFile));
-  } catch (const Error&) {
-    return false;
-  }
+  return holdsSetUpFiles(disk);
+}
+
+// An installed file named from the directory of the running kps (bin/), or `otherwise`
+// when it is not there (a kps run from its build tree).
+std::string installedPath(const std::string& fromBin, const std::string& name,
+                          const std::string& otherwise) {
+  const std::string bin = runningExecutableDirectory();
+  if (bin.empty()) return otherwise;
+  const std::string path = bin + "/" + fromBin + (name.empty() ? "" : "/" + name);
+  if (!hostFileExists(path)) return otherwise;
+  // "/usr/local/bin/../share/doc/kps" reads better as "/usr/local/share/doc/kps".
+  const size_t up = path.find("/../");
+  const size_t parent = up == std::string::npos ? up : path.rfind('/', up - 1);
+  if (parent == std::string::npos || up == 0) return path;
+  return path.substr(0, parent) + path.substr(up + 3);
 }
 
 std::string noStoreMessage(const std::string& cwd) {
+  const std::string guide =
+      installedPath(KPS_DOCS_FROM_BIN, "docs/store.md", "docs/store.md in the sources");
+  const std::string reports = installedPath(KPS_REPORTS_FROM_BIN, "", "reports/ of the sources");
   return "kps: " + cwd +
-         " holds no store (no KPD000 here); nothing was written.\n"
+         " holds no store (none of KPD000, KPD111, KPD050 here); nothing was written.\n"
          "Make a new, empty store with:  kps-demo --empty DIR --store 001 --name \"MAIN STREET\"\n"
          "or a demo store with:          kps-demo DIR\n"
-         "then run kps in DIR (see docs/store.md).\n";
+         "then run kps in DIR (see " +
+         guide +
+         ").\n"
+         "The bundled report templates are in " +
+         reports + "; kps-demo puts them, compiled, into the store.\n";
 }
 
 const char* startedAsText(StartedAs how) {
@@ -126,6 +148,15 @@ struct Machine {
   HostProcessRunner processes;
   std::unique_ptr<Platform> platform;
 };
+
+// A run refused by the store lock (a night started while the day's work still has the
+// store) leaves one line in the run log, so that the morning shift sees why no night ran.
+void logRefusedRun(Machine& machine, const std::string& holder) {
+  RunLog log(*machine.disk);
+  log.append(machine.clock->date(), machine.clock->time(), "KPS", "not run: " + holder,
+             RunLogLine::kError);
+  log.finish();
+}
 
 // "|COMMAND" pipes each print job to COMMAND; anything else is a file to append to.
 std::optional<std::string> buildPrinter(const std::string& sink, const std::string& cwd,
@@ -285,7 +316,7 @@ int runCompileCommand(const std::vector<std::string>& names) {
   const std::string cwd = hostCurrentDirectory();
   // In a store, a .PRE is not replaced while a run of the suite may be reading it.
   std::unique_ptr<StoreLock> lock;
-  if (hostFileExists(cwd + "/" + std::string(setup::kDriveSpecFile))) {
+  if (holdsStore(cwd)) {
     std::string busy;
     lock = StoreLock::acquire(cwd, "kps compile", busy);
     if (!lock) {
@@ -400,6 +431,13 @@ std::string commandHelp() {
          "  -h, --help              this text\n"
          "  --version               the version of kps\n"
          "\n"
+         "The start-up command line (none: the main menu):\n"
+         "  /DECODE                 the night: every register decoded, daily reports run\n"
+         "                          (cron: cd STORE && kps /DECODE; see docs/decode.md)\n"
+         "  /P1,0,0,,KP0000         parameters: function code, value, phase, -, program\n"
+         "  /MONO  /CU  /KPS        monochrome; the store's own colours; the suite title\n"
+         "                          in report headings\n"
+         "\n"
          "Settings may also come from kps.conf in the current directory:\n"
          "  drive A = /media/floppy      printer = LPT1.TXT\n"
          "  after a /DECODE night:  report pdf = yes   journal folder = DIR\n"
@@ -488,10 +526,18 @@ int runKpsCommand(const std::vector<std::string>& args) {
   // Taken before anything of the store is read or written (a directory without a store
   // gets no lock file either), and held to the end.
   std::string busy;
-  auto lock = StoreLock::acquire(cwd, lockHolderText(options), busy);
+  bool heldByAnother = false;
+  auto lock = StoreLock::acquire(cwd, lockHolderText(options), busy, &heldByAnother);
   if (!lock) {
     machine.terminal.reset();
+    if (!heldByAnother) {
+      // No lock file can be made or written (a full disk, a read-only store): the run
+      // cannot start, and nobody else has the store.
+      std::cerr << "kps: cannot start: " << busy << "\n";
+      return kExitUsage;
+    }
     std::cerr << "kps: " << busy << "; one run at a time on a store\n";
+    logRefusedRun(machine, busy);
     return kExitStoreBusy;
   }
   Suite suite(*machine.platform, builtInPrograms());

@@ -6,17 +6,13 @@
 #include "frame/run_log.h"
 #include "platform/child_process.h"
 #include "platform/error.h"
+#include "platform/letter_case.h"
 
 namespace kps {
 namespace {
 
 // The reason a child gives goes into the log at most this long.
 constexpr size_t kReasonBytes = 200;
-
-std::string upperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string secondsText(double seconds) {
   char text[32];

@@ -5,6 +5,7 @@
 #include "frame/located.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
+#include "frame/store_file_name.h"
 #include "frame/text_file.h"
 #include "platform/screen.h"
 
@@ -191,7 +192,7 @@ FinancialFile::FinancialFile(Disk& disk, std::string dosName, std::source_locati
     : disk_(&disk), file_(disk, std::move(dosName), kDayRecordLength, where) {}
 
 std::string FinancialFile::nameFor(const SharedContext& context) {
-  return context.DataPath + std::string(kFinancialFileBase) + "." + context.StoreNumber;
+  return storeFileName(context.DataPath, kFinancialFileBase, context.StoreNumber);
 }
 
 DayRecord FinancialFile::read(uint64_t day, std::source_location where) {

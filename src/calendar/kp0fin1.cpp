@@ -445,7 +445,11 @@ class PeriodsEditor {
       const std::string date = serialToScreenDate(table_.firstDaySerial + k - 1).screenDate();
       printAt(12, 11, "Resetting " + shown(date));
       runtime_.presentIfDue();
+      // Record 1's day flags also hold the store's posting orientation: a setting, not a
+      // total, so it outlives the reset (else the next night stops for want of it).
+      const char orientation = day.postingOrientation();
       day.clearTotals();
+      if (record == 1) day.setPostingOrientation(orientation);
       file_->write(record, day);
     }
   }

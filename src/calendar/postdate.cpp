@@ -7,6 +7,7 @@
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
 #include "frame/screen_text.h"
+#include "frame/store_file_name.h"
 
 namespace kps {
 namespace {
@@ -309,8 +310,8 @@ void postDate(Runtime& runtime, std::string_view storeNumber, PostDate& dates, T
   if (dates.PostMode.find("ONLY") == std::string::npos) {
     PostDateRefusal refusal = PostDateRefusal::kTable;
     {
-      const std::string name = runtime.context().DataPath + std::string(kFinancialFileBase) + "." +
-                               std::string(storeNumber);
+      const std::string name =
+          storeFileName(runtime.context().DataPath, kFinancialFileBase, storeNumber);
       // Only read here: a store without a financial file is refused, not given one. Any
       // other failure to open it (a data path naming a file, a file that cannot be read)
       // is the error trap's.

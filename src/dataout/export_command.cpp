@@ -16,6 +16,7 @@
 #include "frame/record_file.h"
 #include "frame/setup_files.h"
 #include "platform/error.h"
+#include "platform/host_disk.h"
 #include "platform/host_file.h"
 
 namespace kps::dataout {

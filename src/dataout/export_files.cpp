@@ -13,6 +13,7 @@
 #include "frame/record_file.h"
 #include "frame/setup_files.h"
 #include "platform/error.h"
+#include "platform/letter_case.h"
 #include "reports/data_sources.h"
 
 namespace kps::dataout {
@@ -46,12 +47,6 @@ const std::vector<KnownFile>& knownFiles() {
       {"KPDPDATE", &decode::kPollDateLayout, "", false, false},
   };
   return files;
-}
-
-std::string upperCase(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
 }
 
 // The descriptions of a field catalogue by field number (index 0 unused); empty when the

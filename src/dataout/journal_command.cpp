@@ -12,6 +12,7 @@
 #include "financial/definition_files.h"
 #include "frame/store_settings.h"
 #include "platform/error.h"
+#include "platform/host_disk.h"
 #include "platform/host_file.h"
 
 namespace kps::dataout {

@@ -2,6 +2,7 @@
 
 #include "frame/text_file.h"
 #include "platform/error.h"
+#include "platform/host_disk.h"
 
 namespace kps::dataout {
 

@@ -121,7 +121,8 @@ void writePeriodFigures(Disk& disk) {
   }
 }
 
-// Each bundled template as a file of CR LF lines, compiled beside itself.
+}  // namespace
+
 void writeBundledReports(Disk& disk) {
   for (const BundledReport& report : bundledReports()) {
     std::vector<std::string> lines;
@@ -136,8 +137,6 @@ void writeBundledReports(Disk& disk) {
     compileTemplateFile(disk, name);
   }
 }
-
-}  // namespace
 
 void writeDemoReportFiles(Disk& disk, const DemoStoreSettings&) {
   writeItemSales(disk);

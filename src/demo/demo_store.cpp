@@ -1,14 +1,17 @@
 #include "demo/demo_store.h"
 
+#include "frame/store_control.h"
+
 namespace kps {
 
 void writeEmptyStore(Disk& disk, const DemoStoreSettings& settings) {
   writeDemoFrameFiles(disk, settings);
   writeRegisterFiles(disk, settings);
+  writeBundledReports(disk);
 }
 
 bool holdsStore(Disk& disk) {
-  return disk.exists("KPD000") || disk.exists("KPD111") || disk.exists("DATA\\KPD050");
+  return holdsSetUpFiles(disk) || disk.exists("DATA\\KPD050");
 }
 
 void writeDemoStore(Disk& disk, const DemoStoreSettings& settings) {

@@ -23,7 +23,8 @@ void writeDemoStore(Disk& disk, const DemoStoreSettings& settings);
 
 // Writes the set-up files of a new, empty store (docs/store.md): the drive paths, the
 // system parameters, the store control and system files, one register for the nightly
-// decode and last night as its poll date; no calendar, definitions or data yet.
+// decode and last night as its poll date, and the bundled report templates, compiled; no
+// calendar, definitions or data yet.
 void writeEmptyStore(Disk& disk, const DemoStoreSettings& settings);
 
 // True when the directory that `disk` calls the current one already holds a store.
@@ -39,6 +40,10 @@ void writeRegisterFiles(Disk& disk, const DemoStoreSettings& settings);
 void writeDemoCostingFiles(Disk& disk, const DemoStoreSettings& settings);
 // After the costing files (it fills in the sales items) and the calendar.
 void writeDemoReportFiles(Disk& disk, const DemoStoreSettings& settings);
+
+// The bundled report templates written into the data directory as files of CR LF lines,
+// each compiled beside itself (a new store has them as the demo has).
+void writeBundledReports(Disk& disk);
 
 // The bundled report templates (reports/*.RPT in the source tree): name and text.
 struct BundledReport {

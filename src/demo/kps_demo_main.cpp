@@ -14,6 +14,7 @@
 #include "frame/setup_files.h"
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/host_disk.h"
 #include "platform/host_file.h"
 
 namespace {
@@ -24,7 +25,8 @@ constexpr const char* kUsage =
     "\n"
     "The first form writes a small demo store into DIR; the second the set-up files of a\n"
     "new, empty store NNN (1 to 999) called NAME (up to 30 characters), whose calendar\n"
-    "the financial periods editor then defines (see docs/store.md). The store's \"today\"\n"
+    "the financial periods editor then defines (see docs/store.md). Both put the bundled\n"
+    "report templates into DIR/DATA, compiled. The store's \"today\"\n"
     "is the system date unless --today names another day (01-02-1900 to 12-31-2099).\n"
     "A directory that already holds a store is refused unless --force is given; --force\n"
     "writes the new files over the old ones and leaves every other file as it is.\n";
@@ -153,7 +155,8 @@ int main(int argc, char** argv) {
   if (options.empty)
     std::cout << "empty store " << settings.storeNumber << " \"" << settings.storeName
               << "\" written to " << options.directory << " (today " << settings.today
-              << "); define its calendar with the financial periods editor\n";
+              << "); define its calendar with the financial periods editor\n"
+              << "the bundled report templates are in " << options.directory << "/DATA, compiled\n";
   else
     std::cout << "demo store written to " << options.directory << " (today " << settings.today
               << ")\n";

@@ -47,6 +47,12 @@ constexpr std::string_view kInitializingInstructions =
     "Initializing field source definition table ...";
 constexpr std::string_view kFileUsedError = "1=Inv/2=Pay/3=Sales/4=Hour";
 constexpr std::string_view kBalanceError = "Must be (C)redit or (D)ebit";
+// What the account and the percentage can hold: an account is ten digits; a percentage
+// shown as "###.##" is at most 999.99, and never negative (the transfer scales by it).
+constexpr std::string_view kAccountError = "Must be an account of up to ten digits";
+constexpr std::string_view kPercentError = "Must be a percentage from 0 to 999.99";
+constexpr double kLargestAccount = 9999999999.0;
+constexpr double kLargestPercent = 999.99;
 constexpr std::string_view kParenthesesError = "Parentheses out of balance";
 
 // The names shown after the file-used digit.
@@ -425,9 +431,14 @@ class DefinitionEditor {
         },
         [&](bool displayPass) {
           InPlaceResult entry = ask(account, trimRight(definition.glAccount()), displayPass);
-          if (storable(entry))
-            definition.setGlAccount(zeroPad(
-                static_cast<long long>(roundToWhole(clampedNumber(entry.entry, 1e15))), 10));
+          if (storable(entry)) {
+            const double number = roundToWhole(leadingNumber(entry.entry));
+            if (!(number >= 0 && number <= kLargestAccount)) {
+              showEntryError(runtime_, kAccountError, entry.entry);
+              return FieldEnd::kAgain;
+            }
+            definition.setGlAccount(zeroPad(static_cast<long long>(number), 10));
+          }
           showValue(account, definition.glAccount());
           return endOf(entry);
         },
@@ -441,7 +452,14 @@ class DefinitionEditor {
           if (definition.percentNeedsRepair()) definition.setTransferPercent(100);
           InPlaceResult entry =
               ask(percent, formatUsing("###.##", {definition.transferPercent()}), displayPass);
-          if (storable(entry)) definition.setTransferPercent(clampedNumber(entry.entry, 1e30));
+          if (storable(entry)) {
+            const double number = leadingNumber(entry.entry);
+            if (!(number >= 0 && number <= kLargestPercent)) {
+              showEntryError(runtime_, kPercentError, entry.entry);
+              return FieldEnd::kAgain;
+            }
+            definition.setTransferPercent(number);
+          }
           showValue(percent, formatUsing("###.##", {definition.transferPercent()}));
           return endOf(entry);
         },

@@ -55,10 +55,4 @@ std::string trimSpaces(std::string_view text) {
   return trimRight(text.substr(first));
 }
 
-std::string upperCase(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
-
 }  // namespace kps

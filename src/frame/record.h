@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "frame/mbf.h"
+#include "platform/letter_case.h"
 
 namespace kps {
 
@@ -96,7 +97,9 @@ class Record {
 std::string trimRight(std::string_view text);
 // Text without its leading and trailing spaces (a typed name or parameter).
 std::string trimSpaces(std::string_view text);
-// Text with the letters a-z as capitals (names compared as the disk operating system does).
-std::string upperCase(std::string_view text);
+// Text up to its first two consecutive spaces (a name or title in a fixed-width field).
+inline std::string_view cutAtDoubleSpace(std::string_view text) {
+  return text.substr(0, text.find("  "));
+}
 
 }  // namespace kps

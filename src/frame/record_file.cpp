@@ -25,6 +25,13 @@ RecordFile::RecordFile(Disk& disk, std::string dosName, size_t recordLength, Ope
   file_ = atLocation(where, [&] { return disk.open(name_, mode); });
 }
 
+RecordFile RecordFile::openForReading(Disk& disk, std::string dosName, size_t recordLength,
+                                      std::source_location where) {
+  if (!atLocation(where, [&] { return disk.exists(dosName); }))
+    RecordFile(disk, dosName, recordLength, OpenMode::kReadWrite, where);
+  return RecordFile(disk, std::move(dosName), recordLength, OpenMode::kReadOnly, where);
+}
+
 RecordFile RecordFile::openExisting(Disk& disk, std::string dosName, size_t recordLength,
                                     std::source_location where) {
   return RecordFile(disk, std::move(dosName), recordLength, OpenMode::kReadOnly, where);

@@ -33,6 +33,10 @@ class RecordFile {
   ~RecordFile();
   RecordFile(RecordFile&&) = default;
   RecordFile& operator=(RecordFile&&) = default;
+  // Opens the file for reading only (a file the store keeps read-only is read as well);
+  // a missing file is created empty first, as the constructor would.
+  static RecordFile openForReading(Disk& disk, std::string dosName, size_t recordLength,
+                                   std::source_location where = std::source_location::current());
   // Opens an existing file only (53 when it is missing), for reading.
   static RecordFile openExisting(Disk& disk, std::string dosName, size_t recordLength,
                                  std::source_location where = std::source_location::current());

@@ -109,11 +109,19 @@ double numericTextValue(std::string_view text) {
 
 DataFile::DataFile(Disk& disk, std::string dosName, const Layout& layout, RecordCounting counting,
                    std::source_location where)
-    : layout_(&layout),
-      map_(layout),
-      file_(disk, std::move(dosName), layout.recordLength, where),
-      current_(layout.recordLength) {
+    : DataFile(RecordFile(disk, std::move(dosName), layout.recordLength, where), layout, counting,
+               where) {}
+
+DataFile::DataFile(RecordFile file, const Layout& layout, RecordCounting counting,
+                   std::source_location where)
+    : layout_(&layout), map_(layout), file_(std::move(file)), current_(layout.recordLength) {
   recordCount_ = countRecords(file_.byteLength(where), layout.recordLength, counting);
+}
+
+DataFile DataFile::openForReading(Disk& disk, std::string dosName, const Layout& layout,
+                                  RecordCounting counting, std::source_location where) {
+  return DataFile(RecordFile::openForReading(disk, std::move(dosName), layout.recordLength, where),
+                  layout, counting, where);
 }
 
 void DataFile::read(uint64_t n, std::source_location where) {

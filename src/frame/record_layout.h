@@ -51,6 +51,11 @@ constexpr size_t fieldKindSize(char letter) {
   return static_cast<size_t>(kFieldKindSizes[position] - '0');
 }
 
+// A field that holds a number (every kind but A, the text).
+constexpr bool isNumericKind(char kind) {
+  return kind == 'N' || kind == 'I' || kind == 'S' || kind == 'D';
+}
+
 // One row of a layout table: fields `first` to `last`, each of kind `kind` and width
 // `width` (the width matters only for the kinds whose size is 0). `name`, where the owner
 // gives one, is what the fields are called outside the programs (an export's column
@@ -186,6 +191,10 @@ class DataFile {
   // counts its records by `counting`. `layout` must outlive the DataFile.
   DataFile(Disk& disk, std::string dosName, const Layout& layout, RecordCounting counting,
            std::source_location where = std::source_location::current());
+  // The same for a reader that never writes: the file is opened read-only.
+  static DataFile openForReading(Disk& disk, std::string dosName, const Layout& layout,
+                                 RecordCounting counting,
+                                 std::source_location where = std::source_location::current());
 
   const std::string& name() const { return file_.name(); }
   const Layout& layout() const { return *layout_; }
@@ -312,6 +321,8 @@ class DataFile {
                    std::source_location where = std::source_location::current());
 
  private:
+  DataFile(RecordFile file, const Layout& layout, RecordCounting counting,
+           std::source_location where);
   void noteWritten(uint64_t n);
   Record& changedCurrent() {
     ownCurrent();

@@ -1,10 +1,11 @@
 #include "frame/runtime.h"
 
 #include <cctype>
-#include <ctime>
 
 #include "frame/run_log.h"
+#include "frame/store_file_name.h"
 #include "platform/error.h"
+#include "platform/letter_case.h"
 
 namespace kps {
 
@@ -19,12 +20,7 @@ bool isPlainProgramName(std::string_view name) {
 }
 
 bool sameProgramName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
+  return equalIgnoringCase(a, b);
 }
 
 Runtime::Runtime(Platform& platform, SharedContext& context, ProgramResolver& resolver,
@@ -75,7 +71,7 @@ std::string Runtime::dataFile(std::string_view base) const {
 }
 
 std::string Runtime::storeFile(std::string_view base) const {
-  return context_.DataPath + std::string(base) + "." + context_.StoreNumber;
+  return storeFileName(context_.DataPath, base, context_.StoreNumber);
 }
 
 Runtime::~Runtime() = default;
@@ -88,25 +84,20 @@ RunLog& Runtime::runLog() {
   return *runLog_;
 }
 
-// Called for every line of a batch job: the coarse clock costs a few nanoseconds and is
-// exact enough for a quarter of a second.
+// Called for every line of a batch job: the platform's clock costs a few nanoseconds and
+// is exact enough for a quarter of a second.
 namespace {
-int64_t coarseNowMs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
-}
-constexpr int64_t kPresentIntervalMs = 250;
+constexpr int64_t kPresentIntervalMicros = 250'000;
 }  // namespace
 
 bool Runtime::presentIsDue() const {
-  return coarseNowMs() - lastPresentMs_ >= kPresentIntervalMs;
+  return platform_.clock.nowMicros() - lastPresentMicros_ >= kPresentIntervalMicros;
 }
 
 void Runtime::presentIfDue() {
-  int64_t nowMs = coarseNowMs();
-  if (nowMs - lastPresentMs_ < kPresentIntervalMs) return;
-  lastPresentMs_ = nowMs;
+  const int64_t now = platform_.clock.nowMicros();
+  if (now - lastPresentMicros_ < kPresentIntervalMicros) return;
+  lastPresentMicros_ = now;
   platform_.display.present(platform_.screen);
 }
 

@@ -104,7 +104,7 @@ class Runtime {
   bool trapInstalled_ = false;
   TrapWording trapWording_ = TrapWording::kError;
   std::string operationText_;
-  int64_t lastPresentMs_ = 0;  // on the coarse monotonic clock
+  int64_t lastPresentMicros_ = 0;  // on the platform clock's nowMicros()
   RunLog* runLog_ = nullptr;
   std::unique_ptr<RunLog> ownRunLog_;
   JobJournal* journal_ = nullptr;

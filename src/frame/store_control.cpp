@@ -1,10 +1,12 @@
 #include "frame/store_control.h"
 
 #include <cstdint>
+#include <string_view>
 
 #include "frame/record_file.h"
 #include "frame/runtime.h"
 #include "frame/setup_files.h"
+#include "platform/disk.h"
 #include "platform/error.h"
 
 namespace kps {
@@ -21,6 +23,17 @@ std::string storeNumberOfRecord(Runtime& runtime, float storeRecord) {
   } catch (const Error&) {
     return {};
   }
+}
+
+bool holdsSetUpFiles(Disk& disk) {
+  for (std::string_view name :
+       {setup::kDriveSpecFile, setup::kSystemParameterFile, setup::kStoreControlFile}) {
+    try {
+      if (disk.exists(std::string(name))) return true;
+    } catch (const Error&) {
+    }
+  }
+  return false;
 }
 
 }  // namespace kps

@@ -4,6 +4,7 @@
 
 #include "platform/error.h"
 #include "platform/host_file.h"
+#include "platform/letter_case.h"
 
 namespace kps {
 namespace {
@@ -15,10 +16,13 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(start, end - start + 1);
 }
 
-std::string lowerCase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
+// A "#" that starts a value or follows a blank starts a comment ("drive C = # none" has no
+// value, and is refused as one, not taken as a directory named "# none").
+std::string_view withoutComment(std::string_view value) {
+  for (size_t i = 0; i < value.size(); ++i)
+    if (value[i] == '#' && (i == 0 || value[i - 1] == ' ' || value[i - 1] == '\t'))
+      return value.substr(0, i);
+  return value;
 }
 
 std::optional<std::string> applySetting(const std::string& name, const std::string& value,
@@ -27,7 +31,7 @@ std::optional<std::string> applySetting(const std::string& name, const std::stri
     settings.printer = value;
   } else if (name.size() == 7 && name.starts_with("drive ") &&
              std::isalpha(static_cast<unsigned char>(name[6]))) {
-    settings.drives[static_cast<char>(std::toupper(static_cast<unsigned char>(name[6])))] = value;
+    settings.drives[upperLetter(name[6])] = value;
   } else if (name == "report pdf") {
     const std::string answer = lowerCase(value);
     if (answer != "yes" && answer != "no") return "'report pdf' is yes or no";
@@ -59,7 +63,7 @@ std::optional<std::string> parseStoreSettings(std::string_view text, StoreSettin
     const size_t eq = line.find('=');
     if (eq == std::string_view::npos) return where + "expected 'name = value'";
     const std::string name = lowerCase(trimmed(line.substr(0, eq)));
-    const std::string value(trimmed(line.substr(eq + 1)));
+    const std::string value(trimmed(withoutComment(line.substr(eq + 1))));
     // An empty directory would be the root of the host's file system, as `--drive C=` would.
     if (value.empty()) return where + "'" + printable(name) + "' needs a value";
     if (auto bad = applySetting(name, value, read)) return where + *bad;

@@ -1,7 +1,8 @@
 #pragma once
 // kps.conf, the settings a store keeps in its directory: one "name = value" a line, "#"
-// begins a comment line, names in any letter case. Read by kps (drives, the printer, the
-// night's after-steps) and by the data-out commands (the journal folder, ...).
+// begins a comment (at the start of a line, or after a blank), names in any letter case. Read by
+// kps (drives, the printer, the night's after-steps) and by the data-out commands (the journal
+// folder, ...).
 //
 //   drive X = DIR          DOS drive X: is host directory DIR
 //   printer = FILE         the printer appends to FILE ("|COMMAND" pipes each job)

@@ -5,6 +5,7 @@
 
 #include "frame/located.h"
 #include "platform/error.h"
+#include "platform/letter_case.h"
 #include "platform/process.h"
 
 namespace kps {
@@ -14,11 +15,6 @@ std::string readWhole(DiskFile& file) {
   std::string contents(file.size(), '\0');
   contents.resize(file.readAt(0, contents.data(), contents.size()));
   return contents;
-}
-
-std::string upperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
 }
 
 // The process id in a temporary name NAME.<id>.$$$ of `base` (upper case), or 0.
@@ -154,6 +150,11 @@ void TextFileWriter::writeOut(std::string_view bytes) {
   if (bytes.empty()) return;
   file_->writeAt(end_, bytes.data(), bytes.size());
   end_ += bytes.size();
+  constexpr uint64_t kWriteBehindBytes = 8 << 20;
+  if (writeBehind_ && end_ - writtenBack_ >= kWriteBehindBytes) {
+    file_->startWriteBack(writtenBack_, end_ - writtenBack_);
+    writtenBack_ = end_;
+  }
 }
 
 void TextFileWriter::writePending(std::source_location where) {
@@ -169,11 +170,69 @@ void TextFileWriter::close(std::source_location where) {
   file_.reset();
 }
 
+void TextFileWriter::closeDurably(std::source_location where) {
+  orClose(where, [&] {
+    writeOut(pending_);
+    file_->syncData();
+  });
+  pending_.clear();
+  file_.reset();
+}
+
 std::vector<std::string> readTextLines(Disk& disk, const std::string& dosName,
                                        std::source_location where) {
   TextFileReader reader(disk, dosName, where);
   std::vector<std::string> lines;
   while (!reader.atEnd()) lines.push_back(reader.readLine(where));
+  return lines;
+}
+
+std::vector<std::string> readTextLinesUpTo(Disk& disk, const std::string& dosName,
+                                           size_t longestLine, size_t& tooLong,
+                                           std::source_location where) {
+  constexpr size_t kBlock = 64 * 1024;
+  std::vector<std::string> lines;
+  tooLong = 0;
+  atLocation(where, [&] {
+    auto file = disk.open(dosName, OpenMode::kReadOnly);
+    const uint64_t size = file->size();
+    std::string line;
+    std::string block(kBlock, '\0');
+    uint64_t offset = 0;
+    while (offset < size) {
+      const size_t got = file->readAt(offset, block.data(), block.size());
+      if (got == 0) break;
+      offset += got;
+      size_t length = got;
+      // A DOS end marker closing the file is not text (as TextFileReader reads it).
+      if (offset >= size && block[length - 1] == '\x1a') --length;
+      for (size_t i = 0; i < length; ++i) {
+        if (block[i] != '\n') {
+          line.push_back(block[i]);
+          // One more than the longest line leaves room for a CR before the line end.
+          if (line.size() > longestLine + 1) {
+            tooLong = lines.size() + 1;
+            return;
+          }
+          continue;
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > longestLine) {
+          tooLong = lines.size() + 1;
+          return;
+        }
+        lines.push_back(std::move(line));
+        line.clear();
+      }
+    }
+    // The last line without a line end is a line too; after a final line end there is none.
+    if (line.empty()) return;
+    if (line.back() == '\r') line.pop_back();
+    if (line.size() > longestLine)
+      tooLong = lines.size() + 1;
+    else
+      lines.push_back(std::move(line));
+  });
   return lines;
 }
 

@@ -73,6 +73,11 @@ class TextFileWriter {
     if (pending_.size() >= kTextWriteBuffer) writePending(where);
   }
   void close(std::source_location where = std::source_location::current());
+  // As close(), the file's bytes made durable first. A writer that will close this way
+  // calls writeBehind() at its start: every few megabytes written are then sent on to the
+  // disk while it goes on, so the final sync waits only for the last of them.
+  void closeDurably(std::source_location where = std::source_location::current());
+  void writeBehind() { writeBehind_ = true; }
 
  private:
   void writePending(std::source_location where);
@@ -86,6 +91,8 @@ class TextFileWriter {
   std::string name_;
   std::unique_ptr<DiskFile> file_;
   uint64_t end_ = 0;
+  bool writeBehind_ = false;
+  uint64_t writtenBack_ = 0;  // the bytes before this offset are on their way to the disk
   std::string pending_;
   std::string discarded_;  // lines built in place after a failure
 };
@@ -93,6 +100,15 @@ class TextFileWriter {
 // All lines of a text file (53 when it does not exist).
 std::vector<std::string> readTextLines(
     Disk& disk, const std::string& dosName,
+    std::source_location where = std::source_location::current());
+
+// The lines of a text file as readTextLines gives them, read a block at a time, for a
+// file whose lines have a known longest length: the first line longer than `longestLine`
+// (its line end aside) stops the reading, and its number is kept in `tooLong` (0 when
+// every line fits); the lines before it are returned. A file of one endless line costs
+// one block, not the whole file in memory.
+std::vector<std::string> readTextLinesUpTo(
+    Disk& disk, const std::string& dosName, size_t longestLine, size_t& tooLong,
     std::source_location where = std::source_location::current());
 
 // Replaces a whole file in one step: `fill` writes the new contents into a temporary file

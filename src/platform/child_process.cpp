@@ -44,15 +44,6 @@ int waitExit(pid_t pid, int options, int& status) {
 
 }  // namespace
 
-std::string runningExecutableDirectory() {
-  char path[4096];
-  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return {};
-  std::string executable(path, static_cast<size_t>(length));
-  const size_t slash = executable.rfind('/');
-  return slash == std::string::npos ? std::string() : executable.substr(0, slash);
-}
-
 std::string replaceProcessWith(const std::string& executable,
                                const std::vector<std::string>& args) {
   std::vector<std::string> words = args;

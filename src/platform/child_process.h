@@ -7,8 +7,7 @@
 
 namespace kps {
 
-// The host directory of the running executable ("" when the host cannot tell).
-std::string runningExecutableDirectory();
+// (The directory of the running executable, where the siblings are: host_file.h.)
 
 // Replaces this process with `executable`, given `args` as its arguments (its own name
 // first). Returns only when it cannot be started, with the host's reason.

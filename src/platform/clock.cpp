@@ -29,6 +29,18 @@ int daysInMonth(int month, int year) {
 
 }  // namespace
 
+int64_t Clock::nowMicros() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1'000;
+}
+
+int64_t FixedClock::nowMicros() {
+  if (stepMicros_ == 0) return Clock::nowMicros();
+  steppedMicros_ += stepMicros_;
+  return steppedMicros_;
+}
+
 std::string SystemClock::date() {
   std::tm t = localNow();
   char text[48];

@@ -1,15 +1,14 @@
 #pragma once
 // The disk as the programs knew it: files and directories by DOS name ("C:\DATA\KPDFIN.001",
-// "KPD000", "DATA\X.RPT"). HostDisk maps them onto host directories; DiskWrapper lets a
-// test fake override a single call. Every failure is an Error with the platform's number.
-
-#include <sys/stat.h>
+// "KPD000", "DATA\X.RPT"). HostDisk (platform/host_disk.h) maps them onto host
+// directories; DiskWrapper lets a test fake override a single call. Every failure is an
+// Error with the platform's number.
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file_mapping.h"
@@ -50,11 +49,46 @@ class DiskFile {
   }
   // Makes what was written durable (used before a rename that replaces a file).
   virtual void sync() = 0;
+  // The same for the file's bytes and length only (a new file about to be put in place,
+  // whose other attributes do not matter).
+  virtual void syncData() { sync(); }
+  // Asks the system to start writing bytes [offset, offset + length) out now, without
+  // waiting: a writer of a large file that will be made durable at its end starts the
+  // write-back while it goes on, so the final sync waits only for the last part.
+  virtual void startWriteBack(uint64_t /*offset*/, uint64_t /*length*/) {}
   // The first `length` bytes of the file (fewer when it is shorter), read-only, for a
   // reader that takes records from all over the file. The host maps the file; any other
   // disk reads it through readAt() (Error as from there). std::bad_alloc when there is no
   // room: the caller reads the file piecewise instead.
   virtual FileMapping mapWhole(uint64_t length);
+};
+
+// Forwards every call to another open file; a fake derives from it and overrides what it
+// needs.
+class DiskFileWrapper : public DiskFile {
+ public:
+  explicit DiskFileWrapper(std::unique_ptr<DiskFile> target) : target_(std::move(target)) {}
+  size_t readAt(uint64_t offset, char* out, size_t count) override {
+    return target_->readAt(offset, out, count);
+  }
+  void writeAt(uint64_t offset, const char* data, size_t count) override {
+    target_->writeAt(offset, data, count);
+  }
+  uint64_t size() override { return target_->size(); }
+  void truncate(uint64_t length) override { target_->truncate(length); }
+  void append(const char* data, size_t count) override { target_->append(data, count); }
+  void sync() override { target_->sync(); }
+  void syncData() override { target_->syncData(); }
+  void startWriteBack(uint64_t offset, uint64_t length) override {
+    target_->startWriteBack(offset, length);
+  }
+  FileMapping mapWhole(uint64_t length) override { return target_->mapWhole(length); }
+
+ protected:
+  DiskFile& target() { return *target_; }
+
+ private:
+  std::unique_ptr<DiskFile> target_;
 };
 
 struct DirectoryEntry {
@@ -116,9 +150,15 @@ class DiskWrapper : public Disk {
   void remove(const std::string& n) override { target_.remove(n); }
   void rename(const std::string& f, const std::string& t) override { target_.rename(f, t); }
   void replace(const std::string& f, const std::string& t) override { target_.replace(f, t); }
+  void replaceNotDurable(const std::string& f, const std::string& t) override {
+    target_.replaceNotDurable(f, t);
+  }
   void makeDirectory(const std::string& n) override { target_.makeDirectory(n); }
   std::vector<DirectoryEntry> listDirectory(const std::string& n) override {
     return target_.listDirectory(n);
+  }
+  std::vector<DirectoryEntry> listNames(const std::string& n) override {
+    return target_.listNames(n);
   }
   bool isExecutable(const std::string& n) override { return target_.isExecutable(n); }
   bool sameFile(const std::string& a, const std::string& b) override {
@@ -131,61 +171,6 @@ class DiskWrapper : public Disk {
 
  private:
   Disk& target_;
-};
-
-// The real disk. Names without a drive are relative to the current directory (a leading
-// "\" means the current directory's root, which is the current directory itself); a
-// drive letter maps to a configured host directory. ".." never climbs above a root. A file
-// without any write permission is read-only, for every user: opening it for writing is
-// 75 (path/file access error), as for a read-only file on the old disk.
-class DirectoryNames;
-
-class HostDisk : public Disk {
- public:
-  HostDisk(std::string currentDirectory, std::map<char, std::string> drives);
-  ~HostDisk() override;
-  std::unique_ptr<DiskFile> open(const std::string& dosName, OpenMode mode) override;
-  bool exists(const std::string& dosName) override;
-  bool isDirectory(const std::string& dosName) override;
-  uint64_t fileLength(const std::string& dosName) override;
-  void remove(const std::string& dosName) override;
-  void rename(const std::string& from, const std::string& to) override;
-  void replace(const std::string& from, const std::string& to) override;
-  void replaceNotDurable(const std::string& from, const std::string& to) override;
-  void makeDirectory(const std::string& dosName) override;
-  std::vector<DirectoryEntry> listDirectory(const std::string& dosDirectory) override;
-  std::vector<DirectoryEntry> listNames(const std::string& dosDirectory) override;
-  bool isExecutable(const std::string& dosName) override;
-  bool sameFile(const std::string& dosName, const std::string& otherDosName) override;
-  // Names are refused with 52 (bad file name) when a component holds a control byte, a
-  // byte from 127 up or a character no DOS name may hold (" * + , ; < = > ? [ ] | and a
-  // ":" after the drive): such names come from damaged data files, never from the suite.
-  std::string hostPath(const std::string& dosName) override;
-  bool hasDrive(char letter) const;
-
- private:
-  // The root directory of a DOS name and its components ("." and ".." resolved).
-  struct HostPathParts {
-    std::string root;
-    std::vector<std::string> components;
-  };
-  HostPathParts splitDosName(const std::string& dosName) const;
-  // The host path with each component in the letter case of an existing entry.
-  std::string matchedPath(const HostPathParts& parts);
-  // The host path of a temporary name: its directory matched in any letter case, the name
-  // itself as written.
-  std::string temporaryPath(const std::string& dosName);
-  // The host path of a DOS name with every component as written (no letter case matching).
-  std::string pathAsWritten(const std::string& dosName) const;
-  // Looks at a file (stat, or lstat when `followLinks` is false) by its name as written
-  // first, and only when that finds nothing by the letter case matched host path.
-  bool lookAt(const std::string& dosName, struct stat& st, bool followLinks,
-              std::string* path = nullptr);
-  std::vector<DirectoryEntry> listEntries(const std::string& dosDirectory, bool withSizes);
-
-  std::string currentDirectory_;
-  std::map<char, std::string> drives_;
-  std::unique_ptr<DirectoryNames> directoryNames_;  // for the letter case matching
 };
 
 // True when the file is missing or holds fewer than `bytes` bytes: one look at a file

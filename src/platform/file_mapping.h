@@ -27,6 +27,10 @@ class FileMapping {
 
   const char* data() const { return data_; }
   size_t size() const { return size_; }
+  // True once a look at the mapped bytes found a page the file no longer holds (another
+  // program shortened the file meanwhile): that page then reads as zero bytes instead of
+  // ending the process with SIGBUS, and the reader must not trust what it read.
+  bool cut() const;
 
  private:
   void release();
@@ -34,6 +38,7 @@ class FileMapping {
   const char* data_ = nullptr;
   size_t size_ = 0;
   size_t mappedSize_ = 0;  // bytes mapped from a host file (0: the copy holds them)
+  int guard_ = -1;         // its place among the guarded mappings (-1: none)
   LargeBuffer copy_;
 };
 

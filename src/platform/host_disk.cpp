@@ -19,21 +19,12 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/disk.h"
 #include "platform/error.h"
+#include "platform/host_disk.h"
+#include "platform/letter_case.h"
 
 namespace kps {
 namespace {
-
-bool equalIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
 
 bool hostExists(const std::string& path) {
   struct stat st;
@@ -316,15 +307,23 @@ class HostFile : public DiskFile {
     if (size_) size_->bytes = length;
   }
 
+  void syncData() override {
+    if (::fdatasync(fd_) != 0) throwErrno(errno, "sync " + path_);
+  }
+  void startWriteBack(uint64_t offset, uint64_t length) override {
+    // Only a hint: a file system that cannot start it early writes it at the final sync.
+    (void)::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length),
+                            SYNC_FILE_RANGE_WRITE);
+  }
   void sync() override {
     if (::fsync(fd_) != 0) throwErrno(errno, "sync " + path_);
   }
 
   // Maps no more than the file holds now: a page wholly past the end would fault on the
   // first look. The store lock keeps the suite's other processes from cutting the file
-  // while it is mapped; a program outside the suite that shortened it then would make a
-  // look at the pages cut off raise SIGBUS, which nothing here guards against (a copy of a
-  // store file of several hundred megabytes costs more than that risk is worth).
+  // while it is mapped; a program outside the suite that shortened it then makes a look
+  // at the pages cut off read zero bytes and marks the mapping cut (FileMapping::cut()),
+  // which its reader reports.
   FileMapping mapWhole(uint64_t length) override {
     if (!regular_) return DiskFile::mapWhole(length);
     const uint64_t available = std::min(length, size());
@@ -397,21 +396,20 @@ bool takeOverFile(const std::string& fromPath, const std::string& toPath, const 
 char driveLetterOf(const std::string& dosName) {
   if (dosName.size() >= 2 && dosName[1] == ':' &&
       std::isalpha(static_cast<unsigned char>(dosName[0])))
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(dosName[0])));
+    return upperLetter(dosName[0]);
   return 0;
 }
 
 HostDisk::HostDisk(std::string currentDirectory, std::map<char, std::string> drives)
     : currentDirectory_(std::move(currentDirectory)),
       directoryNames_(std::make_unique<DirectoryNames>()) {
-  for (auto& [letter, dir] : drives)
-    drives_[static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))] = dir;
+  for (auto& [letter, dir] : drives) drives_[upperLetter(letter)] = dir;
 }
 
 HostDisk::~HostDisk() = default;
 
 bool HostDisk::hasDrive(char letter) const {
-  return drives_.count(static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))) != 0;
+  return drives_.count(upperLetter(letter)) != 0;
 }
 
 std::string HostDisk::hostPath(const std::string& dosName) {
@@ -508,7 +506,9 @@ HostDisk::HostPathParts HostDisk::splitDosName(const std::string& dosName) const
 }
 
 std::unique_ptr<DiskFile> HostDisk::open(const std::string& dosName, OpenMode mode) {
-  int flags = O_CLOEXEC;
+  // Without blocking: a FIFO under a file's name would hold the open (and the night) for
+  // good; it is refused below.
+  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   switch (mode) {
     case OpenMode::kReadWrite:
       flags |= O_RDWR | O_CREAT;
@@ -556,6 +556,12 @@ std::unique_ptr<DiskFile> HostDisk::open(const std::string& dosName, OpenMode mo
     ::close(fd);
     throw Error(err::kPathFileAccess, "is a directory: " + dosName);
   }
+  if (known && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+    ::close(fd);
+    throw Error(err::kPathFileAccess, "not a regular file: " + dosName);
+  }
+  // A device keeps the blocking reads and writes it was made for.
+  if (known && !S_ISREG(st.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // The open succeeded, so the system lets it be written: only the file's own read-only
   // mark (which the super-user's open passes over) is left to refuse it.
   if (writing && openedAsWritten && !lookFirst && known && readOnlyFile(st)) {

@@ -29,6 +29,10 @@ void writeWholeHostFile(const std::string& path, const std::string& contents);
 // The host directory the process was started in ("." when it cannot be named).
 std::string hostCurrentDirectory();
 
+// The host directory of the running executable (empty when it cannot be named), for
+// the files installed beside it.
+std::string runningExecutableDirectory();
+
 // Creates the host directory unless it exists; false when it cannot.
 bool makeHostDirectory(const std::string& path);
 

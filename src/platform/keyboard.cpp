@@ -6,15 +6,10 @@
 
 #include "platform/error.h"
 #include "platform/keys.h"
+#include "platform/letter_case.h"
 
 namespace kps {
 namespace {
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 const std::map<std::string, std::string>& namedKeys() {
   static const std::map<std::string, std::string> keys = [] {
@@ -59,7 +54,7 @@ std::deque<std::string> parseKeyScript(const std::string& script) {
     if (close == std::string::npos || close >= script.size())
       throw KeyScriptError("unclosed key name in key script at character " + std::to_string(i + 1));
     std::string name = script.substr(i + 1, close - i - 1);
-    auto found = namedKeys().find(lower(name));
+    auto found = namedKeys().find(lowerCase(name));
     if (found == namedKeys().end())
       throw KeyScriptError("unknown key name {" + printable(name) + "} in key script");
     keys.push_back(found->second);

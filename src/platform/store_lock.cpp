@@ -30,11 +30,20 @@ bool stillTheFileAt(int fd, const std::string& path) {
          open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
+// A short write (a full disk) is a failure too: a holder nobody can read is no holder.
+bool writeWhole(int fd, const std::string& text) {
+  const ssize_t n = ::pwrite(fd, text.data(), text.size(), 0);
+  if (n >= 0 && static_cast<size_t>(n) != text.size()) errno = ENOSPC;
+  return n >= 0 && static_cast<size_t>(n) == text.size();
+}
+
 }  // namespace
 
 std::unique_ptr<StoreLock> StoreLock::acquire(const std::string& directory,
-                                              const std::string& holderText, std::string& refusal) {
+                                              const std::string& holderText, std::string& refusal,
+                                              bool* heldByAnother) {
   const std::string path = directory + "/" + kStoreLockFile;
+  if (heldByAnother != nullptr) *heldByAnother = false;
   for (;;) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
@@ -43,6 +52,7 @@ std::unique_ptr<StoreLock> StoreLock::acquire(const std::string& directory,
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int error = errno;
+      if (heldByAnother != nullptr) *heldByAnother = error == EWOULDBLOCK;
       refusal = error == EWOULDBLOCK
                     ? "the store is in use by " + holderOf(fd) + " (lock file " + path + ")"
                     : "cannot lock " + path + ": " + std::strerror(error);
@@ -54,7 +64,7 @@ std::unique_ptr<StoreLock> StoreLock::acquire(const std::string& directory,
       continue;
     }
     const std::string text = holderText + "\n";
-    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, text.data(), text.size(), 0) < 0) {
+    if (::ftruncate(fd, 0) != 0 || !writeWhole(fd, text)) {
       refusal = "cannot write the lock file " + path + ": " + std::strerror(errno);
       ::unlink(path.c_str());
       ::close(fd);

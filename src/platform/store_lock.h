@@ -20,9 +20,11 @@ class StoreLock {
 
   // Takes the lock of the store in host directory `directory`, writing `holderText` (who
   // holds it) into the lock file. Returns nothing when another process holds it, with
-  // `refusal` saying which one; a lock file that cannot be made at all is a refusal too.
+  // `refusal` saying which one; a lock file that cannot be made or written at all (a full
+  // disk) is a refusal too. `heldByAnother`, when given, tells the two apart.
   static std::unique_ptr<StoreLock> acquire(const std::string& directory,
-                                            const std::string& holderText, std::string& refusal);
+                                            const std::string& holderText, std::string& refusal,
+                                            bool* heldByAnother = nullptr);
 
  private:
   StoreLock(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}

@@ -5,6 +5,7 @@
 #include "calendar/financial_file.h"
 #include "calendar/summary_file.h"
 #include "decode/decode_files.h"
+#include "frame/store_file_name.h"
 #include "platform/error.h"
 
 namespace kps {
@@ -75,15 +76,22 @@ const Layout& layoutOfSource(int source) {
 std::string dataSourceFileName(int source, std::string_view dataPath,
                                std::string_view storeNumber) {
   const DataSource& entry = dataSource(source);
-  std::string name = std::string(dataPath) + std::string(dataLayout(entry.layout).stem);
-  if (entry.perStore) name += "." + std::string(storeNumber);
-  return name;
+  const std::string_view stem = dataLayout(entry.layout).stem;
+  if (entry.perStore) return storeFileName(dataPath, stem, storeNumber);
+  return std::string(dataPath) + std::string(stem);
 }
 
 DataFile openDataSource(Disk& disk, int source, std::string_view dataPath,
                         std::string_view storeNumber, RecordCounting counting) {
   return DataFile(disk, dataSourceFileName(source, dataPath, storeNumber), layoutOfSource(source),
                   counting);
+}
+
+DataFile openDataSourceForReading(Disk& disk, const SharedContext& context, int source,
+                                  RecordCounting counting) {
+  return DataFile::openForReading(disk,
+                                  dataSourceFileName(source, context.DataPath, context.StoreNumber),
+                                  layoutOfSource(source), counting);
 }
 
 DataFile openDataSource(Disk& disk, const SharedContext& context, int source,

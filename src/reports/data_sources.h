@@ -58,6 +58,10 @@ std::string dataSourceFileName(int source, std::string_view dataPath, std::strin
 // `counting` (the report writer counts kNearestRecord).
 DataFile openDataSource(Disk& disk, int source, std::string_view dataPath,
                         std::string_view storeNumber, RecordCounting counting);
+// The same for the report writer, which only reads: the file is opened read-only (a store
+// may keep its data files read-only) and created empty only when missing.
+DataFile openDataSourceForReading(Disk& disk, const SharedContext& context, int source,
+                                  RecordCounting counting);
 // The same for the context's DataPath and current StoreNumber.
 DataFile openDataSource(Disk& disk, const SharedContext& context, int source,
                         RecordCounting counting);

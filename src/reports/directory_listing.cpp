@@ -3,13 +3,10 @@
 #include <cctype>
 
 #include "platform/error.h"
+#include "platform/letter_case.h"
 
 namespace kps {
 namespace {
-
-bool sameLetter(char a, char b) {
-  return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-}
 
 // One part (name or extension) of a file name against the same part of a pattern.
 bool matchesPart(std::string_view part, std::string_view pattern) {
@@ -20,7 +17,7 @@ bool matchesPart(std::string_view part, std::string_view pattern) {
       if (wanted == '?') continue;  // "?" also stands for nothing at the end
       return false;
     }
-    if (wanted != '?' && !sameLetter(wanted, part[i])) return false;
+    if (wanted != '?' && upperLetter(wanted) != upperLetter(part[i])) return false;
     ++i;
   }
   return i == part.size();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/letter_case.h"
 #include "reports/data_sources.h"
 #include "reports/preprocessed_template.h"
 
@@ -63,18 +64,6 @@ constexpr FieldName kFieldNames[] = {
     {kFinancialLayoutNumber, "CURRENT", 95},    {kFinancialLayoutNumber, "STATUS", 96},
     {kFinancialLayoutNumber, "PERIODMARK", 98}, {kSummaryLayoutNumber, "TITLE", 86},
 };
-
-std::string upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return result;
-}
-
-std::string lower(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return result;
-}
 
 struct Token {
   enum class Type { kNumber, kText, kWord, kSymbol, kEnd };
@@ -135,7 +124,7 @@ std::vector<Token> tokenize(std::string_view text) {
       size_t end = i;
       while (end < text.size() && isWordPart(text[end])) ++end;
       token.type = Token::Type::kWord;
-      token.text = upper(text.substr(i, end - i));
+      token.text = upperCase(text.substr(i, end - i));
       i = end;
     } else if (std::strchr("+-*/()=", c) != nullptr) {
       token.type = Token::Type::kSymbol;
@@ -411,7 +400,7 @@ class Parser {
     }
     node->kind = Kind::kField;
     node->field = fieldOf(token);
-    if (isNumericKind(node->field)) {
+    if (isNumericField(node->field)) {
       addOnce(uses_.numericFields, node->field);
     } else {
       node->value = ValueKind::kText;
@@ -430,7 +419,7 @@ class Parser {
       throw FormulaError(argument.offset, token.text + " takes a field: " + token.text + "(F4)");
     node->kind = report ? Kind::kReportTotal : Kind::kGroupTotal;
     node->field = fieldOf(argument);
-    if (!isNumericKind(node->field))
+    if (!isNumericField(node->field))
       throw FormulaError(argument.offset, "field " + std::to_string(node->field) +
                                               " is a text; only numbers have totals");
     if (!isSymbol(")")) throw FormulaError(peek().offset, "\")\" expected here");
@@ -454,9 +443,9 @@ class Parser {
     return named->second;
   }
 
-  bool isNumericKind(int field) const {
+  bool isNumericField(int field) const {
     const FieldView* view = fields_.find(field);
-    return view != nullptr && view->kind != 'A';
+    return view != nullptr && isNumericKind(view->kind);
   }
 
   static void addOnce(std::vector<int>& list, int value) {
@@ -564,7 +553,7 @@ FormulaSource formulaSourceFor(int dataSource) {
   const DataSource& entry = kps::dataSource(dataSource);
   FormulaSource source;
   source.layout = &dataLayout(entry.layout);
-  source.description = "the " + lower(entry.name) + " source";
+  source.description = "the " + lowerCase(entry.name) + " source";
   for (const FieldName& name : kFieldNames)
     if (name.layout == entry.layout) source.names[name.name] = name.field;
   return source;

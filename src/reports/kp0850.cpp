@@ -27,6 +27,7 @@
 #include "platform/keys.h"
 #include "reports/data_sources.h"
 #include "reports/directory_listing.h"
+#include "reports/failure_naming.h"
 #include "reports/preprocessed_template.h"
 #include "reports/report_read_span.h"
 #include "reports/report_request.h"
@@ -79,7 +80,8 @@ class ReportFrontEnd {
     showMessage("Loading and preprocessing report...");
     PreprocessedTemplate preprocessed =
         loadPreprocessedTemplate(runtime, templateFileName(context, name, ".PRE"));
-    DataFile data = openDataSource(runtime.disk(), context, source, RecordCounting::kNearestRecord);
+    DataFile data =
+        openDataSourceForReading(runtime.disk(), context, source, RecordCounting::kNearestRecord);
     if (!preprocessed.hasSortFields()) {
       releaseSortKeys();
       handToPrintEngine(data);
@@ -191,7 +193,8 @@ class ReportFrontEnd {
   void buildSortKeys(const PreprocessedTemplate& preprocessed, DataFile& data) {
     const uint64_t count = data.recordCount();
     if (count > static_cast<uint64_t>(SharedContext::kMaxSortCount))
-      throw Error(err::kOutOfMemory, data.name() + ": too many records to sort");
+      throw Error(err::kOutOfMemory, data.name() + ": too many records to sort",
+                  std::source_location::current().line());
     context.SortCount = static_cast<int32_t>(count);
     // The entries 0 to count written once, with no zero fill before.
     const std::ranges::iota_view<int32_t, int32_t> entries(0, static_cast<int32_t>(count) + 1);
@@ -233,8 +236,10 @@ class ReportFrontEnd {
 
 void runKp0850(Runtime& runtime) {
   runtime.beginProgram("KP0850", "6.0:002");
-  ReportFrontEnd frontEnd(runtime);
-  frontEnd.run();
+  runNamingItsFailure(runtime, [&] {
+    ReportFrontEnd frontEnd(runtime);
+    frontEnd.run();
+  });
 }
 
 }  // namespace kps

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -33,6 +32,7 @@
 #include "platform/keys.h"
 #include "reports/data_sources.h"
 #include "reports/disk_reports.h"
+#include "reports/failure_naming.h"
 #include "reports/ordered_reader.h"
 #include "reports/preprocessed_template.h"
 #include "reports/report_formula.h"
@@ -60,8 +60,8 @@ constexpr std::string_view kAfterRecordNumber = "   ";
 
 // The screen is brought up to date at most this often while records are processed; the
 // keyboard's live source is polled for F1 as often.
-constexpr auto kProgressInterval = std::chrono::milliseconds(20);
-constexpr auto kLiveKeyInterval = std::chrono::milliseconds(5);
+constexpr int64_t kProgressIntervalMicros = 20'000;
+constexpr int64_t kLiveKeyIntervalMicros = 5'000;
 constexpr uint64_t kClockEvery = 256;  // records (and lines) between two looks at the clock
 
 constexpr int kProgressRow = 14;
@@ -69,11 +69,6 @@ constexpr std::string_view kPrintingReport = "Printing report...";
 constexpr std::string_view kProgressTemplate = "Processing line ### of ###";
 constexpr std::string_view kContinued = "Continued...";
 constexpr std::string_view kEndOfReport = "***END OF REPORT***";
-
-// A text up to its first two consecutive spaces.
-std::string_view cutAtDoubleSpace(std::string_view text) {
-  return text.substr(0, text.find("  "));
-}
 
 // Puts `text` into a heading line from `position` (from 1) on, cut at the line's end.
 void place(std::string& line, int position, std::string_view text) {
@@ -94,10 +89,6 @@ bool sameBytes(std::string_view a, std::string_view b) {
   for (size_t i = 0; i < a.size(); ++i)
     if (a[i] != b[i]) return false;
   return true;
-}
-
-bool isNumericKind(char kind) {
-  return kind == 'N' || kind == 'I' || kind == 'S' || kind == 'D';
 }
 
 // The field texts formulas read: the stored bytes of the current record.
@@ -262,7 +253,9 @@ class PrintEngine {
       context_.FunctionCode = 2;
       context_.ReturnProgram = "kp0brrpt";
     }
-    if (name.empty()) throw Error(err::kBadFileNameForm, "bad file name: the report has no output");
+    if (name.empty())
+      throw Error(err::kBadFileNameForm, "bad file name: the report has no output",
+                  std::source_location::current().line());
     output_.emplace(runtime_, name);
     // Printer control codes go to the printer only.
     if (output_->isPrinter()) {
@@ -326,8 +319,8 @@ class PrintEngine {
   }
 
   void openData() {
-    data_.emplace(openDataSource(runtime_.disk(), context_, report_.dataSource(),
-                                 RecordCounting::kNearestRecord));
+    data_.emplace(openDataSourceForReading(runtime_.disk(), context_, report_.dataSource(),
+                                           RecordCounting::kNearestRecord));
     fields_.emplace(*data_);
     fileRecords_ = data_->recordCount();
     reportOrder_.clear();
@@ -817,8 +810,8 @@ class PrintEngine {
     bool live = false;
     if (tick % kClockEvery == 0) {
       noteScriptedKeys();
-      const auto now = std::chrono::steady_clock::now();
-      if (now - lastLivePoll_ >= kLiveKeyInterval) {
+      const int64_t now = runtime_.clock().nowMicros();
+      if (now - lastLivePoll_ >= kLiveKeyIntervalMicros) {
         lastLivePoll_ = now;
         live = true;
       }
@@ -832,8 +825,8 @@ class PrintEngine {
 
   bool progressDue(uint64_t i) {
     if (i % kClockEvery != 0) return false;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastProgress_ < kProgressInterval) return false;
+    const int64_t now = runtime_.clock().nowMicros();
+    if (now - lastProgress_ < kProgressIntervalMicros) return false;
     lastProgress_ = now;
     return true;
   }
@@ -947,16 +940,18 @@ class PrintEngine {
   std::string text_;
   uint64_t linesWritten_ = 0;
   bool keysScripted_ = false;
-  std::chrono::steady_clock::time_point lastLivePoll_{};
-  std::chrono::steady_clock::time_point lastProgress_{};
+  int64_t lastLivePoll_ = 0;  // on the platform clock's nowMicros()
+  int64_t lastProgress_ = 0;
 };
 
 }  // namespace
 
 void runKp0870(Runtime& runtime) {
   runtime.beginProgram("KP0870", "4.0:011");
-  PrintEngine engine(runtime);
-  engine.run();
+  runNamingItsFailure(runtime, [&] {
+    PrintEngine engine(runtime);
+    engine.run();
+  });
 }
 
 }  // namespace kps

@@ -44,9 +44,12 @@ constexpr int kSearchFieldWidth = 40;
 // The viewer's window: the whole screen inside its frame.
 constexpr WindowArea kViewWindow{2, 2, 24, 79};
 constexpr int kViewRows = 23;
-constexpr int kViewColumns = 77;  // of a line, shown before one space
+constexpr size_t kViewColumns = 78;  // of a line (and the space after it) as the interior holds
 constexpr int kWidestColumn = 150;
 constexpr int kTabColumns = 10;
+// End never goes past the column Right stops at: of a line, the characters up to the
+// last one that puts in the last column are all End needs to know.
+constexpr size_t kLongestForEnd = size_t{kWidestColumn} - 1 + kViewColumns;
 constexpr uint64_t kShortestShownReport = 200;
 
 constexpr size_t kWideLine = 80;
@@ -310,12 +313,19 @@ class ReportBrowser {
       } else if (key == key::kHome) {
         column_ = 1;
       } else if (key == key::kEnd) {
-        column_ = std::max<int>(1, static_cast<int>(widest_) - kViewColumns);
+        column_ = endColumn();
       } else {
         continue;
       }
       showPage(text, false);
     }
+  }
+
+  // The column that puts the last character of the longest line of the first page in
+  // the last column.
+  int endColumn() const {
+    const uint64_t column = widest_ > kViewColumns ? widest_ - (kViewColumns - 1) : 1;
+    return static_cast<int>(std::min<uint64_t>(column, kWidestColumn));
   }
 
   void lineDown(ReportText& text) {
@@ -325,19 +335,20 @@ class ReportBrowser {
     if (firstLine_ > 1) --firstLine_;
   }
 
-  // Lines firstLine_ to firstLine_ + 22 from the current column; the first page also gives
-  // the widest line, for End.
+  // Lines firstLine_ to firstLine_ + 22 from the current column, each followed by a space;
+  // only as much of a line is read as the screen shows. The first page also gives the
+  // widest line, for End.
   void showPage(ReportText& text, bool opening) {
     std::vector<std::string> lines;
-    std::optional<uint64_t> at = text.lineOffset(firstLine_);
-    const size_t keep = static_cast<size_t>(column_ - 1 + kViewColumns);
-    for (int k = 0; k < kViewRows && at; ++k) {
-      const std::optional<ReportText::Line> line = text.lineAt(*at, keep);
+    const auto from = static_cast<size_t>(column_ - 1);
+    const size_t keep = std::max(from + kViewColumns, opening ? kLongestForEnd : 0);
+    for (int k = 0; k < kViewRows; ++k) {
+      const std::optional<ReportText::Line> line =
+          text.lineStart(firstLine_ + static_cast<uint64_t>(k), keep);
       if (!line) break;
       if (opening) widest_ = std::max(widest_, line->length);
-      const size_t from = static_cast<size_t>(column_ - 1);
-      lines.push_back((from < line->text.size() ? line->text.substr(from) : "") + " ");
-      at = line->next;
+      lines.push_back((from < line->text.size() ? line->text.substr(from, kViewColumns) : "") +
+                      " ");
     }
     window_cells::writeLines(screen_, runtime_.windows().top(), lines);
   }

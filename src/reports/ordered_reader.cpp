@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <new>
 
-#include <sanitizer/asan_interface.h>  // marks bytes not to be read, in a sanitized build
-
 #include "frame/short_copy.h"
+#include "platform/error.h"
+#include "platform/memory_marks.h"
 
 namespace kps {
 namespace {
@@ -43,7 +43,7 @@ OrderedReader::OrderedReader(DataFile& data, std::vector<uint64_t> order, uint64
 
 OrderedReader::~OrderedReader() {
   // The record taken from the copy is made whole (zero bytes around the span) as it goes.
-  ASAN_UNPOISON_MEMORY_REGION(scratch_.data(), scratch_.size());
+  markReadable(scratch_.data(), scratch_.size());
   data_.ownCurrent();
 }
 
@@ -68,8 +68,8 @@ void OrderedReader::takeCopy(const RecordSpanCopy& copy) {
   copy_ = &copy;
   gathered_.resize(std::min<uint64_t>(kStretch, order_.size()) * lookedAt_.size());
   scratch_.assign(data_.recordLength(), '\0');
-  ASAN_POISON_MEMORY_REGION(scratch_.data(), lookedAt_.begin);
-  ASAN_POISON_MEMORY_REGION(scratch_.data() + lookedAt_.end, scratch_.size() - lookedAt_.end);
+  markNotToBeRead(scratch_.data(), lookedAt_.begin);
+  markNotToBeRead(scratch_.data() + lookedAt_.end, scratch_.size() - lookedAt_.end);
 }
 
 void OrderedReader::readRecord(uint64_t r) {
@@ -78,9 +78,23 @@ void OrderedReader::readRecord(uint64_t r) {
   if (copy_ != nullptr && r >= 1 && r <= copy_->recordCount())
     readFromCopy(copy_->of(r));
   else if (r >= 1 && r <= mappedRecords_)
-    data_.setRecordInPlace(std::string_view(mapping_.data() + (r - 1) * length, length));
+    readMapped(mapping_.data() + (r - 1) * length);
   else
     data_.read(r);
+}
+
+// The bytes the user looks at are looked at here first, so that a page another program cut
+// off the file shows as the mapping's cut before the record is used, not after.
+void OrderedReader::readMapped(const char* record) {
+  unsigned sum = 0;
+  for (size_t at = lookedAt_.begin; at < lookedAt_.end; at += kCacheLine)
+    sum += static_cast<unsigned char>(record[at]);
+  sum += static_cast<unsigned char>(record[lookedAt_.end - 1]);
+  touched_ += sum;
+  if (mapping_.cut())
+    throw Error(err::kInputPastEnd, "input past end of " + data_.name() +
+                                        " (the file was shortened while it was read)");
+  data_.setRecordInPlace(std::string_view(record, data_.recordLength()));
 }
 
 void OrderedReader::readFromCopy(const char* bytes) {

@@ -68,6 +68,7 @@ class OrderedReader {
   void readOrdered(uint64_t position);
   void readGathered(uint64_t position);
   void readFromCopy(const char* bytes);
+  void readMapped(const char* record);
   void touchAhead(uint64_t from);
   void fillStretch(uint64_t position);
   void gatherStretch(uint64_t position);

@@ -5,6 +5,7 @@
 
 #include "frame/located.h"
 #include "frame/numeric_value.h"
+#include "frame/record.h"
 #include "frame/runtime.h"
 #include "frame/text_file.h"
 
@@ -15,10 +16,6 @@ constexpr std::string_view kEndMarker = "end";
 constexpr std::string_view kSelectAll = "NONE";
 constexpr int kLastFieldNumber = 99;
 constexpr int kLongestText = static_cast<int>(SharedContext::kMaxTextLength);
-
-std::string cutAtDoubleSpace(const std::string& line) {
-  return line.substr(0, line.find("  "));
-}
 
 // The numeric value of a count or number line when it is whole and in [low, high].
 std::optional<int> wholeNumber(const std::string& text, int low, int high) {
@@ -151,7 +148,7 @@ class Parser {
 
   void readFormulas() {
     for (CompiledFormula& column : result_.columnFormulas)
-      takeFormula(column, cutAtDoubleSpace(next()));
+      takeFormula(column, std::string(cutAtDoubleSpace(next())));
     for (CompiledVariable& variable : result_.variables) readVariable(variable);
     result_.selectionText = cutAtDoubleSpace(next());
     result_.selectsAll = result_.selectionText.find(kSelectAll) != std::string::npos;
@@ -159,7 +156,7 @@ class Parser {
   }
 
   void readVariable(CompiledVariable& variable) {
-    const std::string text = cutAtDoubleSpace(next());
+    const std::string text(cutAtDoubleSpace(next()));
     if (text.size() < 3) {
       variable.kind = CompiledVariable::Kind::kUnchanged;
       variable.formula.text = text;

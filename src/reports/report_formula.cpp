@@ -310,7 +310,7 @@ double PreparedFormula::evaluateSteps() const {
   return value;
 }
 
-double evaluate(const CompiledFormula& formula, const FormulaData& data) {
+double evaluateForTesting(const CompiledFormula& formula, const FormulaData& data) {
   return PreparedFormula(formula, data).evaluate();
 }
 
@@ -399,8 +399,9 @@ T* slotIn(std::vector<T>& list, int slot) {
 
 }  // namespace
 
-void computeColumns(std::span<const ColumnDefinition> columns, bool templateHasTotals,
-                    bool textsPrinted, const FieldTextSource* fields, ColumnValues& values) {
+void computeColumnsForTesting(std::span<const ColumnDefinition> columns, bool templateHasTotals,
+                              bool textsPrinted, const FieldTextSource* fields,
+                              ColumnValues& values) {
   for (const ColumnDefinition& column : columns) {
     if (isNeeded(column, templateHasTotals, textsPrinted))
       computeChecked(column, templateHasTotals, fields, values);

@@ -140,8 +140,9 @@ class PreparedFormula {
   const double* stepB_ = &kNoNumber;
 };
 
-// A formula evaluated once.
-double evaluate(const CompiledFormula& formula, const FormulaData& data);
+// A formula evaluated once, for tests of the instructions (the programs bind formulas once
+// and evaluate them per record).
+double evaluateForTesting(const CompiledFormula& formula, const FormulaData& data);
 
 // The record selection: every record when the compiled condition contains "NONE"
 // (`everyRecord`), else the records for which the condition's value rounded to a whole
@@ -211,11 +212,13 @@ struct ColumnValues {
 // a computed column its formula's value; with total slots in the template, a totalled
 // column's numeric value is added to its total slot in both totals. Without
 // `textsPrinted` (a summary report) a column that is not totalled is left alone, as
-// nothing shows it (a computed one that may fail is still computed).
-void computeColumns(std::span<const ColumnDefinition> columns, bool templateHasTotals,
-                    bool textsPrinted, const FieldTextSource* fields, ColumnValues& values);
+// nothing shows it (a computed one that may fail is still computed). For tests: the
+// programs use PreparedColumns, bound once, which must compute the same.
+void computeColumnsForTesting(std::span<const ColumnDefinition> columns, bool templateHasTotals,
+                              bool textsPrinted, const FieldTextSource* fields,
+                              ColumnValues& values);
 
-// computeColumns() bound once to its columns and slots, for a loop over many records: the
+// computeColumnsForTesting() bound once to its columns and slots, for a loop over many records: the
 // columns nothing needs are left out and every slot is found once. `columns` and the lists
 // of `values` must stay where they are (their sizes too) while it is used. The format
 // slots in `textsLeftInRecord` are read by the caller from the current record's field

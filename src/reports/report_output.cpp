@@ -5,15 +5,12 @@
 
 #include "frame/error_trap.h"
 #include "frame/located.h"
+#include "platform/letter_case.h"
 
 namespace kps {
 
 bool isPrinterName(std::string_view name) {
-  return std::equal(name.begin(), name.end(), kPrinterOutput.begin(), kPrinterOutput.end(),
-                    [](char a, char b) {
-                      return std::toupper(static_cast<unsigned char>(a)) ==
-                             std::toupper(static_cast<unsigned char>(b));
-                    });
+  return equalIgnoringCase(name, kPrinterOutput);
 }
 
 ReportOutput::ReportOutput(Runtime& runtime, std::string name, std::source_location where)
@@ -23,6 +20,7 @@ ReportOutput::ReportOutput(Runtime& runtime, std::string name, std::source_locat
   temporary_ = temporaryNameFor(name_);
   writer_ = std::make_unique<TextFileWriter>(runtime_.disk(), temporary_,
                                              TextMode::kTemporaryOutput, where);
+  writer_->writeBehind();
 }
 
 ReportOutput::~ReportOutput() {
@@ -64,9 +62,12 @@ void ReportOutput::close(std::source_location where) {
   closed_ = true;
   if (!writer_) return;
   try {
-    writer_->close(where);
-    // A report written over an old one keeps its permissions (and a read-only one stays).
-    // It is not made durable: the store can print it again.
+    // A report is the store's record of its day: its bytes are on the disk before it takes
+    // the place of the old one, so a power cut leaves the old report or the new one, never
+    // an empty file. Put in place by exchange (a rename over the old file would make the
+    // file system write the new one out within the rename; it is written out already). A
+    // report written over an old one keeps its permissions (and a read-only one stays).
+    writer_->closeDurably(where);
     atLocation(where, [&] { runtime_.disk().replaceNotDurable(temporary_, name_); });
   } catch (...) {
     discardTemporary();

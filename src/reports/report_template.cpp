@@ -8,6 +8,7 @@ namespace {
 
 constexpr std::string_view kRecordLetters = "ABCDEFGHI";
 constexpr std::array<size_t, 9> kLineLengths = {46, 79, 251, 133, 133, 133, 133, 59, 47};
+static_assert(*std::max_element(kLineLengths.begin(), kLineLengths.end()) == kLongestTemplateLine);
 
 // Characters `position` (from 1) to `position + length - 1` of a line of known length.
 std::string at(const std::string& line, size_t position, size_t length) {

@@ -36,6 +36,8 @@ inline constexpr size_t kTemplateVariables = 26;  // A-Z
 inline constexpr std::string_view kTemplateErrorText = "FILE CONTAINS ERRORS...";
 
 // The length of a line of record letter `letter` (A-I), 0 for any other letter.
+// The longest line of a template (a C line).
+inline constexpr size_t kLongestTemplateLine = 251;
 size_t reportLineLength(char letter);
 
 struct ReportColumn {

@@ -20,12 +20,7 @@
 namespace kps {
 namespace {
 
-constexpr std::string_view kNumericKinds = "NISD";
 constexpr uint64_t kKeyDigitsModulus = 1'000'000'000'000;  // 12 digits
-
-bool isNumericKind(char kind) {
-  return kind != '\0' && kNumericKinds.find(kind) != std::string_view::npos;
-}
 
 // The field's value as a number, whatever the layout stores.
 double numericValue(RecordView record, const FieldView& view) {
@@ -178,7 +173,7 @@ SortKeyBuilder::SortKeyBuilder(const PreprocessedTemplate& preprocessed, const D
   length_ += kRecordNumberPartLength;
 }
 
-std::string SortKeyBuilder::key(const DataFile& file, uint64_t recordNumber) const {
+std::string SortKeyBuilder::keyForTesting(const DataFile& file, uint64_t recordNumber) const {
   std::string out(length_, '\0');
   write(file.record().bytes(), recordNumber, out.data());
   return out;

@@ -44,8 +44,9 @@ class SortKeyBuilder {
   bool sorts() const { return sorts_; }
   // Bytes of every key.
   size_t length() const { return length_; }
-  // The key of the file's current record, which is record `recordNumber`.
-  std::string key(const DataFile& file, uint64_t recordNumber) const;
+  // The key of the file's current record, which is record `recordNumber`: for tests (the
+  // programs write keys in blocks).
+  std::string keyForTesting(const DataFile& file, uint64_t recordNumber) const;
   // The key of record `recordNumber`, whose bytes are `record` (a whole record of the
   // file), written to out[0] to out[length() - 1].
   void write(std::string_view record, uint64_t recordNumber, char* out) const;

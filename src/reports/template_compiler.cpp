@@ -11,6 +11,7 @@
 #include "frame/record.h"
 #include "frame/text_file.h"
 #include "platform/error.h"
+#include "platform/letter_case.h"
 #include "reports/data_sources.h"
 #include "reports/formula_compiler.h"
 #include "reports/preprocessed_template.h"
@@ -158,7 +159,12 @@ class Compiler {
         const char column = text[kColumnLetterPosition - 1];
         if (column < 'A' || column > 'Z')
           fail(number, kColumnLetterPosition, "the column letter (position 50) is A to Z");
-        columnLines_[static_cast<size_t>(column - 'A')] = line;
+        SourceLine& defined = columnLines_[static_cast<size_t>(column - 'A')];
+        if (defined.number != 0)
+          fail(number, kColumnLetterPosition,
+               "column " + std::string(1, column) + " is defined twice (first at line " +
+                   std::to_string(defined.number) + ")");
+        defined = line;
       } else if (letter == 'I') {
         const char variable = text[1];
         if (variable < 'A' || variable > 'Z')
@@ -326,7 +332,7 @@ class Compiler {
     std::string word;
     for (size_t i = position - 1;
          i < text.size() && std::isalnum(static_cast<unsigned char>(text[i])); ++i)
-      word += static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+      word += upperLetter(text[i]);
     return word;
   }
 
@@ -583,14 +589,20 @@ std::string shownLine(const std::string& line) {
   return shown;
 }
 
+// The line and a caret under the place; nothing for a place past the line's end (a line
+// too long to be read is not shown).
+std::string placeShown(const std::string& lineText, size_t column) {
+  if (column > lineText.size() + 1) return {};
+  return "\n" + shownLine(lineText) + "\n" + std::string(column > 0 ? column - 1 : 0, ' ') + "^";
+}
+
 }  // namespace
 
 TemplateCompileError::TemplateCompileError(const std::string& file, size_t line, size_t column,
                                            const std::string& reason, const std::string& lineText)
     : std::runtime_error(printable(file) + ":" + std::to_string(line) + ":" +
-                         std::to_string(column) + ": " + printable(reason) + "\n" +
-                         shownLine(lineText) + "\n" +
-                         std::string(column > 0 ? column - 1 : 0, ' ') + "^"),
+                         std::to_string(column) + ": " + printable(reason) +
+                         placeShown(lineText, column)),
       file_(printable(file)),
       line_(line),
       column_(column),
@@ -614,10 +626,19 @@ std::string preprocessedNameFor(const std::string& rptDosName) {
 }
 
 std::string compileTemplateFile(Disk& disk, const std::string& rptDosName) {
-  const std::vector<std::string> lines = readTextLines(disk, rptDosName);
   const size_t separator = rptDosName.find_last_of("\\/:");
   const std::string shown =
       separator == std::string::npos ? rptDosName : rptDosName.substr(separator + 1);
+  // Read no further than a line longer than the longest record letter: a huge file of
+  // one line is refused at once, not read whole.
+  size_t tooLong = 0;
+  const std::vector<std::string> lines =
+      readTextLinesUpTo(disk, rptDosName, kLongestTemplateLine, tooLong);
+  if (tooLong != 0)
+    throw TemplateCompileError(
+        shown, tooLong, kLongestTemplateLine + 1,
+        "a template line is at most " + std::to_string(kLongestTemplateLine) + " characters long",
+        "");
   const std::vector<std::string> pre = compileReportTemplate(lines, shown);
   const std::string preName = preprocessedNameFor(rptDosName);
   replaceTextFile(disk, preName, pre);

@@ -6,8 +6,8 @@
 
 #include "frame/program.h"
 #include "frame/record.h"
+#include "frame/stand_in.h"
 #include "platform/error.h"
-#include "standins/stand_in.h"
 #include "standins/standins_programs.h"
 
 namespace kps {

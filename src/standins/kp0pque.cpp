@@ -2,7 +2,7 @@
 // be printed: an automatic run (ModeFlags character 4 "A", set by "/DECODE") ends the
 // suite, so that the nightly job ends by itself; otherwise the main menu follows.
 
-#include "standins/stand_in.h"
+#include "frame/stand_in.h"
 #include "standins/standins_programs.h"
 
 namespace kps {

@@ -2,7 +2,7 @@
 // which posts the device's store and hands control back to the caller of this program
 // (ReturnProgram, the decode queue at night; Phase 99 makes it a full posting).
 
-#include "standins/stand_in.h"
+#include "frame/stand_in.h"
 #include "standins/standins_programs.h"
 
 namespace kps {

@@ -12,6 +12,7 @@
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
 #include "frame/screen_text.h"
+#include "frame/store_file_name.h"
 #include "frame/text_file.h"
 #include "frame/window.h"
 #include "platform/keys.h"
@@ -93,6 +94,7 @@ class LineEditor {
   void chooseFileName() {
     if (!interactive) {
       const SharedContext& context = runtime.context();
+      checkStoreNumberForFileName(context.StoreNumber);
       fileName = context.WorkList[0] + context.StoreNumber;
       return;
     }

@@ -367,6 +367,15 @@ TEST_F(PeriodsEditorTest, PostingOrientationIsWrittenAtOnce) {
 TEST_F(PeriodsEditorTest, ResetTotalsOverARangeThatIncludesTheFirstDay) {
   saveFixtureYear('D');
   putTotals(1, 5);
+  {
+    // Record 1's day flags with more in them than the orientation.
+    FinancialFile file(suite.hostDisk, "KPDFIN.001");
+    DayRecord first = file.read(1);
+    std::string flags(day_field::kDayFlags.width, 'X');
+    flags[day_field::kOrientationInFlags] = 'D';
+    first.setDayFlags(flags);
+    file.write(1, first);
+  }
   const std::string before = fileBytes();
   // From the first day (the default) to 02/02/1987, record 3.
   const test::SuiteRun run = this->run(item(7) + "{Enter}{Enter}{Enter}" + "02021987" + kExitOnly);
@@ -376,12 +385,16 @@ TEST_F(PeriodsEditorTest, ResetTotalsOverARangeThatIncludesTheFirstDay) {
     SCOPED_TRACE(k);
     const DayRecord reset = day(k);
     for (int field = 1; field <= 85; ++field) EXPECT_EQ(reset.total(field), 0) << field;
-    EXPECT_EQ(after.substr(kRecord * (k - 1) + 380, 23), std::string(23, ' '));  // 86-90
+    // Fields 86-90 become spaces, but for record 1's posting orientation (field 90,
+    // character 2), which is kept.
+    std::string cleared(23, ' ');
+    if (k == 1) cleared[day_field::kDayFlags.offset - 380 + day_field::kOrientationInFlags] = 'D';
+    EXPECT_EQ(after.substr(kRecord * (k - 1) + 380, 23), cleared);
     // The calendar fields stay.
     const size_t tail = kRecord * (k - 1) + 403;
     EXPECT_EQ(after.substr(tail, 17), before.substr(tail, 17));
   }
-  EXPECT_EQ(day(1).postingOrientation(), ' ');  // the orientation went with record 1
+  EXPECT_EQ(day(1).postingOrientation(), 'D');
   EXPECT_EQ(after.substr(3 * kRecord), before.substr(3 * kRecord));
   EXPECT_EQ(day(4).total(1), 401.25);
 }

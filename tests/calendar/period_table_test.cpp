@@ -7,6 +7,7 @@
 #include "calendar/dates.h"
 #include "calendar/financial_file.h"
 #include "frame/text_file.h"
+#include "platform/host_disk.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 

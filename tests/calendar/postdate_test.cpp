@@ -8,6 +8,7 @@
 #include "calendar/dates.h"
 #include "calendar/financial_file.h"
 #include "frame/runtime.h"
+#include "platform/host_disk.h"
 #include "support/headless_suite.h"
 #include "support/temp_dir.h"
 

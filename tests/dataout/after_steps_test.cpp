@@ -13,6 +13,7 @@
 #include "night_after_steps.h"
 #include "platform/clock.h"
 #include "platform/disk.h"
+#include "platform/host_disk.h"
 
 namespace kps {
 namespace {

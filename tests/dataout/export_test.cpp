@@ -22,6 +22,7 @@
 #include "frame/setup_files.h"
 #include "platform/cp437.h"
 #include "platform/disk.h"
+#include "platform/host_disk.h"
 #include "reports/data_sources.h"
 
 namespace kps {

@@ -13,6 +13,7 @@
 #include "financial/definition_files.h"
 #include "frame/record_layout.h"
 #include "platform/disk.h"
+#include "platform/host_disk.h"
 
 namespace kps {
 namespace {

@@ -11,6 +11,7 @@
 #include "decode/decode_files.h"
 #include "frame/output_format.h"
 #include "frame/record_file.h"
+#include "platform/host_disk.h"
 #include "support/temp_dir.h"
 
 namespace kps::test {

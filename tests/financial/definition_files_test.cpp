@@ -7,6 +7,7 @@
 #include "frame/mbf.h"
 #include "frame/text_file.h"
 #include "platform/error.h"
+#include "platform/host_disk.h"
 #include "support/fakes.h"
 #include "support/layout_check.h"
 #include "support/temp_dir.h"

@@ -311,6 +311,53 @@ TEST(DefinitionEditorFields, TheFormOnScreenAndItsChecks) {
   EXPECT_DOUBLE_EQ(editor.definition(2).transferPercent(), 100);  // repaired in the record
 }
 
+// An account is ten digits and a percentage what "###.##" shows: an entry the field
+// cannot hold shows the error box and is asked again, the stored value kept.
+TEST(DefinitionEditorFields, AnAccountOrPercentageTheFieldCannotHoldIsAskedAgain) {
+  struct Case {
+    const char* what;
+    const char* account;  // typed at the account
+    const char* percent;  // typed at the percentage (reconciled)
+    const char* error;    // shown, or "" when taken
+    const char* storedAccount;
+    double storedPercent;
+  };
+  const Case cases[] = {
+      {"a negative account", "-5", "50", "Must be an account of up to ten digits", "0000000000",
+       100},
+      {"an account beyond a single", "1E38", "50", "Must be an account of up to ten digits",
+       "0000000000", 100},
+      {"a percentage beyond any", "123", "1E38", "Must be a percentage from 0 to 999.99",
+       "0000000123", 100},
+      {"a negative percentage", "123", "-5", "Must be a percentage from 0 to 999.99", "0000000123",
+       100},
+      {"within what each holds", "999999999", "999.9", "", "0999999999", 999.9},
+  };
+  for (const Case& c : cases) {
+    DefinitionEditor editor;
+    // Descriptor and balance kept, the account typed afresh; then reconciled, the percentage.
+    std::string keys = chooseField(11) + "{Enter}{Enter}{Esc}" + c.account + "{Enter}";
+    const bool accountRefused = std::string(c.error).find("account") != std::string::npos;
+    if (!accountRefused) keys += std::string("Y{Esc}") + c.percent + "{Enter}";
+    auto shown = editor.run(keys);
+    if (*c.error != 0) {
+      EXPECT_TRUE(shown.shows(c.error)) << c.what << "\n" << shown.screen;
+    } else {
+      EXPECT_FALSE(shown.shows("Must be")) << c.what << "\n" << shown.screen;
+    }
+    // Esc closes the box (or leaves the instruction list); the exit key writes the record.
+    auto run = editor.run(keys + "{Esc}{F1}{Esc}" + kExitProgram);
+    EXPECT_EQ(run.status, 0) << c.what << ": " << run.failure << "\n" << run.screen;
+    const FieldDefinition definition = editor.definition(11);
+    EXPECT_EQ(definition.glAccount(), c.storedAccount) << c.what;
+    if (!accountRefused) {
+      EXPECT_FLOAT_EQ(static_cast<float>(definition.transferPercent()),
+                      static_cast<float>(c.storedPercent))
+          << c.what;
+    }
+  }
+}
+
 TEST(DefinitionEditorFields, CreationNoticesOnLineTwentyThree) {
   DefinitionEditor editor;
   auto run = editor.run(kFinancialTotals);

@@ -97,7 +97,8 @@ TEST(KpsOptions, SettingsFileFillsWhatOptionsLeaveOpen) {
 
 TEST(KpsOptions, SettingsWithAnEmptyValueAreRefusedAsOnTheCommandLine) {
   // An empty directory would map the drive to the host's root.
-  for (const char* text : {"drive C =\n", "drive c=   \t\n", "printer =\n"}) {
+  for (const char* text : {"drive C =\n", "drive c=   \t\n", "printer =\n",
+                           "drive C =   # comment\n", "printer =\t#LPT1.TXT\n"}) {
     CommandOptions o;
     auto bad = applySettingsFile(text, o);
     ASSERT_TRUE(bad) << text;
@@ -134,9 +135,26 @@ TEST(KpsCommand, ASecondRunOnAStoreIsRefusedNamingTheRunThatHasIt) {
     EXPECT_NE(err.find("the store is in use by process 4242 (kps /DECODE)"), std::string::npos)
         << err;
     EXPECT_FALSE(test::hostFileExists(dir.file("c.txt")));
+    // The refused run says so in the run log, naming the run that has the store.
+    const std::string log = test::readHostFile(dir.file("KPSRUN.LOG"));
+    EXPECT_NE(log.find("not run: the store is in use by process 4242 (kps /DECODE)"),
+              std::string::npos)
+        << log;
   }
   EXPECT_EQ(runKps(dir, "--headless --run KP0VP --context in.txt --context-out c.txt"), 0);
   EXPECT_FALSE(test::hostFileExists(dir.file(kStoreLockFile)));  // given back at the end
+}
+
+// A lock file that cannot be made or written (a full disk) is a failure to start, not a
+// store in use: nobody else has it.
+TEST(KpsCommand, ALockFileThatCannotBeWrittenIsAFailureToStart) {
+  test::TempDir dir;
+  test::writeHostFile(dir.file("in.txt"), writeContextText(test::startedContext()));
+  ::mkdir(dir.file(kStoreLockFile).c_str(), 0755);
+  EXPECT_EQ(runKps(dir, "--headless --run KP0VP --context in.txt"), 2);
+  const std::string err = test::readHostFile(dir.file("err.txt"));
+  EXPECT_NE(err.find("cannot start: cannot make the lock file"), std::string::npos) << err;
+  EXPECT_EQ(err.find("in use"), std::string::npos) << err;
 }
 
 TEST(KpsCommand, AStartUpFailureShowsItsMessageAndEndsWithStatusTwo) {

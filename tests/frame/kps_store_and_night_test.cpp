@@ -14,6 +14,7 @@
 #include "frame/record_file.h"
 #include "frame/setup_files.h"
 #include "platform/disk.h"
+#include "platform/host_disk.h"
 #include "support/temp_dir.h"
 
 namespace kps {
@@ -64,6 +65,10 @@ TEST(NewStore, KpsDemoEmptyWritesTheSetUpFilesOfTheStoreNamed) {
        {"KPD000", "KPD111", "KPDELOG", "DATA\\KPD050", "DATA\\KPD010", "DATA\\KPDPCT",
         "DATA\\KPDPDATE", "DATA\\KPDHOUR.007", "DATA\\KPDAYSTK.007"})
     EXPECT_TRUE(disk.exists(name)) << name;
+  // The bundled report templates, compiled.
+  for (const char* name : {"DATA\\DAILYITM.RPT", "DATA\\DAILYITM.PRE", "DATA\\PTDFIN.PRE"})
+    EXPECT_TRUE(disk.exists(name)) << name;
+  EXPECT_TRUE(contains(made.out, "the bundled report templates are in store/DATA, compiled"));
   // No calendar, definitions or data yet.
   EXPECT_FALSE(disk.exists("DATA\\KPDFIN.007"));
   EXPECT_FALSE(disk.exists("DATA\\KPDDFINA.007"));
@@ -135,10 +140,48 @@ TEST(KpsStoreDirectory, KpsInADirectoryWithoutAStoreWritesNothingAndSaysHowToMak
   for (const char* arguments : {"", " /DECODE", " --headless /P,,,,KP0000"}) {
     Ran ran = runIn(dir, "cd empty && " + kKps + arguments);
     EXPECT_EQ(ran.status, 2) << arguments;
-    EXPECT_TRUE(contains(ran.err, "holds no store (no KPD000 here); nothing was written"))
+    EXPECT_TRUE(contains(ran.err,
+                         "holds no store (none of KPD000, KPD111, KPD050 here); nothing was "
+                         "written"))
         << ran.err;
     EXPECT_TRUE(contains(ran.err, "kps-demo --empty DIR --store 001 --name \"MAIN STREET\""));
     EXPECT_EQ(treeOf(dir.file("empty")), "") << arguments;
+  }
+}
+
+TEST(KpsStoreDirectory, SystemParametersOrAStoreControlFileWithoutADriveFileMakeAStore) {
+  struct Case {
+    const char* name;
+    bool storeControl;
+    bool systemParameters;
+    int status;        // 3: the main menu waits for a choice
+    const char* says;  // on the screen
+  } cases[] = {
+      {"store control only", true, false, 3, "Store:  007-ELM STREET"},
+      {"system parameters only", false, true, 2, "No stores in system"},
+      {"both", true, true, 3, "Store:  007-ELM STREET"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    HostDisk disk(dir.path(), {});
+    if (c.storeControl) {
+      RecordFile stores(disk, "KPD050", setup::kStoreControlRecordLength);
+      Record store(std::string(setup::kStoreControlRecordLength, ' '));
+      store.setText(setup::kStoreControlNumber.offset, 3, "007");
+      store.setText(setup::kStoreControlName.offset, 10, "ELM STREET");
+      stores.write(1, store);
+    }
+    if (c.systemParameters)
+      test::writeHostFile(dir.file("KPD111"),
+                          std::string(setup::kSystemParameterRecordLength, ' '));
+    const Ran ran = runIn(dir, kKps + " --screen-out screen.txt");
+    EXPECT_EQ(ran.status, c.status) << ran.err;
+    EXPECT_FALSE(contains(ran.err, "holds no store")) << ran.err;
+    EXPECT_TRUE(contains(test::readHostFile(dir.file("screen.txt")), c.says));
+    // Start-up made the drive file with its blank record: every path empty.
+    EXPECT_EQ(test::readHostFile(dir.file("KPD000")),
+              std::string(setup::kDriveSpecRecordLength, ' '));
   }
 }
 
@@ -151,6 +194,7 @@ TEST(KpsCommandLine, VersionHelpAndOptionsAfterTheStartUpCommandLine) {
     Ran ran = runIn(dir, kKps + help);
     EXPECT_EQ(ran.status, 0) << help;
     EXPECT_TRUE(contains(ran.out, "usage: kps [options] [start-up command line]")) << help;
+    EXPECT_TRUE(contains(ran.out, "/DECODE ")) << help;
   }
   ASSERT_EQ(runIn(dir, kDemo + " store").status, 0);
   // An option name after the command line is part of it, and said so on stderr.

@@ -5,19 +5,19 @@
 #include "frame/record_file.h"
 #include "platform/error.h"
 #include "support/fakes.h"
-#include "support/temp_dir.h"
+#include "support/memory_disk.h"
 
 namespace kps {
 namespace {
 
+// Record files need no host: they read and write through any disk.
 class RecordFileTest : public ::testing::Test {
  protected:
-  test::TempDir dir;
-  HostDisk disk{dir.path(), {}};
+  test::MemoryDisk disk;
 };
 
 TEST_F(RecordFileTest, CountsRecordsFromTheFileLength) {
-  test::writeHostFile(dir.file("F"), std::string(250, 'a'));
+  disk.put("F", std::string(250, 'a'));
   RecordFile file(disk, "F", 100);
   EXPECT_EQ(file.recordCount(), 2u);  // a trailing fragment is not a record
   EXPECT_EQ(file.byteLength(), 250u);
@@ -30,11 +30,11 @@ TEST_F(RecordFileTest, ReadingPastTheEndGivesZeroBytesAndWritingExtends) {
   file.write(3, Record(std::string(10, 'c')));
   EXPECT_EQ(file.recordCount(), 3u);
   EXPECT_EQ(file.read(3).bytes(), std::string(10, 'c'));
-  EXPECT_EQ(test::readHostFile(dir.file("NEW.DAT")).substr(20), std::string(10, 'c'));
+  EXPECT_EQ(disk.contents("NEW.DAT").substr(20), std::string(10, 'c'));
 }
 
 TEST_F(RecordFileTest, ReadsSeeEarlierWritesWhateverTheBufferHolds) {
-  test::writeHostFile(dir.file("F"), std::string(1000, 'a'));
+  disk.put("F", std::string(1000, 'a'));
   RecordFile file(disk, "F", 10);
   EXPECT_EQ(file.read(1).bytes(), std::string(10, 'a'));  // fills the buffer
   file.write(2, Record(std::string(10, 'b')));            // inside the buffer
@@ -47,7 +47,7 @@ TEST_F(RecordFileTest, ReadsSeeEarlierWritesWhateverTheBufferHolds) {
 }
 
 TEST_F(RecordFileTest, ASequentialScanReadsTheDiskInBlocks) {
-  test::writeHostFile(dir.file("BIG"), std::string(200 * 5000, 'z'));
+  disk.put("BIG", std::string(200 * 5000, 'z'));
   test::FaultDisk logged(disk);
   RecordFile file(logged, "BIG", 200);
   for (uint64_t n = 1; n <= 5000; ++n) ASSERT_EQ(file.read(n).bytes(), std::string(200, 'z'));
@@ -58,7 +58,7 @@ TEST_F(RecordFileTest, ASequentialScanReadsTheDiskInBlocks) {
 TEST_F(RecordFileTest, AScanBackwardsReadsTheDiskInBlocksToo) {
   std::string bytes;
   for (int n = 0; n < 5000; ++n) bytes += std::string(200, static_cast<char>('a' + n % 26));
-  test::writeHostFile(dir.file("BIG"), bytes);
+  disk.put("BIG", bytes);
   test::FaultDisk logged(disk);
   RecordFile file(logged, "BIG", 200);
   for (uint64_t n = 5000; n >= 1; --n)
@@ -69,7 +69,7 @@ TEST_F(RecordFileTest, AScanBackwardsReadsTheDiskInBlocksToo) {
 TEST_F(RecordFileTest, AFileLoadedWholeAnswersEveryReadFromTheBlock) {
   std::string bytes;
   for (int n = 0; n < 450; ++n) bytes += std::string(430, static_cast<char>('a' + n % 26));
-  test::writeHostFile(dir.file("KPDFIN"), bytes);
+  disk.put("KPDFIN", bytes);
   test::FaultDisk logged(disk);
   RecordFile file(logged, "KPDFIN", 430);
   file.loadWhole();
@@ -80,7 +80,7 @@ TEST_F(RecordFileTest, AFileLoadedWholeAnswersEveryReadFromTheBlock) {
 }
 
 TEST_F(RecordFileTest, AViewLiesInTheBlockAndReadsZerosPastTheEnd) {
-  test::writeHostFile(dir.file("F"), "0123456789abcdefghijklmno");
+  disk.put("F", "0123456789abcdefghijklmno");
   RecordFile file(disk, "F", 10);
   RecordView first = file.view(1);
   EXPECT_EQ(first.text(2, 3), "234");
@@ -96,7 +96,7 @@ TEST_F(RecordFileTest, AViewLiesInTheBlockAndReadsZerosPastTheEnd) {
 TEST_F(RecordFileTest, AViewIfHeldAnswersFromTheBlockOnlyAndNeverReads) {
   std::string bytes;
   for (int n = 0; n < 5000; ++n) bytes += std::string(200, static_cast<char>('a' + n % 26));
-  test::writeHostFile(dir.file("BIG"), bytes);
+  disk.put("BIG", bytes);
   test::FaultDisk logged(disk);
   RecordFile file(logged, "BIG", 200);
   EXPECT_FALSE(file.viewIfHeld(1).has_value());
@@ -132,8 +132,8 @@ TEST_F(RecordFileTest, DeferredWritesLandAsStraightOnesDoInFewCalls) {
     file.write(9000, Record(std::string(10, 'z')));  // far past the end: a gap of zeros
     EXPECT_EQ(file.readPart(7, 3, 4), file.read(7).bytes().substr(3, 4));
   };
-  test::writeHostFile(dir.file("STRAIGHT"), start);
-  test::writeHostFile(dir.file("DEFERRED"), start);
+  disk.put("STRAIGHT", start);
+  disk.put("DEFERRED", start);
   RecordFile straight(disk, "STRAIGHT", 10);
   exercise(straight);
   test::FaultDisk logged(disk);
@@ -144,7 +144,7 @@ TEST_F(RecordFileTest, DeferredWritesLandAsStraightOnesDoInFewCalls) {
     EXPECT_EQ(deferred.recordCount(), 9000u);
     deferred.flush();
   }
-  EXPECT_EQ(test::readHostFile(dir.file("DEFERRED")), test::readHostFile(dir.file("STRAIGHT")));
+  EXPECT_EQ(disk.contents("DEFERRED"), disk.contents("STRAIGHT"));
   EXPECT_LE(logged.writeSizes("DEFERRED").size(), 4u);
 }
 
@@ -174,7 +174,7 @@ TEST_F(RecordFileTest, KeptWritesAreWrittenWhenAnErrorLeavesWithoutAFlush) {
     file.deferWrites();
     file.write(2, Record(std::string(10, 'b')));
   }
-  EXPECT_EQ(test::readHostFile(dir.file("F")), std::string(10, '\0') + std::string(10, 'b'));
+  EXPECT_EQ(disk.contents("F"), std::string(10, '\0') + std::string(10, 'b'));
 }
 
 TEST_F(RecordFileTest, OpenExistingReportsAMissingFile) {

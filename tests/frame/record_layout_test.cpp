@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame/setup_files.h"
+#include "platform/host_disk.h"
 #include "support/layout_check.h"
 #include "support/temp_dir.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame/text_file.h"
+#include "platform/host_disk.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 

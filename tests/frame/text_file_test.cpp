@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/host_disk.h"
 #include "support/temp_dir.h"
 
 namespace kps {

@@ -9,6 +9,7 @@
 
 #include "platform/disk.h"
 #include "platform/error.h"
+#include "platform/host_disk.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 

@@ -11,6 +11,7 @@
 
 #include "platform/disk.h"
 #include "platform/error.h"
+#include "platform/host_disk.h"
 #include "platform/host_file.h"
 #include "platform/process.h"
 #include "platform/store_lock.h"

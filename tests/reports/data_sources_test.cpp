@@ -13,6 +13,7 @@
 #include "frame/mbf.h"
 #include "frame/record_file.h"
 #include "platform/error.h"
+#include "platform/host_disk.h"
 #include "support/layout_check.h"
 #include "support/temp_dir.h"
 

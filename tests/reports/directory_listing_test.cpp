@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/host_disk.h"
 #include "support/temp_dir.h"
 
 namespace kps {

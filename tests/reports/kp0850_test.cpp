@@ -131,6 +131,18 @@ TEST_F(ReportFrontEndTest, ARunRequestIsSortedAndPrintedForTheReportQueue) {
   EXPECT_TRUE(result.shows("Report Writer"));
 }
 
+// An error of the report writer's own work reaches the trap with its words as the
+// operation, not as a number and "LINE# 0" alone.
+TEST_F(ReportFrontEndTest, AnErrorOfItsWorkIsLoggedWithWhatFailed) {
+  suite.context.StoreNumber = "..\\X";
+  test::SuiteRun result = run("RUN   D SALES");  // the trap's screen waits for Enter
+  const std::string log = test::readHostFile(suite.path("KPDELOG"));
+  EXPECT_NE(log.find("ERROR   52"), std::string::npos) << log;
+  EXPECT_NE(log.find("\r\n OPERATION = bad file name: store number ..\\X\r\n"), std::string::npos)
+      << log;
+  EXPECT_TRUE(result.shows(" OPERATION = bad file name: store number ..\\X")) << result.screen;
+}
+
 TEST_F(ReportFrontEndTest, TheTemplateNameEndsAtTwoSpaces) {
   test::SuiteRun result = run("RUN     SALES  OTHER WORDS");
   EXPECT_EQ(result.started, (Started{"KP0850", "kp0860", "kp0870"}));

@@ -3,6 +3,7 @@
 // (KPS_UPDATE_EXPECTED=1 rewrites them from the run).
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -19,7 +20,9 @@
 #include "reports/data_sources.h"
 #include "reports/report_template.h"
 #include "reports/reports_programs.h"
+#include "reports/template_compiler.h"
 #include "support/headless_suite.h"
+#include "support/item_report.h"
 
 namespace kps {
 namespace {
@@ -30,65 +33,7 @@ struct Item {
   double price = 1.25;
 };
 
-// The daily item report: name, price, quantity, amount (price x quantity), the share of the
-// quantity in the whole file's quantity, the running quantity of the group and of the
-// report, and the share of the quantity in its group's; grouped by category, records with
-// a quantity of 0 left out, grand totals at the end.
-struct ItemReport {
-  char style = 'S';
-  bool summary = false;
-  bool formFeeds = false;
-  std::string groupField = "3";
-  std::string formatSlots = "abcdefgh";  // by column A-H
-  std::string secondSortField = "0";
-
-  std::vector<std::string> rpt() const {
-    return {
-        templateLine(
-            'A', {{2, "3"}, {4, "DATA\\"}, {26, formFeeds ? "Y" : "N"}, {27, summary ? "S" : " "}}),
-        templateLine(
-            'B',
-            {{2, "DAILY ITEM SALES"}, {32, "CATEGORY"}, {52, "Y"}, {69, std::string(1, style)}}),
-        templateLine('C', {{2, "QUANTITY > 0"}}),
-        templateLine('D', {{2,
-                            "       ITEM NAME             PRICE    QTY     AMOUNT    PCT"
-                            "    RUN  RUNG  GRP%"}}),
-        templateLine('E', {{2,
-                            "       ------------------   -----  -----  ---------  -----"
-                            "  -----  ----- -----"}}),
-        templateLine('H', {{2, "A"}, {5, " 01"}, {50, "A"}}),
-        templateLine('H', {{2, "N"}, {5, " 02"}, {10, "F2"}, {50, "B"}}),
-        templateLine('H', {{2, "N"}, {5, " 04"}, {9, "Y"}, {10, "F4"}, {50, "C"}}),
-        templateLine('H', {{2, "N"}, {9, "Y"}, {10, "F2*F4"}, {50, "D"}}),
-        templateLine('H', {{2, "P"}, {10, "F4*100/TOTAL(F4)"}, {50, "E"}}),
-        templateLine('H', {{2, "N"}, {10, "B"}, {50, "F"}}),
-        templateLine('H', {{2, "N"}, {10, "A"}, {50, "G"}}),
-        templateLine('H', {{2, "P"}, {10, "F4*100/GROUP(F4)"}, {50, "H"}}),
-        templateLine('I', {{2, "A RUNG F4"}}),
-        templateLine('I', {{2, "B RUN F4"}}),
-    };
-  }
-
-  std::vector<std::string> pre() const {
-    std::vector<std::string> lines = {
-        "0111", "11", " abc", "3", "ASIS", groupField, secondSortField, "0", "W", "", formatSlots,
-        "8", "  ab    ", "2", "aAbBcCdDeEfFgGhHi",
-        // formats
-        "\\                \\", "###.##", "#####", "######.##", "###.#", "#####", "#####", "###.#",
-        // literals
-        "", "  ", "  ", "  ", "  ", "  ", "  ", "  ", "",
-        // line width
-        "79",
-        // columns A-H
-        "", "+0100100000", "+0100300000", "*0100101003", "*0100301601/0000101403", "+0120200000",
-        "+0120100000", "*0100301601/0000101303"};
-    lines.resize(lines.size() + 18);  // columns I-Z
-    lines.insert(lines.end(), {"RUNG+0100300000", "RUN +0100300000"});
-    lines.resize(lines.size() + 24);  // variables C-Z
-    lines.insert(lines.end(), {">0100301602", "100", "0", "end", "end"});
-    return lines;
-  }
-};
+using test::ItemReport;
 
 class PrintEngineTest : public ::testing::Test {
  protected:
@@ -228,6 +173,19 @@ TEST_F(PrintEngineTest, ASortCountWithoutARecordOrderPrintsTheFileInItsOrder) {
   EXPECT_NE(report.find("***END OF REPORT***"), std::string::npos);
 }
 
+// A report only reads its data file: one the store keeps read-only is reported, not
+// error 75 (the read-only mark refuses a writing open even to the super-user).
+TEST_F(PrintEngineTest, AReadOnlyDataFileIsReported) {
+  writeItems(group(1, 3));
+  writeTemplates(ItemReport{}.rpt(), ItemReport{}.pre());
+  ASSERT_EQ(::chmod(suite.path("DATA/KPDITEM.001").c_str(), 0444), 0);
+  const auto result = run("DISK", "MEN", 3);
+  EXPECT_TRUE(sameProgramName(result.started.back(), "KP0000")) << result.screen;
+  EXPECT_EQ(test::readHostFile(suite.path("KPDELOG")), "");
+  EXPECT_NE(test::readHostFile(suite.path("DATA/ITEMS.R01")).find("***END OF REPORT***"),
+            std::string::npos);
+}
+
 TEST_F(PrintEngineTest, PrinterGetsTheCodesAndTheContextKeepsThem) {
   writeItems(group(1, 2));
   ItemReport report;
@@ -320,7 +278,9 @@ TEST_F(PrintEngineTest, ScriptedF1AbortsBeforeTheFirstLine) {
 
 // F1 typed at the live keyboard while the report runs: the report stops, its lines so
 // far and the abort lines are in the report file, and nothing after them. The key is
-// typed once the report has written its first block into the temporary file.
+// typed once the report has written its first block into the temporary file. The clock
+// steps past the polling interval at every look, so the keyboard is polled at every look
+// however fast the report runs.
 class KeyOnceWritten : public KeySource {
  public:
   explicit KeyOnceWritten(std::string hostPath) : hostPath_(std::move(hostPath)) {}
@@ -339,6 +299,7 @@ TEST_F(PrintEngineTest, LiveF1AbortsWhileTheReportRuns) {
   writeTemplates(ItemReport{}.rpt(), ItemReport{}.pre());
   KeyOnceWritten f1(suite.path("DATA/" + temporaryNameFor("ITEMS.R01")));
   suite.keyboard.setLiveSource(&f1);
+  suite.clock.stepEveryLook(1'000'000);
   const auto result = run("DISK", "RUN", 20000);
   EXPECT_TRUE(sameProgramName(result.started.back(), "KP0RQUE"));
   EXPECT_EQ(result.row(23),
@@ -414,21 +375,18 @@ void printWithTheCopyChanged(Runtime& runtime) {
 
 // The sorted report (by category, then name) through the front end's copy is the report
 // read from the file, for a template that reads fields outside its columns (the name only
-// in the selection, other fields as text in a column formula and in a variable) and for a
+// in the selection, other fields in a column formula and in a variable) and for a
 // file with a trailing fragment of a record; the copy is gone once the report is done.
 TEST_F(PrintEngineTest, ASortedReportReadFromTheFrontEndsCopyIsTheReportReadFromTheFile) {
   std::vector<Item> items;
   for (int i = 0; i < 150; ++i)
     items.push_back({i * 7 % 4 + 1, static_cast<double>(i % 5), 1.25 + i % 3});
   const ItemReport sorted{.secondSortField = "1"};
-  std::vector<std::string> outsideRpt = sorted.rpt();
-  outsideRpt[5] = templateLine('H', {{2, "N"}, {10, "F5 = \"1\""}, {50, "A"}});
-  std::vector<std::string> outsidePre = sorted.pre();
-  outsidePre[15] = "#####";                              // column A's format
-  outsidePre[33] = "=0110501501";                        // column A: field 5's text = "1"
-  outsidePre[61] = "=0110601501";                        // variable C: field 6's text = "1"
-  outsidePre[85] = "#0150101101>0100301602*0000100002";  // "1" in the name and QUANTITY > 0
-  outsidePre.insert(outsidePre.end() - 1, "1");          // text constant 1
+  std::vector<std::string> outsideRpt = test::compilableItemReport("  3  1");
+  outsideRpt[2] = templateLine('C', {{2, "NAME CONTAINS \"1\" AND QUANTITY > 0"}});
+  outsideRpt[5] = templateLine('H', {{2, "N"}, {10, "F5 = 1"}, {50, "A"}});
+  outsideRpt.push_back(templateLine('I', {{2, "C F6 = 1"}}));
+  const std::vector<std::string> outsidePre = compileReportTemplate(outsideRpt, "ITEMS.RPT");
   struct Case {
     std::string name;
     std::vector<std::string> rpt;

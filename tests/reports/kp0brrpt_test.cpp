@@ -201,11 +201,11 @@ TEST_F(Browser, TextAfterTheEndOfFileCharacterIsNeverShown) {
 }
 
 TEST_F(Browser, TheViewerScrollsWithinTheReport) {
-  // 30 lines of 300 characters, each character telling its column's tens and units.
+  // 30 lines of 200 characters, each character telling its column's units.
   std::string report;
   for (int n = 1; n <= 30; ++n) {
     std::string line = "L" + std::to_string(n) + ":";
-    for (int c = static_cast<int>(line.size()) + 1; c <= 300; ++c)
+    for (int c = static_cast<int>(line.size()) + 1; c <= 200; ++c)
       line += static_cast<char>('0' + c % 10);
     report += line + "\r\n";
   }
@@ -227,7 +227,7 @@ TEST_F(Browser, TheViewerScrollsWithinTheReport) {
       {std::string(15 * 5, ' '), "L1:4567"},  // other keys are ignored
       {"{Tab}{Tab}{Tab}{Tab}{Tab}{Tab}{Tab}{Tab}{Tab}{Tab}{Tab}{Tab}{Tab}{Tab}{Tab}{Tab}",
        "1234567"},           // 141 + 10 = 151, no further
-      {"{End}", "3456789"},  // 300 - 77 = 223
+      {"{End}", "3456789"},  // 200 - 77 = 123
       {"{End}{Home}", "L1:4567"},
   };
   for (const Case& c : cases) {
@@ -239,6 +239,159 @@ TEST_F(Browser, TheViewerScrollsWithinTheReport) {
   std::string rights;
   for (int i = 0; i < 160; ++i) rights += "{Right}";
   EXPECT_EQ(viewed(show("DATA\\WIDE.R01", rights + "{Esc}"))[0].substr(0, 3), "012");
+}
+
+// A line of `width` characters telling their columns' units, but for its last, "Z".
+std::string columnsLine(size_t width) {
+  std::string line;
+  for (size_t c = 1; c < width; ++c) line += static_cast<char>('0' + c % 10);
+  return line + "Z";
+}
+
+TEST_F(Browser, TheViewerShowsSeventyEightCharactersAndEndShowsTheLastOneInTheLastColumn) {
+  struct Case {
+    size_t width;
+    std::string keys;
+    std::string firstRow;  // the whole interior row, trailing spaces aside
+  };
+  const std::vector<Case> cases = {
+      {78, "", columnsLine(78)},                    // the 78th character in the last column
+      {77, "", columnsLine(77)},                    // and a space after a shorter line
+      {100, "{End}", columnsLine(100).substr(22)},  // column 100 - 77 = 23
+      {100, "{End}{Right}", columnsLine(100).substr(23)},
+      {60, "{End}", columnsLine(60)},                    // at least column 1
+      {227, "{End}", columnsLine(227).substr(149)},      // column 150, as far as Right goes
+      {300, "{End}", columnsLine(300).substr(149, 78)},  // End stops there too
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " " + c.keys);
+    std::string report;
+    for (int n = 0; n < 5; ++n) report += columnsLine(c.width) + "\r\n";
+    write("DATA/COLUMNS.R01", report);
+    EXPECT_EQ(viewed(show("DATA\\COLUMNS.R01", c.keys + "{Esc}"))[0], c.firstRow);
+  }
+}
+
+TEST_F(Browser, LinesEndedByACarriageReturnAloneAreLinesToo) {
+  std::string report;
+  for (int n = 1; n <= 40; ++n) report += "LINE " + std::to_string(n) + "\r";
+  write("DATA/CR.R01", report);
+  struct Case {
+    std::string keys;
+    std::string first;
+    std::string last;
+  };
+  const std::vector<Case> cases = {
+      {"", "LINE 1", "LINE 23"},
+      {"{Down}", "LINE 2", "LINE 24"},
+      {"{PgDn}", "LINE 18", "LINE 40"},  // the last screen
+      {"{PgDn}{Down}", "LINE 18", "LINE 40"},
+      {"{PgDn}{Up}", "LINE 17", "LINE 39"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const std::vector<std::string> rows = viewed(show("DATA\\CR.R01", c.keys + "{Esc}"));
+    EXPECT_EQ(rows[0], c.first);
+    EXPECT_EQ(rows[22], c.last);
+  }
+}
+
+TEST_F(Browser, AFileWithoutALineEndIsOneLineShownFromItsStart) {
+  const std::string line = columnsLine(5000);
+  write("DATA/ONE.R01", line);
+  struct Case {
+    std::string keys;
+    std::string first;
+  };
+  const std::vector<Case> cases = {
+      {"", line.substr(0, 78)},
+      {"{Down}{PgDn}", line.substr(0, 78)},  // nothing below it
+      {"{End}", line.substr(149, 78)},
+      {"{End}{Tab}", line.substr(159, 78)},
+      {"{End}{Home}", line.substr(0, 78)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const std::vector<std::string> rows = viewed(show("DATA\\ONE.R01", c.keys + "{Esc}"));
+    EXPECT_EQ(rows[0], c.first);
+    EXPECT_EQ(rows[1], "");
+  }
+}
+
+TEST_F(Browser, AVeryLongLineIsShownFromItsStartAndTheLinesAfterItFollow) {
+  const std::string longLine = columnsLine(300 * 1024);
+  write("DATA/LONG.R01", "SHORT\r\n" + longLine + "\r\n" + reportOf(30));
+  struct Case {
+    std::string keys;
+    std::vector<std::string> firstRows;
+  };
+  const std::vector<Case> cases = {
+      {"", {"SHORT", longLine.substr(0, 78), "LINE 1" + std::string(54, '.')}},
+      {"{Down}", {longLine.substr(0, 78), "LINE 1" + std::string(54, '.')}},
+      {"{Down}{Down}{Down}{Up}", {"LINE 1" + std::string(54, '.')}},
+      {"{PgDn}{PgUp}", {"SHORT", longLine.substr(0, 78)}},
+      {"{End}", {"", longLine.substr(149, 78), ""}},        // column 150: the long line decides
+      {"{PgDn}{PgDn}", {"LINE 8" + std::string(54, '.')}},  // 32 lines: the last screen
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const std::vector<std::string> rows = viewed(show("DATA\\LONG.R01", c.keys + "{Esc}"));
+    for (size_t k = 0; k < c.firstRows.size(); ++k) EXPECT_EQ(rows[k], c.firstRows[k]) << k;
+  }
+}
+
+// The lines of a text as a plain reading of it gives them: up to the first end-of-file
+// character, ended by CR LF, LF or CR.
+std::vector<std::string> linesOf(const std::string& bytes) {
+  const std::string text = bytes.substr(0, bytes.find('\x1a'));
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  return lines;
+}
+
+TEST_F(Browser, EveryLineIsFoundAgainWhateverItsEndAndLengthAndWhereTheFileIsRead) {
+  // Lines ended every way, some long, an empty one, "\r\r\n" (a line and an empty one),
+  // and a CR LF across every power of two from 4 KiB to 2 MiB, where reads of the file
+  // may part.
+  std::string text;
+  const char* const ends[] = {"\r\n", "\n", "\r", "\r\r\n", "\n\n"};
+  size_t boundary = 4096;
+  for (int n = 0; text.size() < 3 * 1024 * 1024; ++n) {
+    std::string line = "L" + std::to_string(n);
+    if (n % 97 == 0) line += std::string(70 * 1024 + static_cast<size_t>(n), 'x');
+    if (text.size() + line.size() + 1 >= boundary) {
+      line.resize(boundary - 1 - text.size(), '-');
+      text += line + "\r\n";
+      boundary *= 2;
+      continue;
+    }
+    text += line + ends[n % 5];
+  }
+  write("DATA/MIXED.R01", text + "\x1a" + "HIDDEN\r\n");
+  const std::vector<std::string> expected = linesOf(text);
+  ReportText report(suite.hostDisk, "DATA\\MIXED.R01");
+  // Found in order, then again backwards and by jumps, from the kept starts.
+  std::vector<uint64_t> starts;
+  for (uint64_t n = 1; n <= expected.size(); ++n) starts.push_back(*report.lineOffset(n));
+  EXPECT_FALSE(report.lineOffset(expected.size() + 1));
+  for (uint64_t n = expected.size(); n >= 1; n -= (n % 7) + 1) {
+    SCOPED_TRACE(n);
+    ASSERT_EQ(report.lineOffset(n), starts[n - 1]);
+    const std::optional<ReportText::Line> line = report.lineAt(starts[n - 1]);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text, expected[n - 1]);
+    EXPECT_EQ(line->next, n < expected.size() ? starts[n] : text.size()) << "next";
+    const std::optional<ReportText::Line> start = report.lineStart(n, 100);
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->text, expected[n - 1].substr(0, 100));
+    EXPECT_EQ(start->length, std::min<uint64_t>(expected[n - 1].size(), 101));
+    if (n <= 7) break;
+  }
 }
 
 TEST_F(Browser, TheFrameColoursAreSwappedForTheViewerAndGivenBack) {

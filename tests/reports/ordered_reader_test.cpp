@@ -1,6 +1,7 @@
 #include "reports/ordered_reader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/host_disk.h"
 #include "reports/data_sources.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
@@ -220,6 +222,42 @@ TEST(OrderedReaderTest, AFailedStretchLeavesTheCurrentRecordWhole) {
   EXPECT_THROW(reader->read(stretch), Error);
   reader.reset();
   EXPECT_EQ(trimRight(data.text(1)), "ITEM " + std::to_string(order[stretch - 1]));
+}
+
+}  // namespace
+}  // namespace kps
+
+namespace kps {
+namespace {
+
+// Another program shortens the file while a sorted report has it mapped: the records cut
+// off are input past end (62) for the error trap, not SIGBUS ending the process; what is
+// still in the file reads as before, and a mapping given back leaves no guard behind.
+TEST(OrderedReaderTest, AFileShortenedWhileMappedIsInputPastEnd) {
+  test::TempDir dir;
+  HostDisk disk(dir.path(), {});
+  DataFile data(disk, "KPDITEM.001", dataLayout(kSalesItemLayoutNumber),
+                RecordCounting::kWholeRecords);
+  writeNamedItems(data, 300);
+  data.flush();
+  for (int round = 0; round < 3; ++round) {  // places of the guard are taken and given back
+    OrderedReader reader(data, {2, 1, 300, 3}, 300);
+    ASSERT_TRUE(reader.mapped());
+    reader.read(0);
+    EXPECT_EQ(data.text(1).substr(0, 6), "ITEM 2");
+    ASSERT_EQ(::truncate(dir.file("KPDITEM.001").c_str(), 100 * 200), 0);
+    reader.read(1);  // still in the file
+    EXPECT_EQ(data.text(1).substr(0, 6), "ITEM 1");
+    try {
+      reader.read(2);
+      ADD_FAILURE() << "record 300 was read from a file of 100";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.number(), err::kInputPastEnd) << error.what();
+      EXPECT_NE(std::string(error.what()).find("shortened"), std::string::npos) << error.what();
+    }
+    writeNamedItems(data, 300);
+    data.flush();
+  }
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ struct Inputs {
 };
 
 double run(std::vector<Instruction> instructions, const Inputs& inputs = Inputs()) {
-  return evaluate(formula(std::move(instructions)), inputs.data());
+  return evaluateForTesting(formula(std::move(instructions)), inputs.data());
 }
 
 int errorOf(const std::function<void()>& body) {
@@ -238,7 +238,7 @@ TEST(ReportFormulaTest, ColumnsFillTheirSlotsAndTotals) {
   using Compute = std::function<void(std::span<const ColumnDefinition>, bool, bool,
                                      const FieldTextSource*, ColumnValues&)>;
   const std::vector<Compute> ways = {
-      computeColumns,
+      computeColumnsForTesting,
       [](std::span<const ColumnDefinition> columns, bool totals, bool printed,
          const FieldTextSource* fields, ColumnValues& values) {
         PreparedColumns(columns, totals, printed, fields, values).compute();

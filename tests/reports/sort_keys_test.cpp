@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/disk.h"
+#include "platform/host_disk.h"
 #include "reports/data_sources.h"
 #include "support/temp_dir.h"
 
@@ -248,7 +249,7 @@ TEST(SortKeyTest, BuildsKeysFromTheTemplatesSortFieldsAndKinds) {
   std::vector<std::string> keys = {""};
   for (uint64_t r = 1; r <= file.recordCount(); ++r) {
     file.read(r);
-    keys.push_back(builder.key(file, r));
+    keys.push_back(builder.keyForTesting(file, r));
   }
   EXPECT_EQ(keys[2], "0000000001000" + std::string("BURGER            ") + "00002");
   EXPECT_EQ(keys[3].substr(0, 13), inverted("-000000001000"));
@@ -259,12 +260,12 @@ TEST(SortKeyTest, BuildsKeysFromTheTemplatesSortFieldsAndKinds) {
   // The price (a single) as a numeric key: 2.3 is multiplied as the single it is.
   pre.sortFields = {2, 0, 0};
   file.read(1);
-  EXPECT_EQ(SortKeyBuilder(pre, file).key(file, 1),
+  EXPECT_EQ(SortKeyBuilder(pre, file).keyForTesting(file, 1),
             "0000000002300"
             "00001");
   // A single too large to be multiplied in single precision is multiplied in double.
   file.setNumber(2, 1.5e38);
-  const std::string huge = SortKeyBuilder(pre, file).key(file, 1);
+  const std::string huge = SortKeyBuilder(pre, file).keyForTesting(file, 1);
   EXPECT_EQ(huge.substr(0, 1), "0");
   EXPECT_NE(huge.substr(0, 13), "0000000000000");
   file.read(1);
@@ -272,14 +273,14 @@ TEST(SortKeyTest, BuildsKeysFromTheTemplatesSortFieldsAndKinds) {
   // the layout does not list is empty text (kind A) or 0 (numeric).
   pre.fieldKinds = "AAA";
   pre.sortFields = {3, 0, 0};
-  EXPECT_EQ(SortKeyBuilder(pre, file).key(file, 1), std::string("\x02\x00", 2) + "00001");
+  EXPECT_EQ(SortKeyBuilder(pre, file).keyForTesting(file, 1), std::string("\x02\x00", 2) + "00001");
   pre.fieldKinds = std::string(70, 'N');
   pre.sortFields = {60, 0, 0};
-  EXPECT_EQ(SortKeyBuilder(pre, file).key(file, 1),
+  EXPECT_EQ(SortKeyBuilder(pre, file).keyForTesting(file, 1),
             "0000000000000"
             "00001");
   pre.fieldKinds = "";
-  EXPECT_EQ(SortKeyBuilder(pre, file).key(file, 1), "00001");
+  EXPECT_EQ(SortKeyBuilder(pre, file).keyForTesting(file, 1), "00001");
   pre.sortFields = {0, 0, 0};
   EXPECT_FALSE(SortKeyBuilder(pre, file).sorts());
 }
@@ -386,7 +387,7 @@ TEST(SortKeyTest, KeysBuiltFromRecordBlocksAreTheKeysOfEachRecord) {
     for (uint64_t r = 1; r <= c.keys.size(); ++r) {
       EXPECT_EQ(keys[r], c.keys[r - 1]) << c.kinds << " record " << r;
       file.read(r);
-      EXPECT_EQ(builder.key(file, r), c.keys[r - 1]) << c.kinds << " record " << r;
+      EXPECT_EQ(builder.keyForTesting(file, r), c.keys[r - 1]) << c.kinds << " record " << r;
     }
   }
 }
@@ -448,7 +449,7 @@ TEST(SortKeyTest, KeysOfAFileOfManyBlocksAreBuiltAcrossTheBlockEdges) {
   std::vector<std::string> expected;
   for (uint64_t r = 1; r <= kCount; ++r) {
     file.read(r);
-    expected.push_back(builder.key(file, r));
+    expected.push_back(builder.keyForTesting(file, r));
     ASSERT_EQ(keys[r], expected.back()) << "record " << r;
   }
   std::vector<int32_t> order(kCount + 1);

@@ -2,6 +2,7 @@
 // template, the errors an author sees, and the files it writes.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sys/wait.h>
 
@@ -19,6 +20,7 @@
 #include "reports/preprocessed_template.h"
 #include "reports/template_compiler.h"
 #include "support/headless_suite.h"
+#include "support/item_report.h"
 #include "support/temp_dir.h"
 
 namespace kps {
@@ -234,7 +236,7 @@ TEST(TemplateCompiler, AnEmptySelectionSelectsEveryRecordAndWideColumnsMakeAWide
   EXPECT_EQ(read.literals[1], std::string(60, ' '));
 }
 
-// The print engine's hand-written fixture (tests/reports/kp0870_test.cpp, ItemReport),
+// The print engine's hand-written fixture (tests/support/item_report.h, ItemReport),
 // written as a template with the compiler's extensions (the sort field in A 28-30, the
 // decimals in H 8, the underline in E): the formulas, slots, column tables and constants
 // come out byte for byte as written by hand. Lines that differ by the compiler's choices:
@@ -242,72 +244,8 @@ TEST(TemplateCompiler, AnEmptySelectionSelectsEveryRecordAndWideColumnsMakeAWide
 // of the whole layout, not its first four fields) and 9 (a detail line of 78 characters
 // fits a narrow page).
 TEST(TemplateCompiler, ThePrintEnginesFixtureCompilesToWhatWasWrittenByHand) {
-  const std::vector<std::string> rpt = {
-      templateLine('A', {{2, "3"}, {4, "DATA\\"}, {26, "N"}, {28, "  3"}}),
-      templateLine('B', {{2, "DAILY ITEM SALES"}, {32, "CATEGORY"}, {52, "Y"}, {69, "S"}}),
-      templateLine('C', {{2, "QUANTITY > 0"}}),
-      templateLine('D', {{2,
-                          "       ITEM NAME           PRICE     QTY     AMOUNT    PCT"
-                          "    RUN   RUNG   GRP%"}}),
-      templateLine('E', {{2,
-                          "       ------------------  ------  -----  ---------  -----"
-                          "  -----  -----  -----"}}),
-      templateLine('H', {{2, "A"}, {5, " 01"}, {50, "A"}}),
-      templateLine('H', {{2, "N"}, {5, " 02"}, {8, "2"}, {10, "F2"}, {50, "B"}}),
-      templateLine('H', {{2, "N"}, {5, " 04"}, {9, "Y"}, {10, "F4"}, {50, "C"}}),
-      templateLine('H', {{2, "N"}, {8, "2"}, {9, "Y"}, {10, "F2*F4"}, {50, "D"}}),
-      templateLine('H', {{2, "P"}, {10, "F4*100/TOTAL(F4)"}, {50, "E"}}),
-      templateLine('H', {{2, "N"}, {10, "B"}, {50, "F"}}),
-      templateLine('H', {{2, "N"}, {10, "A"}, {50, "G"}}),
-      templateLine('H', {{2, "P"}, {10, "F4*100/GROUP(F4)"}, {50, "H"}}),
-      templateLine('I', {{2, "A RUNG F4"}}),
-      templateLine('I', {{2, "B RUN F4"}}),
-  };
-  std::vector<std::string> byHand = {"0111",
-                                     "11",
-                                     " abc",
-                                     "3",
-                                     "ASIS",
-                                     "3",
-                                     "0",
-                                     "0",
-                                     "W",
-                                     "",
-                                     "abcdefgh",
-                                     "8",
-                                     "  ab    ",
-                                     "2",
-                                     "aAbBcCdDeEfFgGhHi",
-                                     "\\                \\",
-                                     "###.##",
-                                     "#####",
-                                     "######.##",
-                                     "###.#",
-                                     "#####",
-                                     "#####",
-                                     "###.#",
-                                     "",
-                                     "  ",
-                                     "  ",
-                                     "  ",
-                                     "  ",
-                                     "  ",
-                                     "  ",
-                                     "  ",
-                                     "",
-                                     "79",
-                                     "",
-                                     "+0100100000",
-                                     "+0100300000",
-                                     "*0100101003",
-                                     "*0100301601/0000101403",
-                                     "+0120200000",
-                                     "+0120100000",
-                                     "*0100301601/0000101303"};
-  byHand.resize(byHand.size() + 18);
-  byHand.insert(byHand.end(), {"RUNG+0100300000", "RUN +0100300000"});
-  byHand.resize(byHand.size() + 24);
-  byHand.insert(byHand.end(), {">0100301602", "100", "0", "end", "end"});
+  const std::vector<std::string> rpt = test::compilableItemReport();
+  const std::vector<std::string> byHand = test::ItemReport{}.pre();
 
   std::vector<std::string> compiled = compileReportTemplate(rpt, "ITEMS.RPT");
   ASSERT_EQ(compiled.size(), byHand.size());
@@ -474,6 +412,44 @@ TEST(TemplateCompiler, WritesThePreBesideTheTemplateAndKeepsTheOldOneOnAnError) 
   EXPECT_EQ(preprocessedNameFor("DATA\\DAILY.RPT"), "DATA\\DAILY.PRE");
   EXPECT_EQ(preprocessedNameFor("DAILY"), "DAILY.PRE");
   EXPECT_EQ(preprocessedNameFor("A.B\\DAILY"), "A.B\\DAILY.PRE");
+}
+
+// What is no template is refused at its first line, without waiting or reading on: a
+// FIFO under the template's name, a file of one endless line; and a column letter given
+// twice is an error at its second line, not the second definition silently winning.
+TEST(TemplateCompiler, WhatIsNoTemplateIsRefusedAtOnce) {
+  test::HeadlessSuite suite;
+  Disk& disk = suite.hostDisk;
+  ASSERT_EQ(::mkfifo(suite.path("PIPE.RPT").c_str(), 0644), 0);
+  try {
+    compileTemplateFile(disk, "PIPE.RPT");
+    ADD_FAILURE() << "a FIFO was read";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.number(), err::kPathFileAccess) << error.what();
+  }
+
+  test::writeHostFile(suite.path("LONG.RPT"), "A" + std::string(8 << 20, 'x'));
+  try {
+    compileTemplateFile(disk, "LONG.RPT");
+    ADD_FAILURE() << "a line of 8 MiB was taken";
+  } catch (const TemplateCompileError& error) {
+    EXPECT_EQ(error.headline(), "LONG.RPT:1:252: a template line is at most 251 characters long");
+  }
+  EXPECT_FALSE(disk.exists("LONG.PRE"));
+
+  std::vector<std::string> twice = itemTemplate();
+  twice.push_back(templateLine('H', {{2, "N"}, {10, "F2"}, {50, "B"}}));
+  size_t first = 0;
+  for (size_t i = 0; i < twice.size() - 1 && first == 0; ++i)
+    if (twice[i][0] == 'H' && twice[i][49] == 'B') first = i + 1;
+  try {
+    compileReportTemplate(twice, "T.RPT");
+    ADD_FAILURE() << "column B given twice was taken";
+  } catch (const TemplateCompileError& error) {
+    EXPECT_EQ(error.headline(), "T.RPT:" + std::to_string(twice.size()) +
+                                    ":50: column B is defined twice (first at line " +
+                                    std::to_string(first) + ")");
+  }
 }
 
 }  // namespace

@@ -17,32 +17,41 @@ bool startsWithIgnoringCase(const std::string& text, const std::string& prefix) 
   return true;
 }
 
-class FaultFile : public DiskFile {
+// Every call reaches the file below; reads and writes are recorded (a mapping of the whole
+// file as one read) and may fail on purpose.
+class FaultFile : public DiskFileWrapper {
  public:
   FaultFile(FaultDisk& disk, std::string name, std::unique_ptr<DiskFile> inner)
-      : disk_(disk), name_(std::move(name)), inner_(std::move(inner)) {}
+      : DiskFileWrapper(std::move(inner)), disk_(disk), name_(std::move(name)) {}
   size_t readAt(uint64_t offset, char* out, size_t count) override {
     disk_.recordRead(name_);
-    return inner_->readAt(offset, out, count);
+    return target().readAt(offset, out, count);
   }
   void writeAt(uint64_t offset, const char* data, size_t count) override {
     disk_.recordWrite(name_, offset, count);
     // A full disk refuses new blocks only: bytes written over existing ones always fit.
-    const uint64_t size = inner_->size();
+    const uint64_t size = target().size();
     const size_t inPlace =
         offset >= size ? 0 : static_cast<size_t>(std::min<uint64_t>(count, size - offset));
     size_t allowed = inPlace + disk_.allowedBytes(name_, count - inPlace);
-    if (allowed > 0) inner_->writeAt(offset, data, allowed);
+    if (allowed > 0) target().writeAt(offset, data, allowed);
     if (allowed < count) throw Error(err::kDiskFull, "disk full writing " + name_);
   }
-  uint64_t size() override { return inner_->size(); }
-  void truncate(uint64_t length) override { inner_->truncate(length); }
-  void sync() override { inner_->sync(); }
+  // Whole or not at all, as the file below takes them: a full disk takes none.
+  void append(const char* data, size_t count) override {
+    disk_.recordWrite(name_, target().size(), count);
+    if (disk_.allowedBytes(name_, count) < count)
+      throw Error(err::kDiskFull, "disk full writing " + name_);
+    target().append(data, count);
+  }
+  FileMapping mapWhole(uint64_t length) override {
+    disk_.recordRead(name_);
+    return target().mapWhole(length);
+  }
 
  private:
   FaultDisk& disk_;
   std::string name_;
-  std::unique_ptr<DiskFile> inner_;
 };
 
 }  // namespace
@@ -111,6 +120,11 @@ void FaultDisk::rename(const std::string& from, const std::string& to) {
 void FaultDisk::replace(const std::string& from, const std::string& to) {
   log_.push_back("rename " + from + " " + to);
   DiskWrapper::replace(from, to);
+}
+
+void FaultDisk::replaceNotDurable(const std::string& from, const std::string& to) {
+  log_.push_back("rename " + from + " " + to);
+  DiskWrapper::replaceNotDurable(from, to);
 }
 
 void FaultDisk::makeDirectory(const std::string& name) {

@@ -56,8 +56,9 @@ class FaultDisk : public DiskWrapper {
   std::unique_ptr<DiskFile> open(const std::string& name, OpenMode mode) override;
   void remove(const std::string& name) override;
   void rename(const std::string& from, const std::string& to) override;
-  // Logged as a rename.
+  // Both logged as a rename.
   void replace(const std::string& from, const std::string& to) override;
+  void replaceNotDurable(const std::string& from, const std::string& to) override;
   void makeDirectory(const std::string& name) override;
 
   // Used by the files it opens.

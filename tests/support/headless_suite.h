@@ -9,6 +9,7 @@
 
 #include "frame/context.h"
 #include "frame/suite.h"
+#include "platform/host_disk.h"
 #include "platform/platform.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"

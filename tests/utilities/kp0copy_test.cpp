@@ -6,6 +6,7 @@
 #include "frame/runtime.h"
 #include "frame/text_file.h"
 #include "platform/error.h"
+#include "platform/host_disk.h"
 #include "support/headless_suite.h"
 #include "support/store_fixture.h"
 #include "utilities/block_copy.h"

@@ -20,13 +20,14 @@
 #include "frame/numeric_value.h"
 #include "frame/record.h"
 #include "frame/run_log.h"
+#include "frame/stand_in.h"
 #include "frame/store_control.h"
+#include "frame/store_file_name.h"
 #include "frame/text_file.h"
 #include "reports/disk_reports.h"
 #include "reports/report_request.h"
 #include "reports/report_template.h"
-#include "standins/stand_in.h"
-#include "standins/standins_programs.h"
+#include "reports/reports_programs.h"
 
 namespace kps {
 namespace {
@@ -132,7 +133,7 @@ class ReportQueue {
   std::optional<std::string> listName(const QueueState& state) const {
     if (state.phase == kSummaryReportsPhase) return runtime_.dataFile(kSummaryReportList);
     if (state.phase == kDailyReportsPhase)
-      return runtime_.dataFile(kDailyReportList) + "." + state.store;
+      return storeFileName(context_.DataPath, kDailyReportList, state.store);
     return std::nullopt;
   }
 
