@@ -411,8 +411,8 @@ std::optional<std::string> applySettingsFile(const std::string& text, CommandOpt
 std::string commandHelp() {
   return "usage: kps [options] [start-up command line]\n"
          "       kps compile NAME.RPT ...\n"
-         "       kps export|pdf|journal|backup|restore ...   (kps-data, see kps-data --help)\n"
-         "       kps push ...                               (kps-office)\n"
+         "       kps export|pdf|journal|backup|restore ...   (kps-data --help)\n"
+         "       kps push ...                                (kps-office --help)\n"
          "Runs the back-office suite in the current directory (the store directory).\n"
          "\n"
          "  --headless              no terminal: keys only from --keys, screen in memory\n"
