@@ -12,6 +12,7 @@
 #include "frame/record.h"
 #include "frame/record_file.h"
 #include "frame/run_log.h"
+#include "frame/settings_file.h"
 #include "frame/setup_files.h"
 #include "frame/store_control.h"
 #include "frame/suite.h"
@@ -404,6 +405,10 @@ std::optional<std::string> applySettingsFile(const std::string& text, CommandOpt
   if (options.printer.empty()) options.printer = settings.printer;
   for (const auto& [letter, dir] : settings.drives)
     if (!options.drives.count(letter)) options.drives[letter] = dir;
+  // Head office's database, for the night's push (kps-office reads it itself).
+  options.office = settings.office;
+  options.officePasswordFile = settings.officePasswordFile;
+  options.officeConnectTimeout = settings.officeConnectTimeout;
   options.settings = std::move(settings);
   return std::nullopt;
 }
@@ -440,8 +445,9 @@ std::string commandHelp() {
          "\n"
          "Settings may also come from kps.conf in the current directory:\n"
          "  drive A = /media/floppy      printer = LPT1.TXT\n"
-         "  after a /DECODE night:  report pdf = yes   journal folder = DIR\n"
-         "                          smtp server = URL  office = CONNINFO\n"
+         "  office = CONNINFO             office password file = office.pw   (docs/office.md)\n"
+         "  after a /DECODE night:  report pdf = yes   journal folder = DIR   (docs/store.md)\n"
+         "                          smtp server = URL\n"
          "\n"
          "Options go before the start-up command line; every word after it belongs to it.\n"
          "Without a terminal (cron, systemd) kps runs headless by itself.\n"

@@ -25,7 +25,10 @@ struct CommandOptions {
   std::string contextIn;
   std::string contextOut;
   std::string trace;
-  std::string commandLine;  // the start-up command line
+  std::string office;                // kps.conf "office = CONNINFO"
+  std::string officePasswordFile;    // kps.conf "office password file = PATH"
+  std::string officeConnectTimeout;  // kps.conf "office connect timeout = SECONDS"
+  std::string commandLine;           // the start-up command line
   // Words of the start-up command line that are kps option names (told on stderr).
   std::vector<std::string> optionsInCommandLine;
   // kps.conf as read (the night's after-steps among them).

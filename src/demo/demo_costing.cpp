@@ -16,7 +16,6 @@ namespace kps {
 namespace {
 
 constexpr std::string_view kDataPath = "DATA\\";
-constexpr std::string_view kStore = "001";
 
 struct Purchase {
   double amount = 0;
@@ -142,15 +141,15 @@ void setLines(DataFile& file, const Lines& lines) {
   }
 }
 
-DataFile openDemoFile(Disk& disk, const Layout& layout) {
+DataFile openDemoFile(Disk& disk, const Layout& layout, std::string_view store) {
   return DataFile(disk,
-                  std::string(kDataPath) + std::string(layout.stem) + "." + std::string(kStore),
+                  std::string(kDataPath) + std::string(layout.stem) + "." + std::string(store),
                   layout, RecordCounting::kWholeRecords);
 }
 
-void writeInventory(Disk& disk) {
-  DataFile inventory = openDataSource(disk, kInventoryLayoutNumber, kDataPath, kStore,
-                                      RecordCounting::kWholeRecords);
+void writeInventory(Disk& disk, std::string_view store) {
+  DataFile inventory =
+      openDataSource(disk, kInventoryLayoutNumber, kDataPath, store, RecordCounting::kWholeRecords);
   uint64_t n = 0;
   for (const StockEntry& entry : kStockEntries) {
     inventory.blank();
@@ -165,8 +164,8 @@ void writeInventory(Disk& disk) {
   }
 }
 
-void writeBatchRecipes(Disk& disk) {
-  DataFile batches = openDemoFile(disk, kBatchRecipeLayout);
+void writeBatchRecipes(Disk& disk, std::string_view store) {
+  DataFile batches = openDemoFile(disk, kBatchRecipeLayout, store);
   uint64_t b = 0;
   for (const BatchEntry& entry : kBatchEntries) {
     batches.blank();
@@ -177,8 +176,8 @@ void writeBatchRecipes(Disk& disk) {
   }
 }
 
-void writeSubRecipes(Disk& disk) {
-  DataFile subRecipes = openDemoFile(disk, kSubRecipeLayout);
+void writeSubRecipes(Disk& disk, std::string_view store) {
+  DataFile subRecipes = openDemoFile(disk, kSubRecipeLayout, store);
   uint64_t s = 0;
   for (const SubRecipeEntry& entry : kSubRecipeEntries) {
     subRecipes.blank();
@@ -188,8 +187,8 @@ void writeSubRecipes(Disk& disk) {
   }
 }
 
-void writeRecipes(Disk& disk) {
-  DataFile recipes = openDemoFile(disk, kRecipeLayout);
+void writeRecipes(Disk& disk, std::string_view store) {
+  DataFile recipes = openDemoFile(disk, kRecipeLayout, store);
   uint64_t r = 0;
   for (const Lines& lines : kRecipeEntries) {
     recipes.blank();
@@ -198,9 +197,9 @@ void writeRecipes(Disk& disk) {
   }
 }
 
-void writeSalesItems(Disk& disk) {
-  DataFile items = openDataSource(disk, kSalesItemLayoutNumber, kDataPath, kStore,
-                                  RecordCounting::kWholeRecords);
+void writeSalesItems(Disk& disk, std::string_view store) {
+  DataFile items =
+      openDataSource(disk, kSalesItemLayoutNumber, kDataPath, store, RecordCounting::kWholeRecords);
   uint64_t i = 0;
   for (const SalesItemEntry& entry : kSalesItemEntries) {
     items.blank();
@@ -212,13 +211,13 @@ void writeSalesItems(Disk& disk) {
 
 }  // namespace
 
-void writeDemoCostingFiles(Disk& disk, const DemoStoreSettings&) {
+void writeDemoCostingFiles(Disk& disk, const DemoStoreSettings& settings) {
   if (!disk.isDirectory("DATA")) disk.makeDirectory("DATA");
-  writeInventory(disk);
-  writeBatchRecipes(disk);
-  writeSubRecipes(disk);
-  writeRecipes(disk);
-  writeSalesItems(disk);
+  writeInventory(disk, settings.storeNumber);
+  writeBatchRecipes(disk, settings.storeNumber);
+  writeSubRecipes(disk, settings.storeNumber);
+  writeRecipes(disk, settings.storeNumber);
+  writeSalesItems(disk, settings.storeNumber);
 }
 
 }  // namespace kps

@@ -52,12 +52,7 @@ void writeRegisterFiles(Disk& disk, const DemoStoreSettings& settings) {
                      decode::kCommRecordLength);
   devices.write(1, commParameters(settings.storeNumber, "KP0DMAN1", "1", weekdayCode(yesterday)));
 
-  RecordFile pollDate(disk, "DATA\\" + std::string(decode::kPollDateFile),
-                      decode::kPollDateRecordLength);
-  Record date(std::string(decode::kPollDateRecordLength, ' '));
-  date.setText(decode::kPollMonthDay.offset, decode::kPollMonthDay.width, poll.month + poll.day);
-  date.setText(decode::kPollYear.offset, decode::kPollYear.width, poll.year.substr(2));
-  pollDate.write(1, date);
+  writePollDate(disk, yesterday);
 
   const std::string store = "." + settings.storeNumber;
   RecordFile hourly(disk, "DATA\\" + std::string(decode::kHourlyFile) + store,
@@ -87,20 +82,10 @@ void writeDemoDecodeFiles(Disk& disk, const DemoStoreSettings& settings) {
                      decode::kCommRecordLength);
   devices.write(2, commParameters("T01", "KP0DMAN1", "", pollWeekday));
 
-  RecordFile hourly(disk, "DATA\\" + std::string(decode::kHourlyFile) + ".001",
-                    decode::kHourlyRecordLength);
-  for (size_t h = 1; h <= decode::kHoursPerDay; ++h) {
-    Record hour(std::string(decode::kHourlyRecordLength, ' '));
-    hour.setSingle(decode::kHourAmountOffset,
-                   kHourAmounts[h - 1] * kWeekdayShare[static_cast<size_t>(pollWeekday)] * 1.06);
-    hour.setSingle(decode::kHourCountOffset,
-                   static_cast<double>(static_cast<int>(kHourCounts[h - 1] * 1.04)));
-    hour.setSingle(12, 0);
-    hour.setSingle(16, 0);
-    hourly.write(h, hour);
-  }
+  writeHourlySales(disk, settings, yesterday);
 
-  RecordFile stock(disk, "DATA\\" + std::string(decode::kDayPartStockFile) + ".001",
+  RecordFile stock(disk,
+                   "DATA\\" + std::string(decode::kDayPartStockFile) + "." + settings.storeNumber,
                    decode::kDayPartRecordLength);
   for (int w = 1; w <= 7; ++w) {
     Record day(decode::kDayPartRecordLength);
@@ -117,9 +102,37 @@ void writeDemoDecodeFiles(Disk& disk, const DemoStoreSettings& settings) {
 
   // Written in capitals as every other file of the store; the queue finds it in any case.
   TextFileWriter messages(disk, "MSG.TXT", TextMode::kOutput);
-  messages.writeLine("STORE 001 " + poll.screenDate() +
+  messages.writeLine("STORE " + settings.storeNumber + " " + poll.screenDate() +
                      ": walk-in cooler serviced, invoice to follow.");
   messages.close();
+}
+
+void writeHourlySales(Disk& disk, const DemoStoreSettings& settings, int day) {
+  const double scale = demoSalesScale(settings.seed, day);
+  const int weekday = weekdayCode(day);
+  RecordFile hourly(disk, "DATA\\" + std::string(decode::kHourlyFile) + "." + settings.storeNumber,
+                    decode::kHourlyRecordLength);
+  for (size_t h = 1; h <= decode::kHoursPerDay; ++h) {
+    Record hour(std::string(decode::kHourlyRecordLength, ' '));
+    hour.setSingle(
+        decode::kHourAmountOffset,
+        kHourAmounts[h - 1] * kWeekdayShare[static_cast<size_t>(weekday)] * 1.06 * scale);
+    hour.setSingle(decode::kHourCountOffset,
+                   static_cast<double>(static_cast<int>(kHourCounts[h - 1] * 1.04 * scale)));
+    hour.setSingle(12, 0);
+    hour.setSingle(16, 0);
+    hourly.write(h, hour);
+  }
+}
+
+void writePollDate(Disk& disk, int day) {
+  const DateTexts poll = serialToScreenDate(day);
+  RecordFile pollDate(disk, "DATA\\" + std::string(decode::kPollDateFile),
+                      decode::kPollDateRecordLength);
+  Record date(std::string(decode::kPollDateRecordLength, ' '));
+  date.setText(decode::kPollMonthDay.offset, decode::kPollMonthDay.width, poll.month + poll.day);
+  date.setText(decode::kPollYear.offset, decode::kPollYear.width, poll.year.substr(2));
+  pollDate.write(1, date);
 }
 
 }  // namespace kps

@@ -19,10 +19,13 @@
 //   4090 other income          6410 supplies              6420 repairs and maintenance
 //   6900 cash over and short
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "calendar/dates.h"
 #include "demo/demo_store.h"
 #include "financial/definition_files.h"
 #include "frame/record_file.h"
@@ -30,11 +33,10 @@
 namespace kps {
 namespace {
 
-constexpr std::string_view kStoreFile = ".001";
 const std::string kDataPath = "DATA\\";
 
-std::string storeFile(std::string_view stem) {
-  return kDataPath + std::string(stem) + std::string(kStoreFile);
+std::string storeFile(std::string_view stem, std::string_view store) {
+  return kDataPath + std::string(stem) + "." + std::string(store);
 }
 
 // The register totals of the day, in the record order the register decode delivers them.
@@ -96,8 +98,8 @@ constexpr Source kSources[] = {
     {21, "+", 8, "A"}, {22, "+", 9, "A"},  {28, "+", 10, "A"},
 };
 
-void writeDefinitions(Disk& disk) {
-  RecordFile definitions = openFieldDefinitions(disk, storeFile(kFieldDefinitionFile));
+void writeDefinitions(Disk& disk, std::string_view store) {
+  RecordFile definitions = openFieldDefinitions(disk, storeFile(kFieldDefinitionFile, store));
   for (const FieldSetting& setting : kFieldSettings) {
     const auto number = static_cast<uint64_t>(setting.field);
     FieldDefinition definition = readFieldDefinition(definitions, number);
@@ -110,8 +112,8 @@ void writeDefinitions(Disk& disk) {
 
 // The instructions follow the 85 unused records a new file starts with, as the editor
 // appends them.
-void writeInstructions(Disk& disk) {
-  RecordFile instructions = openFieldInstructions(disk, storeFile(kFieldInstructionFile));
+void writeInstructions(Disk& disk, std::string_view store) {
+  RecordFile instructions = openFieldInstructions(disk, storeFile(kFieldInstructionFile, store));
   uint64_t number = kDefinedFieldCount;
   for (const Source& source : kSources) {
     FieldInstruction instruction = FieldInstruction::created();
@@ -123,25 +125,42 @@ void writeInstructions(Disk& disk) {
   }
 }
 
-void writeRegisterTotals(Disk& disk) {
-  RecordFile totals(disk, storeFile(kPosTotalFile), PosTotal::kLength);
+}  // namespace
+
+void writeRegisterTotals(Disk& disk, const DemoStoreSettings& settings, int day) {
+  const double scale = demoSalesScale(settings.seed, day);
+  RecordFile totals(disk, storeFile(kPosTotalFile, settings.storeNumber), PosTotal::kLength);
   uint64_t number = 0;
   for (const RegisterTotal& entry : kRegisterTotals) {
     PosTotal total = PosTotal::placeholder();
     total.setTotalName(entry.name);
-    total.setTotalCount(entry.count);
-    total.setTotalAmount(entry.amount);
+    total.setTotalCount(scale == 1 ? entry.count : std::round(entry.count * scale));
+    total.setTotalAmount(scale == 1 ? entry.amount : std::round(entry.amount * scale * 100) / 100);
     totals.write(++number, total.record());
   }
 }
 
-}  // namespace
+double demoSalesScale(int seed, int day) {
+  if (seed == 0) return 1;
+  // A store's own level (0.55 to 1.45 of the demo's) and a day's swing of up to 10%.
+  const auto mix = [](uint64_t x) {
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdull;
+    x ^= x >> 33;
+    return static_cast<double>(x % 1000) / 1000;
+  };
+  const uint64_t store = static_cast<uint64_t>(seed) * 2654435761ull;
+  const double level = 0.55 + 0.9 * mix(store);
+  const double swing = 0.9 + 0.2 * mix(store ^ (static_cast<uint64_t>(day) * 40503ull));
+  return level * swing;
+}
 
-void writeDemoFinancialFiles(Disk& disk, const DemoStoreSettings&) {
-  writeDefinitions(disk);
-  writeInstructions(disk);
-  writeRegisterTotals(disk);
-  openInternalTotals(disk, storeFile(kInternalTotalFile));
+void writeDemoFinancialFiles(Disk& disk, const DemoStoreSettings& settings) {
+  const std::string& store = settings.storeNumber;
+  writeDefinitions(disk, store);
+  writeInstructions(disk, store);
+  writeRegisterTotals(disk, settings, daySerial(readScreenDate(settings.today)) - 1);
+  openInternalTotals(disk, storeFile(kInternalTotalFile, store));
 }
 
 }  // namespace kps

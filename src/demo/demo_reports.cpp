@@ -38,7 +38,6 @@ std::string templateLine(char letter, const std::vector<std::pair<size_t, std::s
 namespace {
 
 constexpr std::string_view kDataPath = "DATA\\";
-constexpr std::string_view kStore = "001";
 
 // --- DAILYITM ------------------------------------------------------------------------
 
@@ -57,9 +56,9 @@ const ItemSales kItemSales[] = {
 };
 
 // The day's figures go into the menu items the costing demo wrote, matched by name.
-void writeItemSales(Disk& disk) {
-  DataFile items = openDataSource(disk, kSalesItemLayoutNumber, kDataPath, kStore,
-                                  RecordCounting::kWholeRecords);
+void writeItemSales(Disk& disk, std::string_view store) {
+  DataFile items =
+      openDataSource(disk, kSalesItemLayoutNumber, kDataPath, store, RecordCounting::kWholeRecords);
   for (uint64_t r = 1; r <= items.recordCount(); ++r) {
     items.read(r);
     const std::string name = items.text(1);
@@ -93,24 +92,27 @@ struct DayFigures {
   }
 };
 
-DayFigures figuresOfDay(int dayOfPeriod, int weekday) {
+DayFigures figuresOfDay(int dayOfPeriod, int weekday, double scale) {
   const double weekend = (weekday == 1 || weekday == 2) ? 1.25 : 1.0;  // Friday, Saturday
-  const double netSales = (4800 + 37 * ((dayOfPeriod * 7) % 23)) * weekend;
+  const double demoSales = (4800 + 37 * ((dayOfPeriod * 7) % 23)) * weekend;
+  const double netSales = scale == 1 ? demoSales : std::round(demoSales * scale * 100) / 100;
   const double transactions = std::floor(netSales / 14.2);
   return {netSales, transactions, std::round(netSales * 6) / 100, std::round(netSales * 41) / 100,
           ((dayOfPeriod % 5) - 2) * 0.75};
 }
 
-void writePeriodFigures(Disk& disk) {
+void writePeriodFigures(Disk& disk, const DemoStoreSettings& settings) {
   const std::string name =
-      std::string(kDataPath) + std::string(kFinancialFileBase) + "." + std::string(kStore);
+      std::string(kDataPath) + std::string(kFinancialFileBase) + "." + settings.storeNumber;
   FinancialFile file(disk, name);
   int dayOfPeriod = 0;
   for (uint64_t r = 1; r <= file.recordCount(); ++r) {
     DayRecord day = file.read(r);
     if (day.periodMark() != kCurrentMark || day.status() != kDayReached) continue;
     if (day.currentMark() == kCurrentMark) break;  // the night posts the current date
-    const DayFigures f = figuresOfDay(++dayOfPeriod, weekdayCode(daySerial(day.date())));
+    const int serial = daySerial(day.date());
+    const DayFigures f =
+        figuresOfDay(++dayOfPeriod, weekdayCode(serial), demoSalesScale(settings.seed, serial));
     day.setTotal(1, f.netSales);
     day.setTotal(2, f.deposit());
     day.setTotal(5, f.transactions);
@@ -138,13 +140,13 @@ void writeBundledReports(Disk& disk) {
   }
 }
 
-void writeDemoReportFiles(Disk& disk, const DemoStoreSettings&) {
-  writeItemSales(disk);
-  writePeriodFigures(disk);
+void writeDemoReportFiles(Disk& disk, const DemoStoreSettings& settings) {
+  writeItemSales(disk, settings.storeNumber);
+  writePeriodFigures(disk, settings);
   writeBundledReports(disk);
   // The store's daily reports, which the report queue runs every night, and the system
   // summary report at the end of the night.
-  replaceTextFile(disk, std::string(kDataPath) + "KPDDAILY." + std::string(kStore),
+  replaceTextFile(disk, std::string(kDataPath) + "KPDDAILY." + settings.storeNumber,
                   {"DAILYITM", "PTDFIN"});
   replaceTextFile(disk, std::string(kDataPath) + "KPDSYSRP", {"STORESPT"});
 }

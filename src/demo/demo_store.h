@@ -16,7 +16,17 @@ struct DemoStoreSettings {
   std::string today = "12-22-2026";  // MM-DD-YYYY: the store's "now"
   std::string storeNumber = "001";   // three digits
   std::string storeName = "MAIN STREET";
+  // 0: the demo's own figures; another number gives the store sales of its own, which
+  // vary from day to day.
+  int seed = 0;
 };
+
+// How the store's sales on `day` (a serial day) compare with the demo's: 1 for seed 0.
+double demoSalesScale(int seed, int day);
+
+// The store's close of day: the current date moves on one day (as the periods editor
+// saves it), and the registers hold the new day's sales for the night to decode and post.
+void closeDemoDay(Disk& disk, const DemoStoreSettings& settings);
 
 // Writes the whole demo store into the directory that `disk` calls the current one.
 void writeDemoStore(Disk& disk, const DemoStoreSettings& settings);
@@ -37,6 +47,11 @@ void writeDemoFinancialFiles(Disk& disk, const DemoStoreSettings& settings);
 void writeDemoDecodeFiles(Disk& disk, const DemoStoreSettings& settings);
 // The register file and the poll date, for the demo and for a new store.
 void writeRegisterFiles(Disk& disk, const DemoStoreSettings& settings);
+// The day's register totals in KPDPOS and its hourly sales, scaled for the store and day.
+void writeRegisterTotals(Disk& disk, const DemoStoreSettings& settings, int day);
+void writeHourlySales(Disk& disk, const DemoStoreSettings& settings, int day);
+// The registers' last poll (KPDPDATE): the day the night decodes.
+void writePollDate(Disk& disk, int day);
 void writeDemoCostingFiles(Disk& disk, const DemoStoreSettings& settings);
 // After the costing files (it fills in the sales items) and the calendar.
 void writeDemoReportFiles(Disk& disk, const DemoStoreSettings& settings);

@@ -1,7 +1,9 @@
-// kps-demo [--today MM-DD-YYYY] [--force] DIR: writes the demo store into DIR (created
-// when missing). kps-demo --empty DIR --store NNN --name "NAME": writes the set-up files
-// of a new, empty store instead. The store's "today" is the system date unless --today
-// names another day. A directory that already holds a store is refused without --force.
+// kps-demo [--today MM-DD-YYYY] [--store NNN --name "NAME"] [--seed N] [--force] DIR:
+// writes the demo store into DIR (created when missing). kps-demo --close-day [--seed N]
+// DIR: the demo store's close of day (its current date moves on one day, the registers
+// hold the new day's sales). kps-demo --empty DIR --store NNN --name "NAME": writes the set-up
+// files of a new, empty store instead. The store's "today" is the system date unless --today names
+// another day. A directory that already holds a store is refused without --force.
 
 #include <cctype>
 #include <iostream>
@@ -11,6 +13,7 @@
 #include "calendar/dates.h"
 #include "demo/demo_store.h"
 #include "frame/output_format.h"
+#include "frame/record_file.h"
 #include "frame/setup_files.h"
 #include "platform/clock.h"
 #include "platform/error.h"
@@ -20,8 +23,9 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kps-demo [--today MM-DD-YYYY] [--force] DIR\n"
+    "usage: kps-demo [--today MM-DD-YYYY] [--store NNN --name \"NAME\"] [--seed N] [--force] DIR\n"
     "       kps-demo --empty DIR --store NNN --name \"NAME\" [--today MM-DD-YYYY] [--force]\n"
+    "       kps-demo --close-day [--seed N] DIR\n"
     "\n"
     "The first form writes a small demo store into DIR; the second the set-up files of a\n"
     "new, empty store NNN (1 to 999) called NAME (up to 30 characters), whose calendar\n"
@@ -29,7 +33,11 @@ constexpr const char* kUsage =
     "report templates into DIR/DATA, compiled. The store's \"today\"\n"
     "is the system date unless --today names another day (01-02-1900 to 12-31-2099).\n"
     "A directory that already holds a store is refused unless --force is given; --force\n"
-    "writes the new files over the old ones and leaves every other file as it is.\n";
+    "writes the new files over the old ones and leaves every other file as it is.\n"
+    "--store and --name give the demo store another number and name; --seed N (1 to\n"
+    "99999) gives it sales of its own, varying from day to day. --close-day closes the\n"
+    "demo store's current day: its current date moves on one day and the registers hold\n"
+    "that day's sales (the same --seed), for the night (kps --headless /DECODE) to post.\n";
 
 constexpr size_t kMaxStoreName = kps::setup::kStoreControlName.width;
 
@@ -68,7 +76,9 @@ struct DemoOptions {
   std::string today;
   std::string store;
   std::string name;
+  int seed = 0;
   bool empty = false;
+  bool closeDay = false;
   bool force = false;
   bool help = false;
 };
@@ -77,12 +87,20 @@ struct DemoOptions {
 std::string parseOptions(const std::vector<std::string>& args, DemoOptions& options) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    bool takesValue = arg == "--today" || arg == "--store" || arg == "--name";
+    bool takesValue = arg == "--today" || arg == "--store" || arg == "--name" || arg == "--seed";
     if (takesValue && i + 1 >= args.size()) return arg + " needs a value";
     if (arg == "-h" || arg == "--help") {
       options.help = true;
     } else if (arg == "--empty") {
       options.empty = true;
+    } else if (arg == "--close-day") {
+      options.closeDay = true;
+    } else if (arg == "--seed") {
+      const std::string& seed = args[++i];
+      if (seed.empty() || seed.size() > 5 ||
+          seed.find_first_not_of("0123456789") != std::string::npos || std::stoi(seed) < 1)
+        return "--seed takes a number 1 to 99999, not '" + seed + "'";
+      options.seed = std::stoi(seed);
     } else if (arg == "--force") {
       options.force = true;
     } else if (arg == "--today") {
@@ -109,9 +127,30 @@ std::string parseOptions(const std::vector<std::string>& args, DemoOptions& opti
   if (options.directory.empty()) return "no directory given";
   if (options.empty && (options.store.empty() || options.name.empty()))
     return "--empty needs --store NNN and --name \"NAME\"";
-  if (!options.empty && (!options.store.empty() || !options.name.empty()))
-    return "--store and --name are for a new store (--empty); the demo is store 001";
+  if (options.store.empty() != options.name.empty())
+    return "--store NNN and --name \"NAME\" go together";
+  if (options.closeDay && (options.empty || !options.store.empty() || !options.today.empty()))
+    return "--close-day takes only --seed and the store's directory";
   return {};
+}
+
+// The store number is the store's own (its store control file).
+int closeDay(const std::string& directory, kps::DemoStoreSettings settings) {
+  try {
+    kps::HostDisk disk(directory, {});
+    if (!disk.exists("DATA\\KPD050")) {
+      std::cerr << "kps-demo: " << directory << " holds no demo store\n";
+      return 2;
+    }
+    kps::RecordFile stores(disk, "DATA\\KPD050", kps::setup::kStoreControlRecordLength);
+    settings.storeNumber = stores.read(1).text(kps::setup::kStoreControlNumber.offset,
+                                               kps::setup::kStoreControlNumber.width);
+    kps::closeDemoDay(disk, settings);
+  } catch (const kps::Error& error) {
+    std::cerr << "kps-demo: " << error.what() << " (error " << error.number() << ")\n";
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -129,10 +168,12 @@ int main(int argc, char** argv) {
   }
   kps::DemoStoreSettings settings;
   settings.today = options.today.empty() ? kps::SystemClock().date() : options.today;
-  if (options.empty) {
+  settings.seed = options.seed;
+  if (!options.store.empty()) {
     settings.storeNumber = options.store;
     settings.storeName = options.name;
   }
+  if (options.closeDay) return closeDay(options.directory, settings);
   if (!kps::makeHostDirectory(options.directory)) {
     std::cerr << "kps-demo: cannot create " << options.directory << "\n";
     return 1;

@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
-namespace kps {
+#include "frame/settings_file.h"
 
-inline constexpr std::string_view kStoreSettingsFile = "kps.conf";
+namespace kps {
 
 struct StoreSettings {
   std::string printer;
@@ -27,6 +27,8 @@ struct StoreSettings {
   std::string journalFolder;
   std::string smtpServer;
   std::string office;
+  std::string officePasswordFile;
+  std::string officeConnectTimeout;
 };
 
 // Reads the text of kps.conf into `settings`. Returns a message naming the line for a

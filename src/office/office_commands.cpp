@@ -5,7 +5,13 @@
 namespace kps {
 
 const std::vector<OfficeCommandEntry>& officeCommands() {
-  static const std::vector<OfficeCommandEntry> table = {};
+  static const std::vector<OfficeCommandEntry> table = {
+      {"init", runOfficeInit, "init --db CONNINFO"},
+      {"store", runOfficeStoreAdd,
+       "store add NNN --db CONNINFO --password-file PATH [--name NAME]"},
+      {"push", runOfficePush,
+       "push [--night-status N] [--all] [--db CONNINFO] [--password-file PATH]"},
+  };
   return table;
 }
 

@@ -19,6 +19,11 @@ struct OfficeCommandEntry {
 // The table of kps-office's commands, in the order `kps-office --help` lists them.
 const std::vector<OfficeCommandEntry>& officeCommands();
 
+// The commands, one file each.
+int runOfficeInit(const std::vector<std::string>& args);      // office_init.cpp
+int runOfficeStoreAdd(const std::vector<std::string>& args);  // office_init.cpp
+int runOfficePush(const std::vector<std::string>& args);      // office_push.cpp
+
 // Runs `kps-office ARGS...` (the command's name first); returns the exit status.
 int runOfficeCommand(const std::vector<std::string>& args);
 

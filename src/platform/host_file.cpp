@@ -53,6 +53,24 @@ std::optional<std::string> readWholeHostFile(const std::string& path, size_t max
   return contents;
 }
 
+std::optional<std::string> readPrivateHostFile(const std::string& path, size_t maxBytes,
+                                               std::string* whyNot) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    if (whyNot != nullptr) *whyNot = std::strerror(errno);
+    return std::nullopt;
+  }
+  struct stat st;
+  const bool looked = ::fstat(fd, &st) == 0;
+  ::close(fd);
+  if (!looked || (st.st_mode & 077) != 0) {
+    if (whyNot != nullptr)
+      *whyNot = looked ? "others may read or write it (it must be mode 0600)" : "cannot look at it";
+    return std::nullopt;
+  }
+  return readWholeHostFile(path, maxBytes, whyNot);
+}
+
 void writeWholeHostFile(const std::string& path, const std::string& contents) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) throwErrno(errno, "write " + path);

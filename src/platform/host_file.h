@@ -23,6 +23,11 @@ bool hostFileExists(const std::string& path);
 std::optional<std::string> readWholeHostFile(const std::string& path, size_t maxBytes,
                                              std::string* whyNot = nullptr);
 
+// As readWholeHostFile, for a secret (a password file): refused, with `whyNot` saying so,
+// when the group or others may read or write the file (its mode must be 0600 or 0400).
+std::optional<std::string> readPrivateHostFile(const std::string& path, size_t maxBytes,
+                                               std::string* whyNot = nullptr);
+
 // Replaces the file's contents; throws Error with the platform's number when it cannot.
 void writeWholeHostFile(const std::string& path, const std::string& contents);
 

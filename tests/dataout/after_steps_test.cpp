@@ -92,11 +92,12 @@ TEST(AfterSteps, EachOutcomeIsOneRunLogLineAndAFailureAJobLine) {
 
 TEST(AfterSteps, TheNightsExitStatusStaysWhatItWasWhenAStepFails) {
   test::TempDir store;
-  // kps-office has no push command yet here: the step fails, the night does not.
-  test::writeDemoStoreAfterNight(store.path(), "office = dbname=office\n");
+  // No head office listens there: the push fails, the night does not.
+  test::writeDemoStoreAfterNight(store.path(), "office = host=127.0.0.1 port=1 dbname=office\n");
   const std::string log = test::readHostFile(store.file("KPSRUN.LOG"));
   EXPECT_TRUE(contains(log, "KP0DQUE   *** job ended normally")) << log;
-  EXPECT_TRUE(contains(log, " PUSH      push failed (exit 2): ")) << log;
+  EXPECT_TRUE(contains(log, " PUSH      push failed (exit 1): not sent: cannot connect")) << log;
+  EXPECT_TRUE(contains(log, " PUSH      *** job ended with error (exit 1)")) << log;
   const test::Ran again =
       runIn(store.path(), kKps + " --headless --now '12-22-2026 03:00:00' /DECODE");
   EXPECT_EQ(again.status, 0) << again.err;
@@ -117,9 +118,9 @@ TEST(Forwarding, KpsHandsItsDataOutWordsToTheSiblingExecutables) {
   const test::Ran data = runIn(dir.path(), kKps + " journal --bogus 'two words'");
   EXPECT_EQ(data.status, 2);
   EXPECT_TRUE(contains(data.err, "kps-data journal: unknown word --bogus")) << data.err;
-  const test::Ran office = runIn(dir.path(), kKps + " push --night-status 0");
+  const test::Ran office = runIn(dir.path(), kKps + " push --bogus");
   EXPECT_EQ(office.status, 2);
-  EXPECT_TRUE(contains(office.err, "kps-office")) << office.err;
+  EXPECT_TRUE(contains(office.err, "kps-office push: unknown option '--bogus'")) << office.err;
   // The words reach it as they are, without a shell between.
   const test::Ran quoted = runIn(dir.path(), kKps + " export 'KPD$(id).001'");
   EXPECT_EQ(quoted.status, 1);

@@ -85,8 +85,11 @@ TEST(KpsOptions, SettingsFileFillsWhatOptionsLeaveOpen) {
   o.drives['A'] = "/given";
   ASSERT_FALSE(
       applySettingsFile("# store settings\ndrive A = /conf-a\nDrive b=/conf-b\n"
-                        "printer = lpt.txt\n",
+                        "printer = lpt.txt\noffice = host=h user=office_store_001\n"
+                        "Office Password File = office.pw\n",
                         o));
+  EXPECT_EQ(o.office, "host=h user=office_store_001");
+  EXPECT_EQ(o.officePasswordFile, "office.pw");
   EXPECT_EQ(o.drives.at('A'), "/given");
   EXPECT_EQ(o.drives.at('B'), "/conf-b");
   EXPECT_EQ(o.printer, "lpt.txt");
