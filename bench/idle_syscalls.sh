@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # System calls of a kps process waiting at its screens in a real terminal (tmux, 80 x 25),
-# in a fresh demo store: the main menu, a "press any key" wait (the line editor's
-# refusal of an empty file name), and the financial periods editor. Each wait is watched for SECONDS: the system calls the process enters
-# (perf's raw_syscalls:sys_enter; "<not counted>" means the process never ran) and its
-# context switches (from /proc). Target: 0 system calls at every waiting screen.
+# in a fresh demo store, with the mouse reported (SGR) as it is by default: the main menu,
+# the disk report list and the report viewer, a "press any key" wait (the line editor's
+# refusal of an empty file name), and the financial periods editor. Each wait is watched
+# for SECONDS: the system calls the process enters (perf's raw_syscalls:sys_enter; "<not
+# counted>" means the process never ran) and its context switches (from /proc). Target: 0
+# system calls at every waiting screen.
 #
 # usage: bash bench/idle_syscalls.sh [KPS_EXE [KPS_DEMO_EXE [SECONDS]]]
 #        KPS_TMUX_SOCKET names the tmux socket (default: one of this process's own)
@@ -25,6 +27,7 @@ cleanup() {
 trap cleanup EXIT
 
 "$demo" "$work/store" >/dev/null
+for n in $(seq -w 1 60); do printf 'REPORT LINE %s\r\n' "$n"; done >"$work/store/DATA/IDLE.R01"
 tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s idle \
   "cd '$work/store' && sh -c 'echo \$\$ > \"$work/pid\"; exec \"$kps\"'"
 
@@ -58,22 +61,41 @@ watch() {
 
 waitFor "Exit to operating system"
 pid=$(cat "$work/pid")
+mouse=$(tmux -L "$socket" display-message -p -t idle '#{mouse_standard_flag}#{mouse_sgr_flag}')
+[ "$mouse" = 11 ] || { echo "idle_syscalls: kps did not turn the mouse on ($mouse)" >&2; exit 1; }
 watch "the main menu"
 
-# The bar starts on the first item: as many Downs as the line editor stands below it.
+keys() { tmux -L "$socket" send-keys -t idle "$@"; }
 rowOf() { screen | grep -nF -- "$1" | head -1 | cut -d: -f1; }
-downs=$(($(rowOf "Line editor") - $(rowOf "Financial periods")))
-for _ in $(seq "$downs"); do tmux -L "$socket" send-keys -t idle Down; done
-tmux -L "$socket" send-keys -t idle Enter
+# Starts the main menu's item: the bar starts on the first item, so as many Downs as the
+# item stands below it, then Enter.
+startItem() {
+  local downs=$(($(rowOf "$1") - $(rowOf "Financial periods")))
+  for _ in $(seq "$downs"); do keys Down; done
+  keys Enter
+}
+backToTheMenu() {
+  keys "$1"
+  waitFor "Exit to operating system"
+  sleep 0.3 # the main menu starts afresh, the bar on its first item
+}
+
+startItem "Browse disk reports"
+waitFor "ESC-end search"
+watch "the disk report list"
+keys Enter
+waitFor "REPORT LINE 01"
+watch "the report viewer"
+backToTheMenu Escape
+
+startItem "Line editor"
 waitFor "File Name ["
-tmux -L "$socket" send-keys -t idle Enter
+keys Enter
 waitFor "Invalid file name any key to return to menu..."
 watch "a \"press any key\" wait"
+backToTheMenu Space
 
-tmux -L "$socket" send-keys -t idle Space
-waitFor "Exit to operating system"
-sleep 0.3  # the main menu starts afresh, the bar on its first item
-tmux -L "$socket" send-keys -t idle Enter
+startItem "Financial periods"
 waitFor "Define financial periods for store"
 watch "the financial periods editor"
 

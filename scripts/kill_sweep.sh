@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The kill sweep: the demo night and the periods editor's save, killed (SIGKILL) at each
+# The kill sweep: the demo night (also with a bad entry in its daily report list) and the
+# periods editor's save, killed (SIGKILL) at each
 # of their writes in turn (strace injects the signal on entry to the Nth write, rename,
 # unlink or truncate, so that call never happens; every call of those kinds is a point). After each kill the store must hold
 # every data file as before or as after a run that was not killed (scripts/store_check.py),
@@ -22,6 +23,10 @@ trap 'rm -rf "$work"' EXIT
 calls=pwrite64,write,rename,renameat,renameat2,unlink,unlinkat,ftruncate
 
 "$demo" --today 12-22-2026 "$work/template" >/dev/null
+# The same store with a daily report list that holds an entry which is no report name:
+# the report queue logs and skips it and runs the rest of the list.
+cp -a "$work/template" "$work/template-bad-list"
+printf 'DAILY*\r\nPTDFIN\r\n' >"$work/template-bad-list/DATA/KPDDAILY.001"
 
 # The runs, as a name and the kps arguments.
 night=(--headless --now "12-22-2026 02:30:00" /DECODE)
@@ -30,9 +35,10 @@ night=(--headless --now "12-22-2026 02:30:00" /DECODE)
 editor=(--headless --now "12-22-2026 10:00:00" --keys "{Down}{Down}{Down}{Down}{Enter}11152026{F1}{Enter}{Up}{Enter}y"
         "/P,,,,KP0FIN1")
 
+source=template
 fresh() {
   rm -rf "$1"
-  cp -a "$work/template" "$1"
+  cp -a "$work/$source" "$1"
 }
 
 total_failures=0
@@ -81,6 +87,9 @@ sweep() {
 }
 
 sweep "demo night" "" "${night[@]}"
+source=template-bad-list
+sweep "demo night, a bad entry in the daily report list" "" "${night[@]}"
+source=template
 # The editor's save is one calendar: the financial file must be the old one or the new one.
 sweep "periods editor save" "KPDFIN" "${editor[@]}"
 [ "$total_failures" -eq 0 ]

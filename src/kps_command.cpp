@@ -1,6 +1,7 @@
 #include "kps_command.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -26,6 +27,7 @@
 #include "platform/process.h"
 #include "platform/store_lock.h"
 #include "platform/terminal.h"
+#include "reports/report_template.h"
 #include "reports/template_compiler.h"
 
 namespace kps {
@@ -47,7 +49,20 @@ constexpr TextOption kTextOptions[] = {
     {"--context", &CommandOptions::contextIn}, {"--context-out", &CommandOptions::contextOut},
     {"--trace", &CommandOptions::trace},
 };
-constexpr std::string_view kOtherOptions[] = {"--drive", "--headless", "--help", "-h", "--version"};
+// The options that only switch something on.
+struct FlagOption {
+  std::string_view name;
+  bool CommandOptions::*target;
+};
+constexpr FlagOption kFlagOptions[] = {
+    {"--headless", &CommandOptions::headless},
+    {"--version", &CommandOptions::version},
+    {"--no-mouse", &CommandOptions::noMouse},
+    {"--ascii", &CommandOptions::ascii},
+    {"--hide-cursor", &CommandOptions::hideCursor},
+    {"--decode-again", &CommandOptions::decodeAgain},
+};
+constexpr std::string_view kOtherOptions[] = {"--drive", "--help", "-h"};
 
 bool isOptionName(const std::string& word) {
   std::string_view name = std::string_view(word).substr(0, word.find('='));
@@ -55,6 +70,8 @@ bool isOptionName(const std::string& word) {
     if (name == option.name) return true;
   for (std::string_view option : kOtherOptions)
     if (name == option) return true;
+  for (const FlagOption& option : kFlagOptions)
+    if (name == option.name) return true;
   return false;
 }
 
@@ -160,12 +177,13 @@ void logRefusedRun(Machine& machine, const std::string& holder) {
 }
 
 // "|COMMAND" pipes each print job to COMMAND; anything else is a file to append to.
-std::optional<std::string> buildPrinter(const std::string& sink, const std::string& cwd,
-                                        Machine& m) {
+std::optional<std::string> buildPrinter(const std::string& sink, int timeLimitSeconds,
+                                        const std::string& cwd, Machine& m) {
   if (sink.starts_with("|")) {
     std::vector<std::string> command = splitCommandWords(std::string_view(sink).substr(1));
     if (command.empty()) return "the printer command '" + sink.substr(1) + "' names no program";
-    m.printer = std::make_unique<CommandPrinter>(std::move(command), cwd, m.processes);
+    m.printer = std::make_unique<CommandPrinter>(std::move(command), cwd, m.processes,
+                                                 std::chrono::seconds(timeLimitSeconds));
     return std::nullopt;
   }
   m.printer = std::make_unique<FilePrinter>(absolute(sink.empty() ? "LPT1.TXT" : sink, cwd));
@@ -185,7 +203,7 @@ std::optional<std::string> buildMachine(const CommandOptions& options, const std
   } else {
     m.clock = std::make_unique<SystemClock>();
   }
-  if (auto bad = buildPrinter(options.printer, cwd, m)) return bad;
+  if (auto bad = buildPrinter(options.printer, options.printerTimeLimitSeconds, cwd, m)) return bad;
   try {
     m.keyboard.addScript(options.keys);
   } catch (const KeyScriptError& bad) {
@@ -194,7 +212,11 @@ std::optional<std::string> buildMachine(const CommandOptions& options, const std
   Display* display = &m.headless;
   if (!options.headless) {
     std::string error;
-    m.terminal = Terminal::open(error);
+    Terminal::Options terminalOptions;
+    terminalOptions.mouse = !options.noMouse;
+    terminalOptions.asciiGlyphs = options.ascii;
+    terminalOptions.hideCursor = options.hideCursor;
+    m.terminal = Terminal::open(terminalOptions, error);
     if (!m.terminal) return "cannot use the terminal: " + error + " (use --headless)";
     display = m.terminal.get();
     m.keyboard.setLiveSource(m.terminal.get());
@@ -205,6 +227,8 @@ std::optional<std::string> buildMachine(const CommandOptions& options, const std
   m.platform =
       std::make_unique<Platform>(Platform{*m.disk, *m.clock, *m.printer, m.speaker, m.keyboard,
                                           m.screen, *display, m.processes, cwd, false});
+  m.platform->unattended = options.headless;
+  m.platform->decodeAgain = options.decodeAgain;
   return std::nullopt;
 }
 
@@ -222,6 +246,20 @@ bool writeOutputs(const CommandOptions& options, Machine& m, const SharedContext
   write(options.tonesOut, [&] { return m.speaker.logText(); });
   write(options.contextOut, [&] { return writeContextText(context); });
   return ok;
+}
+
+// Which program stopped at a key wait, and what its screen said.
+std::string keyWaitMessage(const CommandOptions& options, const Suite& suite) {
+  std::string where = "a program";
+  std::string screen;
+  if (const auto& wait = suite.keyWait()) {
+    where = wait->program;
+    if (!wait->screenLine.empty()) screen = "; its screen reads \"" + wait->screenLine + "\"";
+  }
+  if (options.keys.empty())
+    return "kps: " + where + " stopped at a key wait that nobody can answer in a headless run" +
+           screen + "\n";
+  return "kps: the key script ran out while " + where + " waited for a key" + screen + "\n";
 }
 
 // Where `kps compile NAME` finds NAME: a path is taken as it is; a bare name in the store
@@ -305,6 +343,42 @@ void runNightAfterSteps(const CommandOptions& options, int nightStatus, Machine&
   }
 }
 
+// The drives of the store's kps.conf, for a look at the directories a template names.
+std::map<char, std::string> storeDrives(const std::string& cwd) {
+  CommandOptions settings;
+  if (hostFileExists(cwd + "/kps.conf")) {
+    std::string whyNot;
+    if (auto text = readWholeHostFile(cwd + "/kps.conf", kMaxSettingsBytes, &whyNot))
+      applySettingsFile(*text, settings);
+  }
+  std::map<char, std::string> drives;
+  for (const auto& [letter, dir] : settings.drives) drives[letter] = absolute(dir, cwd);
+  return drives;
+}
+
+// A template whose output directory the store does not have compiles, but its report
+// cannot be written: the night would skip it.
+void warnOfMissingOutputDirectory(TemplatePlace& place, const std::string& cwd) {
+  std::string directory;
+  try {
+    directory = readReportTemplate(*place.disk, place.dosName).outputDirectory;
+  } catch (const Error&) {
+    return;  // compiled, so readable: nothing to warn of
+  }
+  directory = directory.substr(0, directory.find("  "));
+  if (directory.empty()) return;
+  HostDisk store(cwd, storeDrives(cwd));
+  try {
+    if (store.isDirectory(directory)) return;
+  } catch (const Error&) {
+    // An unknown drive or a name the disk refuses: no directory either.
+  }
+  std::cerr << "kps: warning: " << place.dosName << " writes its reports to "
+            << printable(directory)
+            << ", a directory this store does not have: its report cannot be written (the "
+               "night skips it)\n";
+}
+
 }  // namespace
 
 // kps compile NAME.RPT ...: each template compiled into its NAME.PRE; a template with an
@@ -336,6 +410,7 @@ int runCompileCommand(const std::vector<std::string>& names) {
     try {
       const std::string written = compileTemplateFile(*place.disk, place.dosName);
       std::cout << "kps: " << place.dosName << " compiled into " << written << "\n";
+      warnOfMissingOutputDirectory(place, cwd);
     } catch (const TemplateCompileError& error) {
       std::cerr << error.what() << "\n";
       status = kExitUsage;
@@ -366,12 +441,11 @@ std::optional<std::string> parseCommandOptions(const std::vector<std::string>& a
       continue;
     }
     if (arg.rfind("--", 0) != 0) break;
-    if (arg == "--headless") {
-      options.headless = true;
-      continue;
-    }
-    if (arg == "--version") {
-      options.version = true;
+    bool* flag = nullptr;
+    for (const FlagOption& option : kFlagOptions)
+      if (arg == option.name) flag = &(options.*option.target);
+    if (flag != nullptr) {
+      *flag = true;
       continue;
     }
     std::string* target = nullptr;
@@ -398,18 +472,80 @@ std::optional<std::string> parseCommandOptions(const std::vector<std::string>& a
   return std::nullopt;
 }
 
+// The terminal's settings: "mouse = yes|no", "glyphs = unicode|ascii", "cursor =
+// show|hide". Nothing when `name` is none of them, an empty text when it was taken, and
+// what is wrong with the value otherwise. A setting only switches on what an option can.
+std::optional<std::string> terminalSetting(const std::string& name, const std::string& value,
+                                           CommandOptions& options) {
+  struct Setting {
+    std::string_view name, usual, other;
+    bool CommandOptions::*target;
+  };
+  static constexpr Setting kSettings[] = {
+      {"mouse", "yes", "no", &CommandOptions::noMouse},
+      {"glyphs", "unicode", "ascii", &CommandOptions::ascii},
+      {"cursor", "show", "hide", &CommandOptions::hideCursor},
+  };
+  for (const Setting& setting : kSettings) {
+    if (name != setting.name) continue;
+    std::string lowered = value;
+    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lowered == setting.other) options.*setting.target = true;
+    if (lowered == setting.other || lowered == setting.usual) return std::string();
+    return "'" + name + "' is " + std::string(setting.usual) + " or " + std::string(setting.other) +
+           ", not '" + printable(value) + "'";
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+bool readTimeLimit(const std::string& text, int& seconds) {
+  if (text.empty() || text.size() > 5) return false;
+  for (char c : text)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  const int value = std::stoi(text);
+  if (value < 1 || value > 86400) return false;
+  seconds = value;
+  return true;
+}
+
+}  // namespace
+
 std::optional<std::string> applySettingsFile(const std::string& text, CommandOptions& options) {
-  StoreSettings settings;
-  if (auto bad = parseStoreSettings(text, settings)) return bad;
-  // An option given on the command line wins over the same setting.
-  if (options.printer.empty()) options.printer = settings.printer;
-  for (const auto& [letter, dir] : settings.drives)
-    if (!options.drives.count(letter)) options.drives[letter] = dir;
-  // Head office's database, for the night's push (kps-office reads it itself).
-  options.office = settings.office;
-  options.officePasswordFile = settings.officePasswordFile;
-  options.officeConnectTimeout = settings.officeConnectTimeout;
-  options.settings = std::move(settings);
+  std::vector<SettingLine> lines;
+  if (auto bad = parseSettingLines(text, lines)) return bad;
+  for (const SettingLine& line : lines) {
+    const std::string& name = line.name;
+    const std::string& value = line.value;
+    const std::string where = settingLinePrefix(line);
+    if (name == "printer") {
+      if (options.printer.empty()) options.printer = value;
+    } else if (auto terminal = terminalSetting(name, value, options)) {
+      if (!terminal->empty()) return where + *terminal;
+    } else if (name == "printer time limit") {
+      if (!readTimeLimit(value, options.printerTimeLimitSeconds))
+        return settingLinePrefix(line) +
+               "'printer time limit' takes whole seconds from 1 to 86400, not '" +
+               printable(value) + "'";
+    } else if (name.size() == 7 && name.rfind("drive ", 0) == 0 &&
+               std::isalpha(static_cast<unsigned char>(name[6]))) {
+      char letter = upperLetter(name[6]);
+      if (!options.drives.count(letter)) options.drives[letter] = value;
+    } else if (auto afterStep = applyAfterStepSetting(line, options.settings)) {
+      if (!afterStep->empty()) return where + *afterStep;
+    } else if (name == "office") {
+      // Head office's database, for the night's push (kps-office reads it itself).
+      options.office = value;
+      options.settings.office = value;
+    } else if (name == "office password file") {
+      options.officePasswordFile = value;
+    } else if (name == "office connect timeout") {
+      options.officeConnectTimeout = value;
+    } else {
+      return settingLinePrefix(line) + "unknown setting '" + printable(name) + "'";
+    }
+  }
   return std::nullopt;
 }
 
@@ -433,6 +569,11 @@ std::string commandHelp() {
          "  --context FILE          the context to start with (text form)\n"
          "  --context-out FILE      at the end, write the context\n"
          "  --trace FILE            append one line per program started\n"
+         "  --no-mouse              leave the mouse to the terminal (text selection)\n"
+         "  --ascii                 draw boxes and symbols in ASCII (+ - |)\n"
+         "  --hide-cursor           hide the terminal's cursor where the programs hide it\n"
+         "  --decode-again          the manual hourly decode folds in a poll date again\n"
+         "                          (it passes over one it has folded in before)\n"
          "  -h, --help              this text\n"
          "  --version               the version of kps\n"
          "\n"
@@ -445,6 +586,8 @@ std::string commandHelp() {
          "\n"
          "Settings may also come from kps.conf in the current directory:\n"
          "  drive A = /media/floppy      printer = LPT1.TXT\n"
+         "  mouse = no                   glyphs = ascii           cursor = hide\n"
+         "  printer time limit = 60      (seconds a print command may take no data)\n"
          "  office = CONNINFO             office password file = office.pw   (docs/office.md)\n"
          "  after a /DECODE night:  report pdf = yes   journal folder = DIR   (docs/store.md)\n"
          "                          smtp server = URL\n"
@@ -455,7 +598,8 @@ std::string commandHelp() {
          "Exit status: 0 ended, 1 internal failure, 2 usage error or failed start-up, 3 a\n"
          "headless run needed a key its script did not have, 4 another run has the store\n"
          "(one run at a time: the lock file KPS.LCK in the store directory), 5 a headless\n"
-         "run in which a job ended with an error.\n";
+         "run in which a job ended with an error or the printer was not ready (what it\n"
+         "should have printed is kept in PRINT001.PRN ... in the store directory).\n";
 }
 
 int runKpsCommand(const std::vector<std::string>& args) {
@@ -573,12 +717,17 @@ int runKpsCommand(const std::vector<std::string>& args) {
   // The night under cron: a job that took the error trap is a failed run, even when the
   // trap's screen then waited for a key or the menu was left in order. (At a terminal
   // the operator has seen the error.)
+  if (options.headless && !suite.keptPrintFiles().empty()) {
+    std::cerr << "kps: the printer was not ready: what it should have printed is kept in";
+    for (const std::string& file : suite.keptPrintFiles()) std::cerr << " " << file;
+    std::cerr << " (see KPSRUN.LOG)\n";
+  }
   if (options.headless && suite.jobFailed() && (status == kExitEnded || status == kExitNeedsKey)) {
-    std::cerr << "kps: an unattended job ended with an error (see KPSRUN.LOG and KPDELOG)\n";
+    std::cerr << "kps: an unattended job ended with an error or printing failed (see KPSRUN.LOG"
+                 " and KPDELOG)\n";
     status = kExitJobFailed;
   }
-  if (status == kExitNeedsKey)
-    std::cerr << "kps: the key script ran out while a program waited for a key\n";
+  if (status == kExitNeedsKey) std::cerr << keyWaitMessage(options, suite);
   // The store is given back first: a step that wants one consistent moment of it (or
   // another run) takes the lock itself.
   lock.reset();

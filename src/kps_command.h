@@ -14,10 +14,19 @@ namespace kps {
 struct CommandOptions {
   bool headless = false;
   bool help = false;
+  // The manual hourly decode folds in a poll date it folded in before.
+  bool decodeAgain = false;
   bool version = false;
+  // The terminal: no mouse, ASCII glyphs only, the cursor hidden where the programs hide it.
+  bool noMouse = false;
+  bool ascii = false;
+  bool hideCursor = false;
   std::string keys;
   std::string screenOut;
   std::string printer;
+  // How long a print command may make no progress before it is ended (kps.conf
+  // "printer time limit = SECONDS").
+  int printerTimeLimitSeconds = 60;
   std::string tonesOut;
   std::string now;  // "MM-DD-YYYY HH:MM:SS"
   std::map<char, std::string> drives;
@@ -40,8 +49,10 @@ struct CommandOptions {
 std::optional<std::string> parseCommandOptions(const std::vector<std::string>& args,
                                                CommandOptions& options);
 
-// Settings a store keeps in kps.conf (frame/store_settings.h); options win.
-// Returns an error message naming the line for a malformed file.
+// Settings a store keeps in kps.conf ("drive A = DIR", "printer = FILE", "printer time
+// limit = SECONDS", "mouse = no", "glyphs = ascii", "cursor = hide", and the after-steps' settings
+// of frame/store_settings.h); options win. Returns an error message naming the line for a malformed
+// file.
 std::optional<std::string> applySettingsFile(const std::string& text, CommandOptions& options);
 
 std::string commandHelp();

@@ -14,6 +14,7 @@
 #include "calendar/financial_file.h"
 #include "calendar/period_table.h"
 #include "frame/field_input.h"
+#include "frame/key_wait.h"
 #include "frame/menu.h"
 #include "frame/output_format.h"
 #include "frame/runtime.h"
@@ -184,7 +185,7 @@ class PeriodsEditor {
     screen_.setAttribute(brightAttribute(context_));
     printAt(24, column, kPressAnyKey);
     setColours(runtime_, ColourPair::kNormal);
-    runtime_.keyboard().wait();
+    waitAtMessage(runtime_, 24, column);
     printAt(24, column, std::string(kPressAnyKey.size(), ' '));
   }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "frame/key_wait.h"
 #include "frame/run_log.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
@@ -194,24 +195,27 @@ std::array<std::string, 6> orientationLines(std::string_view store) {
 // tones, any key, and the main menu.
 [[noreturn]] void refuse(Runtime& runtime, PostDateRefusal refusal, std::string_view store) {
   std::array<std::string, 6> lines;
+  // Where the refusal's text starts: the operator reads it from there.
+  int row = runtime.screen().cursorRow();
+  int column = 1;
   switch (refusal) {
     case PostDateRefusal::kOrientation:
       lines = orientationLines(store);
       for (const std::string& line : lines) runtime.screen().printLine(line);
       break;
     case PostDateRefusal::kIncorrectDate:
-      lines = incorrectDateLines(store);
-      printBox(runtime, lines);
-      break;
     default:
-      lines = tableLines(store);
+      lines = refusal == PostDateRefusal::kIncorrectDate ? incorrectDateLines(store)
+                                                         : tableLines(store);
       printBox(runtime, lines);
+      row = kBoxTop + 1;
+      column = kBoxColumn + 1 + static_cast<int>(lines[0].find_first_not_of(' '));
       break;
   }
   for (const std::string& line : lines)
     if (!trimRight(line).empty()) appendRunLog(runtime, trimRight(line));
   for (double hertz : kRefusalTones) runtime.speaker().tone(hertz, kRefusalToneTicks);
-  runtime.keyboard().wait();
+  waitAtMessage(runtime, row, column);
   runtime.handOver("KP0000");
 }
 

@@ -82,6 +82,20 @@ inline constexpr size_t kDayPartCountOffset = 4;
 inline constexpr size_t dayPartSlotOffset(size_t hour) {
   return kDayPartSlotBytes * (hour - 1);
 }
+// The 24 hour slots of a weekday record, from its start.
+inline constexpr size_t kDayPartSlotsBytes = kDayPartSlotBytes * kHoursPerDay;
+
+// KPDAYDEC.<store>: which poll date the manual hourly decode last folded into each
+// weekday record of the day-part stock file, so that a night run again for the same poll
+// date does not fold it in twice. Records of 256 bytes, record w = weekday code w: the
+// poll date "MMDD" + "YY" at offset 0, the hour slots the decode left in the stock record
+// at offset 6 (written before the stock record, so that a run broken off between the two
+// is completed by the next), the rest blank.
+inline constexpr std::string_view kDayPartDecodesFile = "KPDAYDEC";
+inline constexpr size_t kDayPartDecodesRecordLength = 256;
+inline constexpr size_t kDecodedPollDateOffset = 0;
+inline constexpr size_t kDecodedPollDateWidth = 6;
+inline constexpr size_t kDecodedSlotsOffset = 6;
 
 // The same record by field number, for readers that take whole records (an export): field
 // 2h - 1 is hour h's average amount, field 2h its average count.

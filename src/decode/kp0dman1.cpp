@@ -2,8 +2,16 @@
 // file filled by hand rather than polled) into the store's day-part stock file, a table
 // of running averages per weekday and hour. The decode queue starts it in place of a
 // register's decode program; it updates one weekday record and hands control back.
+//
+// A poll date is folded in once: a night run again for the same poll date (an operator
+// re-running after a failure) would otherwise give that day the weight of the days
+// before it. The decodes file (KPDAYDEC) keeps, per weekday, the poll date last folded in
+// and the slots it gave; the same poll date again is said in the run log and passed over
+// (the slots it gave are put back should a run broken off have left the stock record
+// without them), unless the run was started to decode it again (kps --decode-again).
 
 #include <cstdint>
+#include <optional>
 #include <source_location>
 #include <string>
 
@@ -14,10 +22,13 @@
 #include "frame/record_file.h"
 #include "frame/run_log.h"
 #include "frame/runtime.h"
+#include "frame/text_file.h"
 #include "platform/error.h"
 
 namespace kps {
 namespace {
+
+constexpr size_t kWeekdays = 7;
 
 [[noreturn]] void fail(int number, const std::string& detail,
                        std::source_location where = std::source_location::current()) {
@@ -45,8 +56,17 @@ class ManualHourlyDecode {
     RecordFile stock(runtime_.disk(), runtime_.storeFile(decode::kDayPartStockFile),
                      decode::kDayPartRecordLength);
     Record day = stock.read(static_cast<uint64_t>(weekday));
-    foldHoursInto(day, hourly);
-    stock.write(static_cast<uint64_t>(weekday), day);
+    const auto w = static_cast<uint64_t>(weekday);
+    std::optional<Record> decoded = lastDecode(w);
+    if (decoded && !runtime_.platform().decodeAgain) {
+      passOver(stock, w, day, *decoded);
+    } else {
+      if (decoded)
+        say("Poll date " + pollDateText() + " decoded again, as asked: folded in once more...");
+      foldHoursInto(day, hourly);
+      writeDecode(w, decodeRecord(day));
+      stock.write(w, day);
+    }
     context_.StoreNumber.clear();
     runtime_.handOver(context_.ReturnProgram);
   }
@@ -87,6 +107,70 @@ class ManualHourlyDecode {
            file.name() + " holds " + std::to_string(hours) + " hours of the 24 of a day");
     return file;
   }
+
+  std::string decodesFile() const { return runtime_.storeFile(decode::kDayPartDecodesFile); }
+
+  // Written in place; a file that is missing or short is first made whole, a record for
+  // each weekday, through a temporary file, with the record in it.
+  void writeDecode(uint64_t w, const Record& record) {
+    Disk& disk = runtime_.disk();
+    const size_t length = decode::kDayPartDecodesRecordLength;
+    const std::string name = decodesFile();
+    if (!missingOrShorter(disk, name, length * kWeekdays)) {
+      RecordFile(disk, name, length).write(w, record);
+      return;
+    }
+    std::string bytes;
+    if (disk.exists(name)) {
+      auto old = disk.open(name, OpenMode::kReadOnly);
+      bytes.resize(length * kWeekdays);
+      bytes.resize(old->readAt(0, bytes.data(), bytes.size()));
+    }
+    bytes.resize(length * kWeekdays, ' ');
+    bytes.replace((w - 1) * length, length, record.bytes());
+    replaceFile(disk, name, [&](DiskFile& file) { file.writeAt(0, bytes.data(), bytes.size()); });
+  }
+
+  // The record of the decodes file for weekday `w` when it holds this poll date.
+  std::optional<Record> lastDecode(uint64_t w) {
+    if (!runtime_.disk().exists(decodesFile())) return std::nullopt;
+    auto decodes = RecordFile::openExisting(runtime_.disk(), decodesFile(),
+                                            decode::kDayPartDecodesRecordLength);
+    if (decodes.recordCount() < w) return std::nullopt;
+    Record record = decodes.read(w);
+    if (record.text(decode::kDecodedPollDateOffset, decode::kDecodedPollDateWidth) !=
+        context_.PollDate + context_.PollYear)
+      return std::nullopt;
+    return record;
+  }
+
+  Record decodeRecord(const Record& day) const {
+    Record record(std::string(decode::kDayPartDecodesRecordLength, ' '));
+    record.setText(decode::kDecodedPollDateOffset, decode::kDecodedPollDateWidth,
+                   context_.PollDate + context_.PollYear);
+    record.bytes().replace(decode::kDecodedSlotsOffset, decode::kDayPartSlotsBytes,
+                           day.bytes().substr(0, decode::kDayPartSlotsBytes));
+    return record;
+  }
+
+  // The poll date has been folded in: not again. The slots it gave go back into the stock
+  // record when a run broken off after the decodes file was written left them out.
+  void passOver(RecordFile& stock, uint64_t w, Record& day, const Record& decoded) {
+    say("Poll date " + pollDateText() +
+        " was decoded before: the day-part stock file is not averaged again...");
+    const std::string slots =
+        decoded.bytes().substr(decode::kDecodedSlotsOffset, decode::kDayPartSlotsBytes);
+    if (day.bytes().compare(0, decode::kDayPartSlotsBytes, slots) == 0) return;
+    day.bytes().replace(0, decode::kDayPartSlotsBytes, slots);
+    stock.write(w, day);
+  }
+
+  std::string pollDateText() const {
+    return context_.PollDate.substr(0, 2) + "-" + context_.PollDate.substr(2, 2) + "-" +
+           context_.PollYear;
+  }
+
+  void say(const std::string& line) { printProgress(runtime_, line); }
 
   void foldHoursInto(Record& day, RecordFile& hourly) {
     Record hour;

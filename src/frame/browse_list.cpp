@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "frame/field_input.h"
+#include "frame/key_wait.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
 #include "frame/screen_text.h"
@@ -63,7 +64,7 @@ class BrowseList {
     drawLines();
     showHelpLine();
     for (;;) {
-      std::string pressed = runtime_.keyboard().wait();
+      std::string pressed = waitWithElements(runtime_, lineElements());
       if (isLeaveKey(pressed)) return leave();
       if (pressed == key::kEnter) return choose();
       if (pressed == "?") {
@@ -77,6 +78,11 @@ class BrowseList {
 
  private:
   int highlighted() const { return first_ + highlightRow_ - 1; }
+
+  ActiveElements lineElements() const {
+    return barListElements(request_.top, height_, request_.left, request_.left + width_ - 1,
+                           highlightRow_);
+  }
 
   bool isLeaveKey(const std::string& pressed) const {
     return pressed == key::kEsc || pressed == runtime_.context().ExitKey;
@@ -154,8 +160,10 @@ class BrowseList {
     if (request_.style.foldCase) text = upper(text);
     showSearchHelpLine();
     findNext(text, true);
+    ActiveElements whileSearching = lineElements();
+    whileSearching.clickAreas.clear();  // Up and Down look for the next match
     for (;;) {
-      std::string pressed = runtime_.keyboard().wait();
+      std::string pressed = waitWithElements(runtime_, whileSearching);
       if (isLeaveKey(pressed)) return false;
       if (pressed == key::kEnter) return true;
       if (isKey(pressed, key::kDown, '2')) findNext(text, true);

@@ -49,6 +49,9 @@ void appendErrorLog(Runtime& runtime, std::string_view programName, int number, 
 }
 
 void runGeneralTrap(Runtime& runtime, const Error& error) {
+  // Noted first: the closing line of a job under way says what happened even when the
+  // error log cannot be written.
+  if (JobJournal* journal = runtime.journal()) journal->noteError(error.number());
   try {
     appendErrorLog(runtime, runtime.programName(), error.number(), error.location());
   } catch (const Error& logError) {
@@ -64,7 +67,6 @@ void runGeneralTrap(Runtime& runtime, const Error& error) {
                             "); unrecorded error " + std::to_string(error.number()) + ": " +
                             error.what());
   }
-  if (JobJournal* journal = runtime.journal()) journal->noteError(error.number());
   Screen& screen = runtime.screen();
   screen.clear();
   screen.resetCursor();  // the failing program may have hidden it or made it a block
@@ -90,19 +92,25 @@ void runGeneralTrap(Runtime& runtime, const Error& error) {
   runtime.handOver("KP0000");
 }
 
-void waitForPrinter(Runtime& runtime) {
+void waitForPrinter(Runtime& runtime, const Error& why) {
   Screen& screen = runtime.screen();
   const SharedContext& context = runtime.context();
   screen.clear();
   screen.printLine("* * * P R I N T E R   N O T   R E A D Y * * *");
   screen.printLine("");
   screen.printLine("PRESS <ENTER> WHEN READY OR [F1] TO EXIT THIS SECTION...");
-  // At night nobody sees the screen: the morning shift finds the wait in the run log.
+  // At night nobody sees the screen: the morning shift finds the wait in the run log,
+  // with what the printer said.
   appendRunLog(runtime, "* * * P R I N T E R   N O T   R E A D Y * * *");
+  appendRunLog(runtime, why.what());
   std::string pressed = runtime.keyboard().poll();
   for (;;) {
     if (!pressed.empty()) {
       if (pressed == context.ExitKey) {
+        // Given up for good: nothing of the job is sent later, when the program ends.
+        runtime.printer().abandonJob();
+        appendRunLog(runtime, "The print job was given up at the printer not ready screen");
+        if (JobJournal* journal = runtime.journal()) journal->notePrintAbandoned();
         screen.clear();
         runtime.handOver("KP0000");
       }
@@ -124,17 +132,57 @@ void waitForPrinter(Runtime& runtime) {
 
 namespace {
 
+constexpr int kKeptPrintFiles = 999;
+
+// A new file of the store (beside the run log) for what the printer did not take:
+// PRINT001.PRN, PRINT002.PRN, ...; the last one is added to when all are there.
+std::string newKeptPrintFile(Disk& disk) {
+  std::string name;
+  for (int n = 1; n <= kKeptPrintFiles; ++n) {
+    std::string number = std::to_string(n);
+    name = "PRINT" + std::string(3 - number.size(), '0') + number + ".PRN";
+    if (!disk.exists(name)) break;
+  }
+  return name;
+}
+
+void addToKeptPrintFile(Runtime& runtime, std::string_view bytes, std::source_location where) {
+  if (bytes.empty()) return;
+  atLocation(where, [&] {
+    auto file = runtime.disk().open(runtime.keptPrintFile(), OpenMode::kAppend);
+    file->append(bytes.data(), bytes.size());
+  });
+}
+
+// Nobody is there to see to the printer: the print job (what the printer held back of it
+// and `unsent`) goes into a file of the store, the rest of the job after it, and the
+// program goes on as if it had been printed. The run log names the file.
+void keepPrintJob(Runtime& runtime, const Error& why, std::string_view unsent,
+                  std::source_location where) {
+  const std::string held = runtime.printer().abandonJob();
+  runtime.setKeptPrintFile(newKeptPrintFile(runtime.disk()));
+  addToKeptPrintFile(runtime, held, where);
+  addToKeptPrintFile(runtime, unsent, where);
+  appendRunLog(runtime, "* * * P R I N T E R   N O T   R E A D Y * * *");
+  appendRunLog(runtime, why.what());
+  appendRunLog(runtime, "Nobody can see to the printer: the print job is kept in " +
+                            runtime.keptPrintFile() + " and the work goes on");
+  if (JobJournal* journal = runtime.journal()) journal->notePrintKept(runtime.keptPrintFile());
+}
+
 // Repeats a printer operation until it goes through, the operator seeing to the printer
-// between the tries.
+// between the tries; in an unattended run the job is kept in a file instead.
 template <typename Operation>
-void untilPrinted(Runtime& runtime, std::source_location where, Operation operation) {
+void untilPrinted(Runtime& runtime, std::source_location where, std::string_view unsent,
+                  Operation operation) {
   for (;;) {
     try {
       atLocation(where, operation);
       return;
     } catch (const Error& error) {
       if (!isPrinterNotReady(error.number())) throw;
-      waitForPrinter(runtime);
+      if (runtime.platform().unattended) return keepPrintJob(runtime, error, unsent, where);
+      waitForPrinter(runtime, error);
     }
   }
 }
@@ -142,11 +190,17 @@ void untilPrinted(Runtime& runtime, std::source_location where, Operation operat
 }  // namespace
 
 void printerWrite(Runtime& runtime, std::string_view bytes, std::source_location where) {
-  untilPrinted(runtime, where, [&] { runtime.printer().write(bytes); });
+  if (!runtime.keptPrintFile().empty()) return addToKeptPrintFile(runtime, bytes, where);
+  untilPrinted(runtime, where, bytes, [&] { runtime.printer().write(bytes); });
 }
 
 void printerClose(Runtime& runtime, std::source_location where) {
-  untilPrinted(runtime, where, [&] { runtime.printer().endJob(); });
+  if (runtime.keptPrintFile().empty())
+    untilPrinted(runtime, where, {}, [&] { runtime.printer().endJob(); });
+  else
+    addToKeptPrintFile(runtime, runtime.printer().abandonJob(), where);
+  // The job has ended: the next one tries the printer again (and gets a file of its own).
+  runtime.setKeptPrintFile({});
 }
 
 }  // namespace kps

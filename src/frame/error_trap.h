@@ -23,11 +23,14 @@ void appendErrorLog(Runtime& runtime, std::string_view programName, int number, 
 // touched on that way out).
 [[noreturn]] void runGeneralTrap(Runtime& runtime, const Error& error);
 
-// The printer-not-ready screen and its beep loop. Returns when the operator pressed
-// Enter (the caller repeats the operation); hands control to KP0000 on the exit key.
-void waitForPrinter(Runtime& runtime);
+// The printer-not-ready screen and its beep loop; the run log gets `why` (what the printer
+// said). Returns when the operator pressed Enter (the caller repeats the operation); on
+// the exit key the print job is given up for good and control goes to KP0000.
+void waitForPrinter(Runtime& runtime, const Error& why);
 
-// Writes bytes to the printer, waiting for the operator while it is not ready.
+// Writes bytes to the printer, waiting for the operator while it is not ready. In an
+// unattended run (nobody to wait for) the print job is kept in a file of the store
+// instead (PRINT001.PRN, ... named in the run log) and the program goes on.
 void printerWrite(Runtime& runtime, std::string_view bytes,
                   std::source_location where = std::source_location::current());
 

@@ -1,9 +1,11 @@
 #include "frame/file_chooser.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 #include "frame/field_input.h"
+#include "frame/key_wait.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
 #include "frame/window.h"
@@ -71,7 +73,7 @@ class Chooser {
   ChooserResult choose() {
     const std::string& exitKey = runtime_.context().ExitKey;
     for (;;) {
-      const std::string pressed = runtime_.keyboard().wait();
+      const std::string pressed = waitWithElements(runtime_, slotElements());
       if (pressed == exitKey) return {exitKey, true};
       if (pressed == key::kEnter) {
         if (names_.empty()) return {exitKey, true};
@@ -93,6 +95,30 @@ class Chooser {
         if (auto typed = newName(pressed)) return {*typed, false};
       }
     }
+  }
+
+  int slotRow(int slot) const { return 3 + offsets_.row + (slot - 1) / kSlotsPerRow; }
+  int slotColumn(int slot) const { return 4 + offsets_.column + 10 * ((slot - 1) % kSlotsPerRow); }
+
+  // A click on a name of the page is as many Rights or Lefts as it is away from the
+  // current one, and on the current one Enter; the wheel goes from row to row.
+  ActiveElements slotElements() const {
+    ActiveElements elements;
+    elements.focusRow = slotRow(slot_);
+    elements.focusColumn = slotColumn(slot_);
+    elements.wheelUp = {key::kUp};
+    elements.wheelDown = {key::kDown};
+    for (int s = 1; s <= inUse_; ++s) {
+      ClickArea area{
+          slotRow(s), slotColumn(s), slotColumn(s) + static_cast<int>(kSlotWidth) - 1, {}};
+      if (s == slot_)
+        area.keys = {key::kEnter};
+      else
+        area.keys.assign(static_cast<size_t>(std::abs(s - slot_)),
+                         s > slot_ ? key::kRight : key::kLeft);
+      elements.clickAreas.push_back(std::move(area));
+    }
+    return elements;
   }
 
   static bool startsNewName(const std::string& pressed) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "frame/key_wait.h"
 #include "frame/output_format.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
@@ -67,7 +68,8 @@ int chooseFromMenu(Runtime& runtime, const std::vector<std::string>& items, int 
     highlightWindowRow(runtime, selected);
   };
   for (;;) {
-    std::string pressed = runtime.keyboard().wait();
+    std::string pressed = waitWithElements(
+        runtime, barListElements(place.top, count, place.left, place.left + longest, selected));
     if (pressed == "8" || pressed == key::kUp) {
       moveTo(selected == 1 ? count : selected - 1);
     } else if (pressed == "2" || pressed == key::kDown) {

@@ -38,6 +38,7 @@ void RunLog::append(std::string_view date, std::string_view time, std::string_vi
 void RunLog::finish() {
   writeRepeats();
   hasLastLine_ = false;
+  dropRoom();
   file_.reset();
   cannotOpen_ = false;
   written_ = 0;
@@ -53,6 +54,12 @@ void RunLog::writeRepeats() {
   writeEntry(lastProgram_, note, RunLogLine::kProgress);
 }
 
+std::string RunLog::entryOf(std::string_view program, std::string_view text) const {
+  std::string entry = stamp_ + " " + std::string(program);
+  entry.resize(std::max(entry.size(), kProgramColumnEnd), ' ');
+  return entry.append(" ").append(text).append("\r\n");
+}
+
 void RunLog::writeEntry(std::string_view program, std::string_view text, RunLogLine kind) {
   std::string& entry = entry_;  // kept: no allocation for each line
   entry.assign(stamp_).append(" ").append(program);
@@ -61,24 +68,47 @@ void RunLog::writeEntry(std::string_view program, std::string_view text, RunLogL
   if (kind == RunLogLine::kProgress && written_ + entry.size() > bytesPerRun_) {
     if (full_) return;
     full_ = true;
-    std::string note = stamp_ + " " + std::string(program);
-    note.resize(std::max(note.size(), kProgramColumnEnd), ' ');
-    note += " ... run log full: the rest of this run's lines are not kept\r\n";
-    writeWhole(note);
+    writeWhole(entryOf(program, "... run log full: the rest of this run's lines are not kept"));
     return;
   }
   writeWhole(entry);
 }
 
+bool RunLog::openFile(OpenMode mode) {
+  if (file_ && mode_ == mode) return true;
+  file_.reset();
+  if (cannotOpen_) return false;
+  try {
+    cannotOpen_ = true;
+    file_ = disk_.open(std::string(kRunLogName), mode);
+    mode_ = mode;
+    end_ = file_->size();
+    cannotOpen_ = false;
+    return true;
+  } catch (const Error&) {
+    file_.reset();
+    return false;
+  }
+}
+
 bool RunLog::writeWhole(const std::string& entry) {
   try {
-    if (!file_) {
-      if (cannotOpen_) return false;
-      cannotOpen_ = true;
-      file_ = disk_.open(std::string(kRunLogName), OpenMode::kAppend);
-      cannotOpen_ = false;
+    if (room_.empty()) {
+      if (!openFile(OpenMode::kAppend)) return false;
+      file_->append(entry.data(), entry.size());
+    } else {
+      // In front of the room kept for the closing line, which moves on behind it.
+      const uint64_t at = end_ - room_.size();
+      const std::string both = entry + room_;
+      try {
+        file_->writeAt(at, both.data(), both.size());
+      } catch (const Error&) {
+        file_->truncate(end_);
+        file_->writeAt(at, room_.data(), room_.size());
+        throw;
+      }
+      end_ += entry.size();
     }
-    file_->append(entry.data(), entry.size());
     written_ += entry.size();
     return true;
   } catch (const Error&) {
@@ -87,36 +117,111 @@ bool RunLog::writeWhole(const std::string& entry) {
   }
 }
 
-void appendRunLog(Runtime& runtime, std::string_view line, RunLogLine kind) {
-  runtime.runLog().append(runtime.clock().date(), runtime.clock().time(), runtime.programName(),
-                          line, kind);
-  if (JobJournal* journal = runtime.journal()) journal->noteLine(runtime.programName());
+void RunLog::beginJob(std::string_view date, std::string_view time, std::string_view program) {
+  stamp_.assign(date).append(" ").append(time);
+  writeRepeats();
+  dropRoom();
+  std::string room = entryOf(program, "*** job broken off: the run ended before its closing line");
+  room.insert(room.size() - 2, kClosingLineBytes - room.size(), ' ');
+  if (!openFile(OpenMode::kReadWrite)) return;
+  try {
+    file_->writeAt(end_, room.data(), room.size());
+    end_ += room.size();
+    room_ = std::move(room);
+  } catch (const Error&) {
+    // No room for it: the closing line is written as any line is, when it fits.
+    try {
+      file_->truncate(end_);
+    } catch (const Error&) {
+    }
+  }
 }
 
-void JobJournal::noteLine(std::string_view program) {
-  if (name_.empty()) name_ = program.empty() ? "KPS" : std::string(program);
+void RunLog::closeJob(std::string_view date, std::string_view time, std::string_view program,
+                      std::string_view text) {
+  stamp_.assign(date).append(" ").append(time);
+  writeRepeats();
+  hasLastLine_ = false;
+  std::string entry = entryOf(program, text);
+  if (room_.empty()) {
+    writeWhole(entry);
+    return;
+  }
+  if (entry.size() > room_.size()) entry = entry.substr(0, room_.size() - 5) + "...\r\n";
+  try {
+    const uint64_t at = end_ - room_.size();
+    file_->writeAt(at, entry.data(), entry.size());
+    file_->truncate(at + entry.size());
+    end_ = at + entry.size();
+  } catch (const Error&) {
+    // Written over bytes that are there: only a failing device gets here.
+  }
+  room_.clear();
+}
+
+// The room of a job that did not close (a run that ends without closing it) goes.
+void RunLog::dropRoom() {
+  if (room_.empty()) return;
+  try {
+    file_->truncate(end_ - room_.size());
+    end_ -= room_.size();
+  } catch (const Error&) {
+  }
+  room_.clear();
+}
+
+void appendRunLog(Runtime& runtime, std::string_view line, RunLogLine kind) {
+  if (JobJournal* journal = runtime.journal())
+    journal->noteLine(runtime.runLog(), runtime.clock(), runtime.programName());
+  runtime.runLog().append(runtime.clock().date(), runtime.clock().time(), runtime.programName(),
+                          line, kind);
+}
+
+void JobJournal::noteLine(RunLog& log, Clock& clock, std::string_view program) {
+  if (!name_.empty()) return;
+  name_ = program.empty() ? "KPS" : std::string(program);
+  log.beginJob(clock.date(), clock.time(), name_);
 }
 
 void JobJournal::noteError(int number) {
   if (error_ == 0) error_ = number;
 }
 
-void JobJournal::close(RunLog& log, Clock& clock, JobEnd how) {
-  if (!isOpen()) return;
+void JobJournal::notePrintKept(const std::string& file) {
+  if (std::find(kept_.begin(), kept_.end(), file) == kept_.end()) kept_.push_back(file);
+  if (std::find(allKept_.begin(), allKept_.end(), file) == allKept_.end()) allKept_.push_back(file);
+}
+
+void JobJournal::noteKeyWait(std::string_view program, std::string_view screenLine) {
+  keyWait_ = "in " + std::string(program) + ": " + std::string(screenLine);
+}
+
+std::string JobJournal::closingText(JobEnd how) const {
   std::string text = std::string(kJobMark);
-  if (error_ != 0) {
-    text += "ended with error " + std::to_string(error_);
-    anyFailed_ = true;
-  } else if (how == JobEnd::kAtKeyWait) {
-    text += "stopped: waiting for a key";
-  } else {
-    text += "ended normally";
+  if (error_ != 0) return text + "ended with error " + std::to_string(error_);
+  if (printAbandoned_) return text + "ended at printer not ready";
+  if (!kept_.empty()) {
+    text += "ended with printer not ready; printing kept in ";
+    for (size_t i = 0; i < kept_.size(); ++i) text += (i == 0 ? "" : ", ") + kept_[i];
+    return text;
   }
-  // Kept past the run's limit, as the error trap's lines are: the outcome is what the
-  // morning shift looks for first.
-  log.append(clock.date(), clock.time(), name_, text, RunLogLine::kError);
+  if (how == JobEnd::kAtKeyWait)
+    return text + "stopped: waiting for a key" + (keyWait_.empty() ? "" : "; " + keyWait_);
+  return text + "ended normally";
+}
+
+void JobJournal::close(RunLog& log, Clock& clock, JobEnd how) {
+  if (isOpen()) {
+    if (error_ != 0 || !kept_.empty()) anyFailed_ = true;
+    // Kept past the run's limit, as the error trap's lines are: the outcome is what the
+    // morning shift looks for first.
+    log.closeJob(clock.date(), clock.time(), name_, closingText(how));
+  }
   name_.clear();
   error_ = 0;
+  printAbandoned_ = false;
+  kept_.clear();
+  keyWait_.clear();
 }
 
 std::optional<std::string> lastJobOutcome(std::string_view runLog) {
@@ -131,9 +236,13 @@ std::optional<std::string> lastJobOutcome(std::string_view runLog) {
     std::string_view name = line.substr(kStampLength + 1, kTextColumn - kStampLength - 2);
     name = name.substr(0, name.find(' '));
     std::string_view outcome = line.substr(kTextColumn + kJobMark.size());
+    while (!outcome.empty() && outcome.back() == ' ') outcome.remove_suffix(1);
     if (outcome.starts_with("stopped: ")) outcome.remove_prefix(9);
-    return std::string(name) + " " + std::string(outcome) + " at " +
-           std::string(line.substr(0, kStampLength));
+    const size_t detail = outcome.find("; ");
+    std::string told = std::string(name) + " " + std::string(outcome.substr(0, detail)) + " at " +
+                       std::string(line.substr(0, kStampLength));
+    if (detail != std::string_view::npos) told += std::string(outcome.substr(detail));
+    return told;
   }
   return std::nullopt;
 }

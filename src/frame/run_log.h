@@ -11,12 +11,19 @@
 // kept; the error trap's lines are still written), and a line that repeats the one
 // before is counted and written once more as "... repeated N times" when another line
 // follows or the run ends (a line repeated once is simply written again).
+//
+// While a job is under way (beginJob) the log keeps the room for the job's closing line
+// at its end: a placeholder line, written before the job's first line, that each later
+// line is written in front of and that the closing line takes the place of. A full disk
+// therefore never keeps a job from saying how it ended; a run killed before it could
+// leaves the placeholder, which says so. (The store lock makes the run the only writer.)
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frame/runtime.h"
 #include "platform/disk.h"
@@ -42,18 +49,32 @@ class RunLog {
   // throws for the disk: the night's work goes on without its log.
   void append(std::string_view date, std::string_view time, std::string_view program,
               std::string_view text, RunLogLine kind = RunLogLine::kProgress);
+  // Keeps room at the end for the closing line of a job that `program` starts now.
+  void beginJob(std::string_view date, std::string_view time, std::string_view program);
+  // The job's closing line, in the room kept for it (the text cut to fit).
+  void closeJob(std::string_view date, std::string_view time, std::string_view program,
+                std::string_view text);
   // Writes the count of a repeated last line and closes the file; the next line starts a
   // new run. Called when the run ends.
   void finish();
 
+  // The longest closing line the room kept for it holds, line end included.
+  static constexpr size_t kClosingLineBytes = 200;
+
  private:
   void writeRepeats();
   void writeEntry(std::string_view program, std::string_view text, RunLogLine kind);
+  std::string entryOf(std::string_view program, std::string_view text) const;
   bool writeWhole(const std::string& entry);
+  bool openFile(OpenMode mode);
+  void dropRoom();
 
   Disk& disk_;
   uint64_t bytesPerRun_;
   std::unique_ptr<DiskFile> file_;
+  OpenMode mode_ = OpenMode::kAppend;
+  uint64_t end_ = 0;  // where the file ends, while the room for a closing line is kept
+  std::string room_;  // the placeholder at the end of the file (empty: none kept)
   bool cannotOpen_ = false;
   uint64_t written_ = 0;
   bool full_ = false;
@@ -73,27 +94,46 @@ enum class JobEnd { kNormally, kWithError, kAtKeyWait };
 
 // The unattended job under way: from the first line a program writes to the run log
 // until control is back in the main menu or the suite ends. Its closing line
-// ("*** job ended normally", "*** job ended with error 61", "*** job stopped: waiting
-// for a key") lets the main menu and the morning shift see how it went.
+// ("*** job ended normally", "*** job ended with error 61", "*** job ended at printer
+// not ready", "*** job ended with printer not ready; printing kept in PRINT001.PRN",
+// "*** job stopped: waiting for a key; in KP0FIN4: ...") lets the main menu and the
+// morning shift see how it went. Its first line keeps the room for the closing line.
 class JobJournal {
  public:
-  void noteLine(std::string_view program);
+  // A line is about to be logged by `program`: the first one opens the job.
+  void noteLine(RunLog& log, Clock& clock, std::string_view program);
   void noteError(int number);
+  // The printer was not ready and the operator gave the print job up (the exit key).
+  void notePrintAbandoned() { printAbandoned_ = true; }
+  // Nobody could see to the printer: what it should have printed is in `file`.
+  void notePrintKept(const std::string& file);
+  // A headless run stopped at a key wait: the program waiting and its screen's first line.
+  void noteKeyWait(std::string_view program, std::string_view screenLine);
   bool isOpen() const { return !name_.empty(); }
-  // Writes the closing line of an open job (an error noted wins over `how`) into the
-  // run's log; no job open: nothing.
+  // Writes the closing line of an open job into the run's log (an error noted wins over
+  // a printer that was not ready, which wins over `how`); no job open: nothing.
   void close(RunLog& log, Clock& clock, JobEnd how);
-  // True once a job of this run ended with an error.
+  // True once a job of this run ended with an error or with printing kept in a file.
   bool anyFailed() const { return anyFailed_; }
+  // The files of this run that hold what a printer that was not ready did not print.
+  const std::vector<std::string>& keptPrintFiles() const { return allKept_; }
 
  private:
+  std::string closingText(JobEnd how) const;
+
   std::string name_;
   int error_ = 0;
+  bool printAbandoned_ = false;
+  std::vector<std::string> kept_;
+  std::string keyWait_;
   bool anyFailed_ = false;
+  std::vector<std::string> allKept_;
 };
 
 // The closing line of the last job in the run log's text, as the main menu shows it:
-// "KP0DQUE ended normally at 12-25-2026 04:53:43". Nothing when no job has closed.
+// "KP0DQUE ended normally at 12-25-2026 04:53:43", what follows a "; " in the line after
+// the time ("KP0DQUE waiting for a key at 12-25-2026 04:53:43; in KP0FIN4: ..."). Nothing
+// when no job has closed.
 std::optional<std::string> lastJobOutcome(std::string_view runLog);
 
 // Prints a progress line on the screen (then a new line) and appends it to the run log.

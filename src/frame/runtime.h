@@ -90,6 +90,11 @@ class Runtime {
   // Whether presentIfDue() would show the screen now.
   bool presentIsDue() const;
 
+  // The file the print job of this program goes to since the printer was found not ready
+  // in an unattended run (empty: the printer).
+  const std::string& keptPrintFile() const { return keptPrintFile_; }
+  void setKeptPrintFile(std::string name) { keptPrintFile_ = std::move(name); }
+
   // The dispatcher's record of the unattended job under way (none in some tests).
   void setJournal(JobJournal* journal) { journal_ = journal; }
   JobJournal* journal() const { return journal_; }
@@ -108,6 +113,7 @@ class Runtime {
   RunLog* runLog_ = nullptr;
   std::unique_ptr<RunLog> ownRunLog_;
   JobJournal* journal_ = nullptr;
+  std::string keptPrintFile_;
 };
 
 }  // namespace kps

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "frame/key_wait.h"
 #include "frame/output_format.h"
 #include "frame/runtime.h"
 #include "frame/screen_text.h"
@@ -100,8 +101,8 @@ void showEntryError(Runtime& runtime, std::string_view message, std::string_view
   windowService(runtime, WindowRequest{.operation = kWindowClear});
   // The box's own lines are in the normal colours, whatever the caller had set.
   setColours(runtime, ColourPair::kNormal);
-  printAt(screen, 13, columnAt((58 - static_cast<double>(fieldText.size())) / 2),
-          "Data entry error [ " + std::string(fieldText) + " ] ");
+  const int firstColumn = columnAt((58 - static_cast<double>(fieldText.size())) / 2);
+  printAt(screen, 13, firstColumn, "Data entry error [ " + std::string(fieldText) + " ] ");
   printAt(screen, 15, 30, "Press [Esc] to return");
   screen.setAttribute(brightAttribute(runtime.context()));
   printAt(screen, 14, columnAt((80 - static_cast<double>(shown.size())) * 0.5), shown);
@@ -113,7 +114,7 @@ void showEntryError(Runtime& runtime, std::string_view message, std::string_view
     speaker.tone(900, 1);
   }
 
-  while (runtime.keyboard().wait() != key::kEsc) {
+  while (waitAtMessage(runtime, 13, firstColumn) != key::kEsc) {
   }
   setColours(runtime, ColourPair::kNormal);
   closeWindow(runtime);

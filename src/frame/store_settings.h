@@ -1,39 +1,38 @@
 #pragma once
-// kps.conf, the settings a store keeps in its directory: one "name = value" a line, "#"
-// begins a comment (at the start of a line, or after a blank), names in any letter case. Read by
-// kps (drives, the printer, the night's after-steps) and by the data-out commands (the journal
-// folder, ...).
+// The settings of kps.conf (frame/settings_file.h reads its lines) that say what runs
+// after a night, read by kps (which runs the steps) and by the data-out commands:
 //
-//   drive X = DIR          DOS drive X: is host directory DIR
-//   printer = FILE         the printer appends to FILE ("|COMMAND" pipes each job)
 //   report pdf = yes|no    after the night: a PDF beside each daily report
-//   journal folder = DIR   after the night: the sales journal of the days posted, in DIR
+//   journal folder = DIR   after the night: the sales journal of the day posted, in DIR
 //   smtp server = URL      after the night: the daily reports and the journal by mail
 //   office = CONNINFO      after the night: the night's figures pushed to head office
+//
+// kps refuses a name that no command of the suite takes; the other commands take the
+// names they need and leave the rest to theirs.
 
-#include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "frame/settings_file.h"
 
 namespace kps {
 
 struct StoreSettings {
-  std::string printer;
-  std::map<char, std::string> drives;
   bool reportPdf = false;
   std::string journalFolder;
   std::string smtpServer;
   std::string office;
-  std::string officePasswordFile;
-  std::string officeConnectTimeout;
 };
 
-// Reads the text of kps.conf into `settings`. Returns a message naming the line for a
-// malformed line, an unknown name or an empty value (nothing is changed then).
-std::optional<std::string> parseStoreSettings(std::string_view text, StoreSettings& settings);
+// Applies `line` when it is one of the settings above other than office (kps-office owns
+// that one): nothing when its name is not one of them, "" when it applied, the reason
+// when its value cannot apply.
+std::optional<std::string> applyAfterStepSetting(const SettingLine& line, StoreSettings& settings);
+
+// The settings above of a kps.conf text (other names are left to their readers). Returns
+// a message naming the line for a malformed line or a value that cannot apply (nothing is
+// changed then).
+std::optional<std::string> parseStoreSettings(const std::string& text, StoreSettings& settings);
 
 // kps.conf of the host directory `directory`; a missing file is no settings. Returns a
 // message for a file that cannot be read or is malformed.

@@ -1,5 +1,7 @@
 #include "frame/suite.h"
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 
 #include "frame/error_trap.h"
@@ -35,6 +37,44 @@ std::string takeHandOverLine(std::string& text, bool& found) {
 }
 
 }  // namespace
+
+namespace {
+
+bool isFrameSide(char c) {
+  return c == '\xBA' || c == '\xB3';  // the double and single vertical lines
+}
+
+// A row's text without frames and shades, trimmed; empty when it holds no word.
+std::string wordsOf(std::string text) {
+  bool hasWord = false;
+  for (char& c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte >= 127) c = ' ';
+    if (std::isalnum(byte)) hasWord = true;
+  }
+  if (!hasWord) return {};
+  const size_t start = text.find_first_not_of(' ');
+  return text.substr(start, text.find_last_not_of(' ') - start + 1);
+}
+
+}  // namespace
+
+std::string waitingScreenLine(const Screen& screen) {
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    const std::string text = screen.rowBytes(row);
+    const auto left = std::find_if(text.begin(), text.end(), isFrameSide);
+    if (left == text.end()) continue;
+    const auto right = std::find_if(left + 1, text.end(), isFrameSide);
+    if (right == text.end()) continue;
+    std::string inside = wordsOf(std::string(left + 1, right));
+    if (!inside.empty()) return inside;
+  }
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    std::string line = wordsOf(screen.rowBytes(row));
+    if (!line.empty()) return line;
+  }
+  return {};
+}
 
 Suite::Suite(Platform& platform, const ProgramTable& programs)
     : platform_(platform), programs_(programs), runLog_(platform.disk) {}
@@ -110,12 +150,21 @@ HandOverSignal Suite::runBuiltIn(const ProgramEntry& entry, SharedContext& conte
     printerClose(runtime);
     return std::move(next);
   } catch (...) {
-    printerClose(runtime);
+    closePrinterOnTheWayOut(runtime);
     throw;
   }
   // A program that returns without handing control on ends the suite.
   printerClose(runtime);
   throw EndSuiteSignal{kExitEnded, {}};
+}
+
+// The suite can always be left: the exit key on the printer screen gives the print job
+// up, and the end (or failure) the program came to goes on.
+void Suite::closePrinterOnTheWayOut(Runtime& runtime) {
+  try {
+    printerClose(runtime);
+  } catch (const HandOverSignal&) {
+  }
 }
 
 void Suite::runOutside(const std::string& name, const std::string& executable,
@@ -200,6 +249,8 @@ int Suite::run(const std::string& firstProgram, SharedContext& context) {
       failure_ = end.message;
       return end.status;
     } catch (const KeysExhausted&) {
+      keyWait_ = KeyWait{name, waitingScreenLine(platform_.screen)};
+      journal_.noteKeyWait(keyWait_->program, keyWait_->screenLine);
       closeJob(JobEnd::kAtKeyWait);
       return kExitNeedsKey;
     } catch (const Error& error) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "frame/context.h"
 #include "frame/program.h"
@@ -27,6 +28,17 @@ inline constexpr int kExitJobFailed = 5;
 
 enum class StartedAs { kBuiltIn, kOutside, kStandIn };
 
+// What a program waiting for a key shows: the first line of words in a framed box (an
+// error box, a window), else the first line of the screen that holds a word; without
+// leading and trailing blanks, frames and shades.
+std::string waitingScreenLine(const Screen& screen);
+
+// Where a headless run stopped because a program waited for a key nobody could press.
+struct KeyWait {
+  std::string program;
+  std::string screenLine;
+};
+
 class Suite : public ProgramResolver {
  public:
   Suite(Platform& platform, const ProgramTable& programs);
@@ -44,8 +56,13 @@ class Suite : public ProgramResolver {
   bool canStart(std::string_view name, bool afresh) override;
   // The message of an internal failure (exit status 1), for standard error.
   const std::string& failure() const { return failure_; }
-  // True when an unattended job of this run ended with an error.
+  // True when an unattended job of this run ended with an error or with printing kept in
+  // a file (a printer that was not ready in an unattended run).
   bool jobFailed() const { return journal_.anyFailed(); }
+  // The files that hold what a printer that was not ready did not print.
+  const std::vector<std::string>& keptPrintFiles() const { return journal_.keptPrintFiles(); }
+  // Where the run stopped at a key wait (exit status 3), when it did.
+  const std::optional<KeyWait>& keyWait() const { return keyWait_; }
 
  private:
   struct Resolution {
@@ -63,6 +80,7 @@ class Suite : public ProgramResolver {
   // The next program to start (and the context it starts with).
   static void takeHandOver(const HandOverSignal& next, std::string& name,
                            std::optional<std::string>& afreshPrefix, SharedContext& context);
+  void closePrinterOnTheWayOut(Runtime& runtime);
   void closeJob(JobEnd how) { journal_.close(runLog_, platform_.clock, how); }
 
   Platform& platform_;
@@ -70,6 +88,7 @@ class Suite : public ProgramResolver {
   std::function<void(const std::string&, StartedAs)> trace_;
   std::string commandLine_;
   std::string failure_;
+  std::optional<KeyWait> keyWait_;
   JobJournal journal_;
   const SharedContext* current_ = nullptr;
   // What the last canStart found: the hand-over that follows it starts that program

@@ -14,7 +14,7 @@ namespace {
 
 constexpr char32_t kEscChar = 0x1B;
 // Longer than any real sequence; a run-away sequence is dropped rather than grown.
-constexpr size_t kMaxSequence = 16;
+constexpr size_t kMaxSequence = 24;
 
 const std::string kShiftTab = key::extended(15);
 const std::string kF11 = key::extended(static_cast<char>(133));
@@ -184,7 +184,48 @@ std::optional<std::string> unmodifiedKey(std::string_view sequence) {
   return KeyDecoder::sequenceKey("\x1b[" + std::string(first) + final);
 }
 
+// SGR mouse reports: "\x1b[<" button ";" column ";" row, then "M" (press) or "m" (release).
+constexpr std::string_view kSgrMouseIntroducer = "\x1b[<";
+constexpr int kSgrMotion = 32;
+constexpr int kSgrWheel = 64;
+constexpr int kSgrModifiers = 4 | 8 | 16;  // Shift, Meta, Ctrl: the same action
+
+std::optional<std::vector<int>> sgrNumbers(std::string_view text) {
+  std::vector<int> numbers(1, 0);
+  for (char c : text) {
+    if (c == ';') {
+      numbers.push_back(0);
+    } else if (c >= '0' && c <= '9') {
+      if (numbers.back() > 100000) return std::nullopt;
+      numbers.back() = numbers.back() * 10 + (c - '0');
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (numbers.size() != 3) return std::nullopt;
+  return numbers;
+}
+
 }  // namespace
+
+std::optional<PointerEvent> KeyDecoder::sgrPointer(std::string_view sequence) {
+  if (!sequence.starts_with(kSgrMouseIntroducer) || sequence.size() < 4) return std::nullopt;
+  const char final = sequence.back();
+  if (final != 'M') return std::nullopt;  // a release, or not a mouse report
+  auto numbers = sgrNumbers(sequence.substr(3, sequence.size() - 4));
+  if (!numbers) return std::nullopt;
+  const int button = (*numbers)[0] & ~kSgrModifiers;
+  PointerEvent event{PointerEvent::Kind::kClick, (*numbers)[2], (*numbers)[1]};
+  if (button & kSgrMotion) return std::nullopt;
+  if (button == 0) return event;
+  if (button == kSgrWheel)
+    event.kind = PointerEvent::Kind::kWheelUp;
+  else if (button == kSgrWheel + 1)
+    event.kind = PointerEvent::Kind::kWheelDown;
+  else
+    return std::nullopt;
+  return event;
+}
 
 std::optional<std::string> KeyDecoder::keypadKey(int code) {
   for (const auto& [c, k] : keypadTable())
@@ -209,6 +250,11 @@ void KeyDecoder::addKeypadCode(int code, std::string_view name) {
   auto k = keypadKey(code);
   if (!k && !name.empty()) k = extendedNameKey(name);
   if (k) keys_.push_back(*k);
+}
+
+void KeyDecoder::addPointer(const PointerEvent& event) {
+  if (pendingEscape()) inputPaused();
+  keys_.push_back(event);
 }
 
 void KeyDecoder::addChar(char32_t ch) {
@@ -236,7 +282,7 @@ void KeyDecoder::addPlainChar(char32_t ch) {
     default:
       break;
   }
-  if (auto byte = cp437::fromUnicode(ch)) keys_.emplace_back(1, static_cast<char>(*byte));
+  if (auto byte = cp437::fromUnicode(ch)) keys_.push_back(std::string(1, static_cast<char>(*byte)));
 }
 
 void KeyDecoder::addSequenceChar(char32_t ch) {
@@ -270,8 +316,12 @@ void KeyDecoder::addSequenceChar(char32_t ch) {
 
   bool csi = text[1] == '[' && text[2] != '[';
   if (csi && isCsiParameterOrIntermediate(ch) && text.size() < kMaxSequence) return;
-  if (csi && isCsiFinal(ch))
-    if (auto k = unmodifiedKey(text)) keys_.push_back(*k);
+  if (csi && isCsiFinal(ch)) {
+    if (auto pointer = sgrPointer(text))
+      keys_.push_back(*pointer);
+    else if (auto k = unmodifiedKey(text))
+      keys_.push_back(*k);
+  }
   // Anything else is a sequence no program could use; it is dropped whole.
   sequence_.clear();
 }
@@ -285,11 +335,17 @@ void KeyDecoder::inputPaused() {
   if (open.size() == 2) addPlainChar(open[1]);  // Esc then '[' or 'O', typed slowly
 }
 
-std::optional<std::string> KeyDecoder::takeKey() {
+std::optional<KeyDecoder::Input> KeyDecoder::takeInput() {
   if (keys_.empty()) return std::nullopt;
-  std::string k = std::move(keys_.front());
+  Input next = std::move(keys_.front());
   keys_.pop_front();
-  return k;
+  return next;
+}
+
+std::optional<std::string> KeyDecoder::takeKey() {
+  while (auto next = takeInput())
+    if (auto* k = std::get_if<std::string>(&*next)) return std::move(*k);
+  return std::nullopt;
 }
 
 std::vector<std::string> KeyDecoder::decodeAll(std::u32string_view input) {

@@ -23,6 +23,12 @@ struct Platform {
   // Host directory of the suite's current directory (the store directory).
   std::string currentDirectory;
   bool monochrome = false;
+  // Nobody is at the keyboard (a headless run: the night under cron): a printer that is
+  // not ready cannot be seen to, so what it should print is kept in a file instead.
+  bool unattended = false;
+  // The manual hourly decode folds in a poll date it has folded in before (an
+  // operator's deliberate re-run), instead of passing over it.
+  bool decodeAgain = false;
 };
 
 }  // namespace kps

@@ -68,17 +68,35 @@ void FilePrinter::write(std::string_view bytes) {
 
 void CommandPrinter::endJob() {
   if (job_.empty()) return;
-  int status = 0;
+  ProcessRunner::CommandEnd end;
   try {
-    status = processes_.runWithInput(command_, workingDirectory_, job_);
+    end = processes_.runWithInput(command_, workingDirectory_, job_, timeLimit_);
   } catch (const Error& cannotStart) {
-    throw Error(err::kDeviceFault,
-                "printer command cannot start: " + std::string(cannotStart.what()));
+    throw Error(err::kDeviceFault, "printer command " + commandText() +
+                                       " cannot start: " + std::string(cannotStart.what()));
   }
-  if (status != 0)
-    throw Error(err::kDeviceFault, "printer command " + command_.front() + " ended with status " +
-                                       std::to_string(status));
+  if (end.timedOut)
+    throw Error(
+        err::kDeviceTimeout,
+        "printer command " + commandText() + " made no progress for " +
+            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(timeLimit_).count()) +
+            " s and was ended" + (end.firstErrorLine.empty() ? "" : ": " + end.firstErrorLine));
+  if (end.status != 0)
+    throw Error(
+        err::kDeviceFault,
+        "printer command " + commandText() + " ended with status " + std::to_string(end.status) +
+            (end.firstErrorLine.empty() ? " (no error output)" : ": " + end.firstErrorLine));
   job_.clear();
+}
+
+// The command as the settings give it, for messages.
+std::string CommandPrinter::commandText() const {
+  std::string text;
+  for (const std::string& word : command_) {
+    if (!text.empty()) text += ' ';
+    text += word.find_first_of(" \t") == std::string::npos ? word : "'" + word + "'";
+  }
+  return printable(text, 120);
 }
 
 std::vector<std::string> splitCommandWords(std::string_view text) {

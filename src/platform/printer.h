@@ -9,6 +9,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kps {
@@ -21,6 +22,9 @@ class Printer {
   virtual void write(std::string_view bytes) = 0;
   // Ends the current print job; with no job open it does nothing.
   virtual void endJob() {}
+  // Gives up the current print job: nothing more of it is sent. Returns the bytes of it
+  // that the printer holds back and had not sent yet (a command printer's whole job).
+  virtual std::string abandonJob() { return {}; }
 };
 
 // Appends to a host file, opened afresh for each write so that a sink made writable
@@ -40,22 +44,33 @@ class FilePrinter : public Printer {
 
 // Pipes each print job to a command of the host's print system (such as
 // "lp -d NAME -o raw"), started without a shell when the job ends: its standard input
-// takes the job's bytes. A command that cannot start or ends with a status other than 0
-// is "printer not ready", and the job is kept whole for the next try.
+// takes the job's bytes. A command that cannot start, ends with a status other than 0,
+// or makes no progress for `timeLimit` (takes no input, writes nothing on its standard
+// error and does not end; its process group is then ended) is "printer not ready", with
+// the command, its status and the first line of its error output in the error's text,
+// and the job is kept whole for the next try.
+inline constexpr std::chrono::seconds kDefaultPrintTimeLimit{60};
+
 class CommandPrinter : public Printer {
  public:
   CommandPrinter(std::vector<std::string> command, std::string workingDirectory,
-                 ProcessRunner& processes)
+                 ProcessRunner& processes,
+                 std::chrono::milliseconds timeLimit = kDefaultPrintTimeLimit)
       : command_(std::move(command)),
         workingDirectory_(std::move(workingDirectory)),
-        processes_(processes) {}
+        processes_(processes),
+        timeLimit_(timeLimit) {}
   void write(std::string_view bytes) override { job_.append(bytes); }
   void endJob() override;
+  std::string abandonJob() override { return std::exchange(job_, {}); }
 
  private:
+  std::string commandText() const;
+
   std::vector<std::string> command_;
   std::string workingDirectory_;
   ProcessRunner& processes_;
+  std::chrono::milliseconds timeLimit_;
   std::string job_;
 };
 

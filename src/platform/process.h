@@ -2,6 +2,7 @@
 // Starting an outside program: directly (never through a shell), in a given directory,
 // with extra environment variables, waiting for it to end.
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,19 +22,31 @@ class ProcessRunner {
   // cannot be started.
   virtual int run(const std::string& executable, const std::string& workingDirectory,
                   const std::vector<std::pair<std::string, std::string>>& environment) = 0;
-  // Runs command[0] (looked for on PATH) with the words after it as its arguments, its
-  // standard input reading `input` and its output discarded; returns its exit status as
-  // run() does. Throws Error when it cannot be started or takes less than all the input.
-  virtual int runWithInput(const std::vector<std::string>& command,
-                           const std::string& workingDirectory, std::string_view input) = 0;
+  // How a command fed with input ended.
+  struct CommandEnd {
+    int status = 0;  // as run() gives it
+    // The first line of what it wrote on its standard error (at most 200 bytes of it).
+    std::string firstErrorLine;
+    // It made no progress (took no input, wrote no error output, did not end) for the
+    // whole limit, and its process group was ended.
+    bool timedOut = false;
+  };
+  // Runs command[0] (looked for on PATH) with the words after it as its arguments, in a
+  // process group of its own, its standard input reading `input` and its standard output
+  // discarded. Throws Error when it cannot be started or ends well having taken less than
+  // all the input.
+  virtual CommandEnd runWithInput(const std::vector<std::string>& command,
+                                  const std::string& workingDirectory, std::string_view input,
+                                  std::chrono::milliseconds noProgressLimit) = 0;
 };
 
 class HostProcessRunner : public ProcessRunner {
  public:
   int run(const std::string& executable, const std::string& workingDirectory,
           const std::vector<std::pair<std::string, std::string>>& environment) override;
-  int runWithInput(const std::vector<std::string>& command, const std::string& workingDirectory,
-                   std::string_view input) override;
+  CommandEnd runWithInput(const std::vector<std::string>& command,
+                          const std::string& workingDirectory, std::string_view input,
+                          std::chrono::milliseconds noProgressLimit) override;
 };
 
 }  // namespace kps

@@ -13,6 +13,22 @@ uint8_t attributeOf(int foreground, int background) {
   return static_cast<uint8_t>(blink + fg + 16 * bg);
 }
 
+std::vector<std::string> ActiveElements::keysFor(const PointerEvent& event) const {
+  switch (event.kind) {
+    case PointerEvent::Kind::kWheelUp:
+      return wheelUp;
+    case PointerEvent::Kind::kWheelDown:
+      return wheelDown;
+    case PointerEvent::Kind::kClick:
+      break;
+  }
+  for (const ClickArea& area : clickAreas)
+    if (event.row == area.row && event.column >= area.firstColumn &&
+        event.column <= area.lastColumn)
+      return area.keys;
+  return {};
+}
+
 Screen::Screen() {
   cells_.fill(Cell{});
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kps {
@@ -18,6 +19,40 @@ struct Cell {
 
 // Attribute byte of a foreground and background colour: a foreground above 15 blinks.
 uint8_t attributeOf(int foreground, int background);
+
+// A mouse action on the screen, in its rows and columns (from 1).
+struct PointerEvent {
+  enum class Kind { kClick, kWheelUp, kWheelDown };
+  Kind kind = Kind::kClick;
+  int row = 0;
+  int column = 0;
+  bool operator==(const PointerEvent&) const = default;
+};
+
+// Columns first .. last of a row, where a click stands for `keys`.
+struct ClickArea {
+  int row = 0;
+  int firstColumn = 0;
+  int lastColumn = 0;
+  std::vector<std::string> keys;
+};
+
+// What a service waiting for a key tells the front end about the screen: where the
+// operator's eye is (the menu item or list line under the bar, the message that asks for
+// the key), so that the terminal's cursor and a screen reader can follow it; and the keys
+// that a click or the wheel stands for, so that the mouse drives the same code as the
+// keyboard. Empty while nothing waits: the cursor is the screen's, the mouse does nothing.
+struct ActiveElements {
+  int focusRow = 0;  // 0: no focus
+  int focusColumn = 0;
+  std::vector<ClickArea> clickAreas;
+  std::vector<std::string> wheelUp;
+  std::vector<std::string> wheelDown;
+
+  bool hasFocus() const { return focusRow > 0; }
+  // The keys the event stands for; none when it falls on no active element.
+  std::vector<std::string> keysFor(const PointerEvent& event) const;
+};
 
 class Screen {
  public:
@@ -54,6 +89,11 @@ class Screen {
   // The usual cursor: visible, the underline of scan lines 6-7.
   void resetCursor();
 
+  // Set by a service for the time it waits for a key (see ActiveElements).
+  void setActiveElements(ActiveElements elements) { active_ = std::move(elements); }
+  void clearActiveElements() { active_ = ActiveElements{}; }
+  const ActiveElements& activeElements() const { return active_; }
+
   // The raw bytes of one row (80 characters), for tests and the front end.
   std::string rowBytes(int row) const;
   // 25 lines of 80 characters, CP437 shown as Unicode, UTF-8, each line ending in LF.
@@ -74,6 +114,7 @@ class Screen {
   static constexpr int kUsualCursorEnd = 7;
   int cursorStart_ = kUsualCursorStart;
   int cursorEnd_ = kUsualCursorEnd;
+  ActiveElements active_;
 };
 
 // Breaks a text into lines of at most `width` characters at spaces; a word longer than a

@@ -3,6 +3,7 @@
 #define NCURSES_NOMACROS
 #include <curses.h>
 #include <langinfo.h>
+#include <linux/kd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -15,8 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -33,6 +36,10 @@ constexpr int kFailedReadsBeforeClosed = 100;
 
 enum class ColourMode { kSixteen, kEight, kNone };
 
+// Mouse reports in the SGR form, asked for by hand where terminfo names the older form.
+constexpr const char* kSgrMouseOn = "\x1b[?1006h";
+constexpr const char* kSgrMouseOff = "\x1b[?1006l";
+
 }  // namespace
 
 struct Terminal::State {
@@ -45,6 +52,9 @@ struct Terminal::State {
   std::string savedLocale;
   bool unicode = true;
   ColourMode colours = ColourMode::kNone;
+  int usualBackground = -1;  // without colours: the background drawn in normal video
+  bool mouse = false;        // the terminal reports the mouse
+  bool sgrByHand = false;    // SGR reporting was asked for by this code, not by curses
 
   std::array<Cell, Screen::kRows * Screen::kColumns> shown{};
   bool shownValid = false;     // `shown` is what the terminal holds
@@ -56,6 +66,10 @@ struct Terminal::State {
   bool ended = false;  // curses has been ended for good
   int failedReads = 0;
   KeyDecoder decoder;
+  // The keys of a click or a wheel turn still to be handed out.
+  std::deque<std::string> pointerKeys;
+  // The screen presented last is the one the program waits on: no key was taken since.
+  bool elementsCurrent = false;
 };
 
 namespace {
@@ -79,10 +93,25 @@ size_t savedIndex(int signalNumber) {
   return 0;  // not reached: every restoring signal is saved
 }
 
+// Straight to the terminal, past curses' buffer: a mode that curses knows nothing of.
+void sendRaw(const Terminal::State& state, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t written = ::write(state.outputFd, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+void stopSgrMouse(const Terminal::State& state) {
+  if (state.sgrByHand) sendRaw(state, kSgrMouseOff);
+}
+
 void endCurses(Terminal::State& state) {
   if (state.ended) return;
   state.ended = true;
   if (!isendwin()) {
+    stopSgrMouse(state);
     curs_set(1);
     endwin();
   }
@@ -128,14 +157,27 @@ bool codesetIsUtf8() {
          (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-// Curses needs a UTF-8 character type to draw the glyphs. Only the character type is
-// touched (number formats stay as they are), and only for a UTF-8 locale, so that
-// byte-wise character classes behave as in the "C" locale.
+// Curses needs a UTF-8 character type to draw the glyphs, and the operator's locale says
+// whether the terminal shows UTF-8. Only the character type is touched (number formats
+// stay as they are); without UTF-8 it is "C", so that byte-wise character classes hold.
 bool useUtf8CharacterType() {
-  for (const char* name : {"", "C.UTF-8", "C.utf8", "en_US.UTF-8"})
-    if (std::setlocale(LC_CTYPE, name) != nullptr && codesetIsUtf8()) return true;
+  if (std::setlocale(LC_CTYPE, "") != nullptr && codesetIsUtf8()) return true;
   std::setlocale(LC_CTYPE, "C");
   return false;
+}
+
+bool hasCapability(const char* value) {
+  return value != nullptr && value != reinterpret_cast<const char*>(-1) && *value != '\0';
+}
+
+// A terminal type without line drawing most likely has no box glyphs either.
+bool terminalDrawsLines() {
+  return hasCapability(tigetstr("acsc"));
+}
+
+bool noColourAsked() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && *value != '\0';
 }
 
 // The PC numbers its colours blue-green-red from the low bit, curses red-green-blue.
@@ -154,7 +196,7 @@ short eightColourPair(int foreground, int background) {
 }
 
 ColourMode setUpColours() {
-  if (!has_colors() || start_color() == ERR) return ColourMode::kNone;
+  if (noColourAsked() || !has_colors() || start_color() == ERR) return ColourMode::kNone;
   if (COLORS >= 16 && COLOR_PAIRS > 16 * 8) {
     for (int bg = 0; bg < 8; ++bg)
       for (int fg = 0; fg < 16; ++fg)
@@ -177,10 +219,21 @@ struct Look {
   short pair;
 };
 
-// Bright is a colour of its own on a 16-colour terminal and bold elsewhere; blink is
-// asked for and shows where the terminal can blink. Without colours, a light background
-// becomes reverse video.
-Look lookOf(uint8_t attribute, ColourMode mode) {
+// The background most cells have: without colours it is drawn in normal video.
+int usualBackgroundOf(const Screen& screen) {
+  std::array<int, 8> count{};
+  for (int row = 1; row <= Screen::kRows; ++row)
+    for (int column = 1; column <= Screen::kColumns; ++column)
+      ++count[static_cast<size_t>((screen.at(row, column).attr >> 4) & 7)];
+  return static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
+}
+
+// Bright is a colour of its own on a 16-colour terminal. With 8 colours it is bold, and a
+// bright colour on its own dark one (bright blue on blue) is shown in white (or black on
+// white) so that it stays readable. Blink is asked for and shows where the terminal can
+// blink. Without colours, any background but the usual one is reverse video: the bars,
+// titles and fields of every colour pair stand out from the text around them.
+Look lookOf(uint8_t attribute, ColourMode mode, int usualBackground) {
   int fg = attribute & 15;
   int bg = (attribute >> 4) & 7;
   attr_t attributes = (attribute & 128) ? A_BLINK : A_NORMAL;
@@ -188,136 +241,139 @@ Look lookOf(uint8_t attribute, ColourMode mode) {
     case ColourMode::kSixteen:
       return {attributes, sixteenColourPair(fg, bg)};
     case ColourMode::kEight:
-      if (fg & 8) attributes |= A_BOLD;
+      if (fg & 8) {
+        attributes |= A_BOLD;
+        if ((fg & 7) == bg) fg = bg == 7 ? 0 : 7;
+      }
       return {attributes, eightColourPair(fg, bg)};
     case ColourMode::kNone:
       break;
   }
   if (fg & 8) attributes |= A_BOLD;
-  if (bg > (fg & 7)) attributes |= A_REVERSE;
+  if (bg != usualBackground) attributes |= A_REVERSE;
   return {attributes, 0};
 }
 
-// Without a UTF-8 character type: line drawing through the terminal's alternate
-// character set, letters without their accents, and '?' for the rest.
-chtype plainGlyph(uint8_t byte) {
+// The nearest ASCII character of a code page 437 glyph: boxes of + - |, arrows as > < ^ v,
+// letters without their accents, and '?' for what has no likeness.
+char asciiGlyph(uint8_t byte) {
   static const char kAccentsDropped[] = "CueaaaaceeeiiiAAEaAooouuyOUcLY?faiounN";
-  if (byte >= 0x20 && byte < 0x7F) return byte;
-  if (byte >= 0x80 && byte < 0x80 + sizeof kAccentsDropped - 1)
-    return static_cast<unsigned char>(kAccentsDropped[byte - 0x80]);
+  if (byte >= 0x20 && byte < 0x7F) return static_cast<char>(byte);
+  if (byte >= 0x80 && byte < 0x80 + sizeof kAccentsDropped - 1) return kAccentsDropped[byte - 0x80];
+  if (byte >= 0xB3 && byte <= 0xDA) {
+    switch (byte) {
+      case 0xB3:
+      case 0xBA:
+        return '|';
+      case 0xC4:
+      case 0xCD:
+        return '-';
+      default:
+        return '+';
+    }
+  }
   switch (byte) {
     case 0x00:
     case 0xFF:
       return ' ';
-    case 0xB3:
-    case 0xBA:
-      return ACS_VLINE;
-    case 0xC4:
-    case 0xCD:
-      return ACS_HLINE;
-    case 0xDA:
-    case 0xC9:
-    case 0xD5:
-    case 0xD6:
-      return ACS_ULCORNER;
-    case 0xBF:
-    case 0xBB:
-    case 0xB8:
-    case 0xB7:
-      return ACS_URCORNER;
-    case 0xC0:
-    case 0xC8:
-    case 0xD4:
-    case 0xD3:
-      return ACS_LLCORNER;
-    case 0xD9:
-    case 0xBC:
-    case 0xBE:
-    case 0xBD:
-      return ACS_LRCORNER;
-    case 0xC3:
-    case 0xCC:
-    case 0xC6:
-    case 0xC7:
-      return ACS_LTEE;
-    case 0xB4:
-    case 0xB9:
-    case 0xB5:
-    case 0xB6:
-      return ACS_RTEE;
-    case 0xC2:
-    case 0xCB:
-    case 0xD1:
-    case 0xD2:
-      return ACS_TTEE;
-    case 0xC1:
-    case 0xCA:
-    case 0xCF:
-    case 0xD0:
-      return ACS_BTEE;
-    case 0xC5:
-    case 0xCE:
-    case 0xD8:
-    case 0xD7:
-      return ACS_PLUS;
     case 0xB0:
     case 0xB1:
     case 0xB2:
-      return ACS_CKBOARD;
     case 0xDB:
     case 0xDC:
     case 0xDD:
     case 0xDE:
     case 0xDF:
     case 0xFE:
-      return ACS_BLOCK;
+      return '#';
     case 0x10:
     case 0x1A:
-      return ACS_RARROW;
+      return '>';
     case 0x11:
     case 0x1B:
-      return ACS_LARROW;
+      return '<';
     case 0x18:
     case 0x1E:
-      return ACS_UARROW;
+      return '^';
     case 0x19:
     case 0x1F:
-      return ACS_DARROW;
-    case 0xF8:
-      return ACS_DEGREE;
-    case 0xF1:
-      return ACS_PLMINUS;
-    case 0xF2:
-      return ACS_GEQUAL;
-    case 0xF3:
-      return ACS_LEQUAL;
-    case 0xE3:
-      return ACS_PI;
+      return 'v';
+    case 0x12:
+    case 0x17:
+      return '|';
+    case 0x1D:
+      return '-';
     case 0x07:
+    case 0x08:
     case 0xF9:
     case 0xFA:
-      return ACS_BULLET;
+      return '.';
     case 0x04:
-      return ACS_DIAMOND;
+    case 0x0F:
+      return '*';
+    case 0xF8:
+      return 'o';
+    case 0xF1:
+      return '+';
+    case 0xF2:
+      return '>';
+    case 0xF3:
+      return '<';
+    case 0xF6:
+      return '/';
+    case 0xF7:
+      return '~';
     default:
       return '?';
   }
 }
 
 void drawCell(const Terminal::State& state, int row, int column, Cell cell) {
-  Look look = lookOf(cell.attr, state.colours);
+  Look look = lookOf(cell.attr, state.colours, state.usualBackground);
   wchar_t text[2] = {0, 0};
-  if (state.unicode) {
+  if (state.unicode)
     text[0] = static_cast<wchar_t>(cp437::toUnicode(cell.ch));
-  } else {
-    chtype glyph = plainGlyph(cell.ch);
-    text[0] = static_cast<wchar_t>(glyph & A_CHARTEXT);
-    look.attributes |= glyph & A_ALTCHARSET;
-  }
+  else
+    text[0] = static_cast<wchar_t>(asciiGlyph(cell.ch));
   cchar_t drawn;
   setcchar(&drawn, text, look.attributes, look.pair, nullptr);
   // The bottom-right cell reports an error (the cursor cannot move on) but is drawn.
   mvwadd_wch(stdscr, row, column, &drawn);
+}
+
+// Curses reads the mouse of a terminal named "linux" through the console's mouse server,
+// which only a Linux console has; elsewhere (ssh, tmux) it fails and leaves memory behind.
+// Asked of the console itself, unless the operator named the terminal types.
+void keepConsoleMouseToTheConsole(int outputFd) {
+  int mode = 0;
+  if (ioctl(outputFd, KDGETMODE, &mode) != 0) setenv("NCURSES_GPM_TERMS", "", 0);
+}
+
+// Clicks and the wheel only: no motion, and no wait after a press to see whether it
+// becomes a click or a double click (the services count a second click themselves).
+// Curses switches the reporting on; SGR reports are read by the key decoder, in order.
+void startMouse(Terminal::State& state) {
+  mouseinterval(0);
+  if (mousemask(BUTTON1_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr) == 0) return;
+  state.mouse = true;
+  const char* protocol = tigetstr("kmous");
+  state.sgrByHand = !(hasCapability(protocol) && std::strcmp(protocol, "\x1b[<") == 0);
+  if (state.sgrByHand)
+    sendRaw(state, kSgrMouseOn);
+  else
+    define_key("\x1b[<", 0);  // curses would hand out a burst of reports last first
+}
+
+std::optional<PointerEvent> pointerOf(const MEVENT& event) {
+  PointerEvent pointer{PointerEvent::Kind::kClick, event.y + 1, event.x + 1};
+  if (event.bstate & BUTTON1_PRESSED) return pointer;
+  if (event.bstate & BUTTON4_PRESSED)
+    pointer.kind = PointerEvent::Kind::kWheelUp;
+  else if (event.bstate & BUTTON5_PRESSED)
+    pointer.kind = PointerEvent::Kind::kWheelDown;
+  else
+    return std::nullopt;
+  return pointer;
 }
 
 std::unique_ptr<Terminal::State> startCurses(FILE* input, FILE* output, const std::string& type,
@@ -332,8 +388,9 @@ std::unique_ptr<Terminal::State> startCurses(FILE* input, FILE* output, const st
     return nullptr;
   }
   if (const char* locale = std::setlocale(LC_CTYPE, nullptr)) state->savedLocale = locale;
-  state->unicode = useUtf8CharacterType();
+  state->unicode = useUtf8CharacterType() && !options.asciiGlyphs;
 
+  if (options.mouse) keepConsoleMouseToTheConsole(state->outputFd);
   saveOriginalSignalActions();
   state->screen = newterm(type.c_str(), output, input);
   if (state->screen == nullptr) {
@@ -352,6 +409,8 @@ std::unique_ptr<Terminal::State> startCurses(FILE* input, FILE* output, const st
   leaveok(stdscr, FALSE);
   set_escdelay(kEscapeDelayMs);
   state->colours = setUpColours();
+  if (!terminalDrawsLines()) state->unicode = false;
+  if (options.mouse) startMouse(*state);
   if (options.rows > 0 && options.columns > 0) resize_term(options.rows, options.columns);
   return state;
 }
@@ -371,7 +430,7 @@ bool hasTerminal() {
   return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
 }
 
-std::unique_ptr<Terminal> Terminal::open(std::string& error) {
+std::unique_ptr<Terminal> Terminal::open(const Options& options, std::string& error) {
   if (g_active.load() != nullptr) {
     error = "the terminal is already open";
     return nullptr;
@@ -385,7 +444,7 @@ std::unique_ptr<Terminal> Terminal::open(std::string& error) {
     error = "the terminal type is not known: TERM is not set";
     return nullptr;
   }
-  auto state = startCurses(stdin, stdout, type, Options{}, error);
+  auto state = startCurses(stdin, stdout, type, options, error);
   if (!state) return nullptr;
   return std::unique_ptr<Terminal>(new Terminal(std::move(state)));
 }
@@ -438,6 +497,12 @@ int Terminal::columns() const {
 bool Terminal::tooSmall() const {
   return rows() < Screen::kRows || columns() < Screen::kColumns;
 }
+bool Terminal::drawsAscii() const {
+  return !state_->unicode;
+}
+bool Terminal::hasMouse() const {
+  return state_->mouse;
+}
 
 std::string Terminal::tooSmallMessage(int columns, int rows) {
   return "The suite needs a terminal of at least 80 x 25; this one is " + std::to_string(columns) +
@@ -476,6 +541,7 @@ void Terminal::redrawAll() {
 void Terminal::present(const Screen& screen) {
   State& s = *state_;
   s.last = screen;
+  s.elementsCurrent = true;
   if (s.aside || s.ended) return;
   if (tooSmall()) {
     showTooSmall();
@@ -488,6 +554,11 @@ void Terminal::present(const Screen& screen) {
 
 void Terminal::drawChangedCells(const Screen& screen) {
   State& s = *state_;
+  if (s.colours == ColourMode::kNone) {
+    int usual = usualBackgroundOf(screen);
+    if (usual != s.usualBackground) s.shownValid = false;  // every cell looks different now
+    s.usualBackground = usual;
+  }
   if (!s.shownValid) werase(stdscr);  // also clears what lies beyond 80 x 25
   for (int row = 1; row <= Screen::kRows; ++row) {
     for (int column = 1; column <= Screen::kColumns; ++column) {
@@ -502,20 +573,25 @@ void Terminal::drawChangedCells(const Screen& screen) {
   s.tooSmallShown = false;
 }
 
+// On the waiting service's focus when it names one, else where the screen has it.
 void Terminal::placeCursor(const Screen& screen) {
   State& s = *state_;
+  const ActiveElements& elements = screen.activeElements();
   int start = screen.cursorStartLine();
   int end = screen.cursorEndLine();
   bool visible = screen.cursorVisible() && start <= end;
   // The usual cursor is an underline of one or two scan lines; anything taller (the
   // editors' insert cursor, a full block) is shown as the terminal's very visible one.
-  int mode = !visible ? 0 : (end - start + 1 > 2 ? 2 : 1);
+  int mode = end - start + 1 > 2 && !elements.hasFocus() ? 2 : 1;
+  if (!visible) mode = s.options.hideCursor ? 0 : 1;
   if (mode != s.cursorMode) {
     if (curs_set(mode) == ERR && mode == 2) curs_set(1);
     s.cursorMode = mode;
   }
-  int column = std::min(screen.cursorColumn(), Screen::kColumns);
-  wmove(stdscr, screen.cursorRow() - 1, column - 1);
+  int row = elements.hasFocus() ? elements.focusRow : screen.cursorRow();
+  int column = elements.hasFocus() ? elements.focusColumn : screen.cursorColumn();
+  column = std::clamp(column, 1, Screen::kColumns);
+  wmove(stdscr, std::clamp(row, 1, Screen::kRows) - 1, column - 1);
 }
 
 void Terminal::bell() {
@@ -528,6 +604,7 @@ void Terminal::stepAside() {
   State& s = *state_;
   if (s.aside || s.ended) return;
   def_prog_mode();
+  stopSgrMouse(s);
   curs_set(1);
   endwin();
   s.aside = true;
@@ -542,6 +619,7 @@ void Terminal::resume(const Screen& screen) {
   }
   s.aside = false;
   reset_prog_mode();
+  if (s.sgrByHand) sendRaw(s, kSgrMouseOn);
   // The outside program may have left the terminal another size.
   struct winsize size {};
   if (s.options.rows == 0 && ioctl(s.outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
@@ -552,6 +630,26 @@ void Terminal::resume(const Screen& screen) {
 
 // ---- keys --------------------------------------------------------------------------------------
 
+// The next key: one still owed from a click or the wheel, else the decoder's next. A
+// pointer event counts on the screen the program waits on; one that comes while the
+// program runs between its waits (and polls) falls on no active element.
+std::optional<std::string> Terminal::takeDecodedKey() {
+  State& s = *state_;
+  for (;;) {
+    if (!s.pointerKeys.empty()) {
+      std::string k = std::move(s.pointerKeys.front());
+      s.pointerKeys.pop_front();
+      return k;
+    }
+    std::optional<KeyDecoder::Input> input = s.decoder.takeInput();
+    if (!input) return std::nullopt;
+    if (auto* k = std::get_if<std::string>(&*input)) return std::move(*k);
+    if (!s.mouse || !s.elementsCurrent || !s.last) continue;
+    for (std::string& k : s.last->activeElements().keysFor(std::get<PointerEvent>(*input)))
+      s.pointerKeys.push_back(std::move(k));
+  }
+}
+
 std::optional<std::string> Terminal::nextKey(std::optional<std::chrono::milliseconds> timeout) {
   using Clock = std::chrono::steady_clock;
   State& s = *state_;
@@ -560,8 +658,9 @@ std::optional<std::string> Terminal::nextKey(std::optional<std::chrono::millisec
   if (timeout) deadline = Clock::now() + *timeout;
 
   for (;;) {
-    if (auto k = s.decoder.takeKey()) {
+    if (auto k = takeDecodedKey()) {
       if (tooSmall()) continue;  // typed blind: the screen cannot be seen
+      s.elementsCurrent = false;
       return k;
     }
     int waitMs = -1;
@@ -595,6 +694,12 @@ std::optional<std::string> Terminal::nextKey(std::optional<std::chrono::millisec
       int code = static_cast<int>(ch);
       if (code == KEY_RESIZE) {
         redrawAll();
+        continue;
+      }
+      if (code == KEY_MOUSE) {
+        MEVENT event{};
+        if (getmouse(&event) == OK)
+          if (auto pointer = pointerOf(event)) s.decoder.addPointer(*pointer);
         continue;
       }
       const char* name = code > KEY_MAX ? keyname(code) : nullptr;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frame/error_trap.h"
+#include "frame/key_wait.h"
 #include "frame/record.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
@@ -120,7 +121,7 @@ class ReportBrowser {
     highlightWindowRow(runtime_, kBarRow);
     showKeyLine();
     for (;;) {
-      const std::string key = runtime_.keyboard().wait();
+      const std::string key = waitWithElements(runtime_, listElements());
       if (key == "2" || key == key::kDown) {
         moveDown();
       } else if (key == "8" || key == key::kUp) {
@@ -141,6 +142,11 @@ class ReportBrowser {
         showKeyLine();
       }
     }
+  }
+
+  static ActiveElements listElements() {
+    return barListElements(kPickWindow.top, kPickRows, kPickWindow.left, kPickWindow.right,
+                           kBarRow);
   }
 
   std::string entry(size_t index) const { return index < list_.size() ? list_[index] : ""; }
@@ -189,8 +195,10 @@ class ReportBrowser {
     showSearchKeyLine();
     bool down = true;
     seek(*text, down, false);
+    ActiveElements whileSearching = listElements();
+    whileSearching.clickAreas.clear();  // Up and Down look for the next match
     for (;;) {
-      const std::string key = runtime_.keyboard().wait();
+      const std::string key = waitWithElements(runtime_, whileSearching);
       if (key == key::kDown || key == "2" || key == key::kUp || key == "8") {
         down = key == key::kDown || key == "2";
         seek(*text, down, true);
@@ -293,8 +301,13 @@ class ReportBrowser {
     if (text.byteLength() < kShortestShownReport) return;
     widest_ = 0;
     showPage(text, true);
+    ActiveElements reading;  // the page's first line; the wheel scrolls as Up and Down
+    reading.focusRow = kViewWindow.top;
+    reading.focusColumn = kViewWindow.left;
+    reading.wheelUp = {key::kUp};
+    reading.wheelDown = {key::kDown};
     for (;;) {
-      const std::string key = runtime_.keyboard().wait();
+      const std::string key = waitWithElements(runtime_, reading);
       if (key == key::kEsc || key == context_.ExitKey) return;
       if (key == key::kDown) {
         lineDown(text);

@@ -9,7 +9,10 @@
 // The report writer hands control back to "kp0rque" after every report, so the queue
 // keeps its place between reports in a small state file (KPDRQUE in the data directory),
 // rewritten whole through a temporary file. A report that comes back without its report
-// file (a template missing or in error) is logged in the run log and the queue goes on.
+// file (a template missing or in error) is logged in the run log and the queue goes on;
+// so is an entry of the list that is no report name (a wildcard, a path, a control byte)
+// and a report whose template writes to a directory the store does not have: each is
+// logged and skipped, and the rest of the list still runs.
 
 #include <optional>
 #include <string>
@@ -24,6 +27,7 @@
 #include "frame/store_control.h"
 #include "frame/store_file_name.h"
 #include "frame/text_file.h"
+#include "platform/error.h"
 #include "reports/disk_reports.h"
 #include "reports/report_request.h"
 #include "reports/report_template.h"
@@ -163,9 +167,19 @@ class ReportQueue {
     const std::vector<std::string> names = reportNames(state);
     for (; state.next < names.size(); ++state.next) {
       const std::string& name = names[state.next];
+      if (!isReportName(name)) {
+        printProgress(runtime_, "Report list entry \"" + printable(name, 40) + "\" of " + *list +
+                                    " is not a report name: skipped...");
+        continue;
+      }
       const std::optional<std::string> output = outputOf(name, state);
       if (!output) {
         printProgress(runtime_, "Report " + name + " is not installed: skipped...");
+        continue;
+      }
+      if (auto missing = missingOutputDirectory(*output)) {
+        printProgress(runtime_, "Report " + name + " writes to " + *missing +
+                                    ", a directory this store does not have: skipped...");
         continue;
       }
       // The night's report replaces one of the same name left in the output directory, so
@@ -183,6 +197,32 @@ class ReportQueue {
                                 ? "System summary reports are done..."
                                 : "Daily reports for store " + state.store + " are done...");
     handBack(state);
+  }
+
+  // A name of the list that can name a template: no wildcard, path, drive, extension,
+  // blank or control byte (what the disk refuses in a name would end the whole queue).
+  static bool isReportName(std::string_view name) {
+    if (name.empty()) return false;
+    for (char c : name) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte <= 32 || byte >= 127) return false;
+      if (std::string_view("\"*+,;<=>?[]|:\\/.").find(c) != std::string_view::npos) return false;
+    }
+    return true;
+  }
+
+  // The output directory of a report file when the store does not have it (the report
+  // writer could not write the report there).
+  std::optional<std::string> missingOutputDirectory(const std::string& output) {
+    const size_t slash = output.find_last_of("\\:");
+    if (slash == std::string::npos) return std::nullopt;
+    const std::string directory = output.substr(0, slash + 1);
+    try {
+      if (disk_.isDirectory(directory)) return std::nullopt;
+    } catch (const Error&) {
+      // An unknown drive or a name the disk refuses: no directory either.
+    }
+    return printable(directory, 60);
   }
 
   // The report file a template writes to disk; nothing for a name that is no installed

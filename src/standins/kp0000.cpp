@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/key_wait.h"
 #include "frame/menu.h"
 #include "frame/record_file.h"
 #include "frame/run_log.h"
@@ -135,8 +136,8 @@ class MainMenu {
   bool exitConfirmed() {
     std::vector<std::string> lines = {"", "  Leave the suite for the operating system?  ", "",
                                       "  Y = yes, any other key = no", ""};
-    showNotice(lines);
-    std::string pressed = runtime.keyboard().wait();
+    const Where first = showNotice(lines);
+    std::string pressed = waitAtMessage(runtime, first.row, first.column);
     closeWindow(runtime);
     return pressed == "y" || pressed == "Y";
   }
@@ -209,25 +210,38 @@ class MainMenu {
     screen.locate(25, 1);
     screen.print(std::string(10, ' '));  // the wait notice: nothing is starting
     std::string name = entry.program;
-    showNotice({
+    const Where first = showNotice({
         "",
         "  " + name + ", " + entry.description + ",",
         "  is not installed on this computer.",
         "",
         "  Press any key to return to the main menu.",
     });
-    runtime.keyboard().wait();
+    waitAtMessage(runtime, first.row, first.column);
     closeWindow(runtime);
   }
 
-  // A window centred on the screen holding the lines; the caller closes it.
-  void showNotice(const std::vector<std::string>& lines) {
+  struct Where {
+    int row = 0;
+    int column = 0;
+  };
+
+  // A window centred on the screen holding the lines; the caller closes it. Returns where
+  // the first text of the lines is, where the operator starts reading.
+  Where showNotice(const std::vector<std::string>& lines) {
     size_t width = 0;
     for (const std::string& line : lines) width = std::max(width, line.size() + 2);
     int left = 40 - static_cast<int>(width) / 2;
     openWindow(runtime, 10, left, 10 + static_cast<int>(lines.size()) - 1,
                left + static_cast<int>(width) - 1);
     window_cells::writeLines(runtime.screen(), runtime.windows().top(), lines);
+    int row = 10;
+    for (const std::string& line : lines) {
+      size_t text = line.find_first_not_of(' ');
+      if (text != std::string::npos) return {row, left + static_cast<int>(text)};
+      ++row;
+    }
+    return {10, left};
   }
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frame/field_input.h"
+#include "frame/key_wait.h"
 #include "frame/output_format.h"
 #include "frame/runtime.h"
 #include "frame/screen_services.h"
@@ -23,6 +24,7 @@ namespace {
 
 constexpr std::string_view kProbeFile = "dat.001";
 constexpr int kDriveProblemColumn = 11;
+constexpr int kDiskPromptRow = 10;
 
 // Blanks `width` positions at (row, column), then prints `text` there.
 void replaceAt(Screen& screen, int row, int column, size_t width, std::string_view text) {
@@ -149,13 +151,15 @@ class DataBackup {
     runtime.keyboard().discardTypedAhead();
     if (diskNumber > 0) screen().clear();
     ++diskNumber;
-    replaceAt(screen(), 10, 1, 62,
-              "                   Place Backup Disk Number " + printNumber(diskNumber) +
-                  " in Drive " + destination);
+    const std::string prompt = "                   Place Backup Disk Number " +
+                               printNumber(diskNumber) + " in Drive " + destination;
+    replaceAt(screen(), kDiskPromptRow, 1, 62, prompt);
     screen().newLine();
     screen().printLine("        **** Data on Diskett Used for Backup Will First Be Erased **** ");
     screen().printLine("                    Press any Key to Continue 'F1' to Exit ");
-    if (runtime.keyboard().wait() == runtime.context().ExitKey) return false;
+    const int promptColumn = static_cast<int>(prompt.find_first_not_of(' ')) + 1;
+    if (waitAtMessage(runtime, kDiskPromptRow, promptColumn) == runtime.context().ExitKey)
+      return false;
     eraseDiskette();
     screen().clear();
     return true;

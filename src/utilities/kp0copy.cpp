@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "frame/field_input.h"
+#include "frame/key_wait.h"
 #include "frame/menu.h"
 #include "frame/numeric_value.h"
 #include "frame/output_format.h"
@@ -224,7 +225,7 @@ class StoreCopy {
     screen.print(std::string(Screen::kColumns - 1, ' '));
     screen.locate(25, 1);
     screen.print("Some files were not copied.  Press any key to return to the main menu.");
-    runtime.keyboard().wait();
+    waitAtMessage(runtime, 25, 1);
   }
 };
 

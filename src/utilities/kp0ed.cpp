@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "frame/key_wait.h"
 #include "frame/line_output.h"
 #include "frame/located.h"
 #include "frame/record.h"
@@ -128,7 +129,7 @@ class LineEditor {
     Screen& screen = runtime.screen();
     screen.locate(kNameRow, kQuestionColumn);
     screen.print(kInvalidName);
-    runtime.keyboard().wait();
+    waitAtMessage(runtime, kNameRow, kQuestionColumn);
     leaveToMainMenu(runtime);
   }
 

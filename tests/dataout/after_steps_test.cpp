@@ -10,6 +10,7 @@
 
 #include "dataout/dataout_support.h"
 #include "frame/store_settings.h"
+#include "kps_command.h"
 #include "night_after_steps.h"
 #include "platform/clock.h"
 #include "platform/disk.h"
@@ -47,19 +48,25 @@ TEST(AfterSteps, SettingsThatCannotApplyAreRefusedWithTheirLine) {
   const struct {
     const char* text;
     const char* message;
+    bool dataOutTakesIt;  // a name only kps refuses: the data-out commands leave it
   } cases[] = {
-      {"report pdf = maybe\n", "kps.conf line 1: 'report pdf' is yes or no"},
-      {"# store 001\njournal folder =\n", "kps.conf line 2: 'journal folder' needs a value"},
-      {"printer = LPT1.TXT\nmail to = a@b\n", "kps.conf line 2: unknown setting 'mail to'"},
-      {"journal folder\n", "kps.conf line 1: expected 'name = value'"},
+      {"report pdf = maybe\n", "kps.conf line 1: 'report pdf' is yes or no", false},
+      {"# store 001\njournal folder =\n", "kps.conf line 2: 'journal folder' needs a value", false},
+      {"journal folder = j # the accountant's\nmail to = a@b\n",
+       "kps.conf line 2: unknown setting 'mail to'", true},
+      {"journal folder\n", "kps.conf line 1: expected 'name = value'", false},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    CommandOptions options;
+    const auto refused = applySettingsFile(c.text, options);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(*refused, c.message);
     StoreSettings settings;
     settings.journalFolder = "kept";
-    const auto refused = parseStoreSettings(c.text, settings);
-    ASSERT_TRUE(refused) << c.text;
-    EXPECT_EQ(*refused, c.message);
-    EXPECT_EQ(settings.journalFolder, "kept");  // nothing of a refused file applies
+    const auto dataOut = parseStoreSettings(c.text, settings);
+    EXPECT_EQ(!dataOut, c.dataOutTakesIt);
+    EXPECT_EQ(settings.journalFolder, c.dataOutTakesIt ? "j" : "kept");
   }
 }
 

@@ -149,7 +149,6 @@ TEST_F(DemoNightTest, TheNightRunsHeadlessFromStartUpToTheEndAndLeavesEveryFileD
                           "KP0DQUE   Setting Payroll decode flag...",
                           "KP0DQUE   Chaining to MAN1 P.O.S. decode program...",
                           "KP0DMAN1  ***BEGIN JOB DMAN1*** Version : 3.1:001",
-                          "KP0DQUE   Invalid special function code detected ====>KP0SFC*",
                           "KP0FIN4   ***BEGIN JOB KP0FIN4***",
                           "KP0FIN4   ***END OF JOB KP0FIN4",
                           "KP0DQUE   End of special function code check...",
@@ -165,6 +164,9 @@ TEST_F(DemoNightTest, TheNightRunsHeadlessFromStartUpToTheEndAndLeavesEveryFileD
                           "KP0RQUE   System summary reports are done...",
                           "KP0DQUE   P.O.S. decode and reporting sequence has ended...",
                       }));
+  // The demo names only special-function codes that have a program.
+  EXPECT_EQ(readHostFile(store.file("KPSRUN.LOG")).find("Invalid special function code"),
+            std::string::npos);
 }
 
 }  // namespace

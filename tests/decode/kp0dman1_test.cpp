@@ -109,6 +109,54 @@ TEST_F(ManualHourlyDecodeTest, ThePollDatesWeekdayRecordIsTheOnlyOneWrittenAndCo
   EXPECT_EQ(run.context.StoreNumber, "");
 }
 
+// A night run again for a poll date that was decoded (an operator re-running after a
+// failure) does not fold the day in a second time; the run log says so. Asked for
+// (kps --decode-again), it does.
+TEST_F(ManualHourlyDecodeTest, ASecondDecodeOfThePollDateIsNotAveragedInAgainUnlessAskedFor) {
+  writeHours(std::vector<std::pair<double, double>>(24, {100, 4}));
+  ASSERT_EQ(suite.run("KP0DMAN1").status, 0);
+  EXPECT_FLOAT_EQ(static_cast<float>(slot(stockRecord(6), 12).amount), 100);
+  writeHours(std::vector<std::pair<double, double>>(24, {200, 8}));  // the day decoded again
+  for (int night = 0; night < 2; ++night) {
+    ASSERT_EQ(suite.run("KP0DMAN1").status, 0);
+    EXPECT_FLOAT_EQ(static_cast<float>(slot(stockRecord(6), 12).amount), 100);
+    EXPECT_EQ(slot(stockRecord(6), 12).count, 4);
+  }
+  const std::string log = readHostFile(suite.path("KPSRUN.LOG"));
+  EXPECT_NE(log.find("KP0DMAN1  Poll date 12-21-88 was decoded before: the day-part stock file is "
+                     "not averaged again..."),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(handedNames(), (std::vector<std::string>{"CALLER", "CALLER", "CALLER"}));
+
+  // Another poll date of the same weekday is folded in as ever.
+  suite.context.PollDate = "1228";
+  ASSERT_EQ(suite.run("KP0DMAN1").status, 0);
+  EXPECT_FLOAT_EQ(static_cast<float>(slot(stockRecord(6), 12).amount), 150);
+
+  // Asked for, the same poll date is folded in once more.
+  suite.platform.decodeAgain = true;
+  ASSERT_EQ(suite.run("KP0DMAN1").status, 0);
+  EXPECT_FLOAT_EQ(static_cast<float>(slot(stockRecord(6), 12).amount), 175);
+  EXPECT_NE(readHostFile(suite.path("KPSRUN.LOG")).find("decoded again, as asked"),
+            std::string::npos);
+}
+
+// A run broken off after it noted the poll date but before it wrote the stock record:
+// the next run puts the slots the decode gave into the stock record, once.
+TEST_F(ManualHourlyDecodeTest, ARunBrokenOffBeforeTheStockRecordIsCompletedByTheNext) {
+  writeHours(std::vector<std::pair<double, double>>(24, {100, 4}));
+  ASSERT_EQ(suite.run("KP0DMAN1").status, 0);
+  const Record folded = stockRecord(6);
+  Record before(256);
+  for (size_t at = 144; at < 256; ++at) before.bytes()[at] = 'x';
+  RecordFile(suite.disk, "DATA\\KPDAYSTK.001", 256).write(6, before);  // as before the run
+  ASSERT_EQ(suite.run("KP0DMAN1").status, 0);
+  const Record completed = stockRecord(6);
+  EXPECT_EQ(completed.bytes().substr(0, 144), folded.bytes().substr(0, 144));
+  EXPECT_EQ(completed.bytes().substr(144), std::string(112, 'x'));
+}
+
 TEST_F(ManualHourlyDecodeTest, FailuresLeaveTheStockFileUnwritten) {
   struct Case {
     const char* what;

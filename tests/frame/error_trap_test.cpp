@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "frame/run_log.h"
 #include "frame/runtime.h"
+#include "frame/suite.h"
 #include "platform/keys.h"
 #include "support/headless_suite.h"
 
@@ -34,6 +36,38 @@ void printsALine(Runtime& runtime) {
   printerWrite(runtime, "LINE\r\n");
   runtime.endSuite(0);
 }
+
+// Prints a report as one job, then hands control to the main menu (the printer closes
+// on the way out, as at the end of every program).
+void printsAReport(Runtime& runtime) {
+  runtime.beginProgram("KP0870", "4.0:011");
+  printerWrite(runtime, "PAGE 1\r\n");
+  printerWrite(runtime, "PAGE 2\r\n");
+  runtime.handOver("KP0000");
+}
+
+// A printer that holds each job until it ends, as the print command does, and fails the
+// first `failures` job ends.
+class JobPrinter : public Printer {
+ public:
+  int failures = 0;
+  int sends = 0;
+  std::string printed;
+  void write(std::string_view bytes) override { job_.append(bytes); }
+  void endJob() override {
+    if (job_.empty()) return;
+    ++sends;
+    if (failures > 0) {
+      --failures;
+      throw Error(err::kDeviceFault, "printer command lp ended with status 1: lp: no printer");
+    }
+    printed += std::exchange(job_, {});
+  }
+  std::string abandonJob() override { return std::exchange(job_, {}); }
+
+ private:
+  std::string job_;
+};
 
 class ErrorTrapTest : public ::testing::Test {
  protected:
@@ -164,6 +198,71 @@ TEST_F(ErrorTrapTest, TheExitKeyOnThePrinterScreenGoesToTheMainMenu) {
   auto run = suite.run("PRINTS");
   EXPECT_EQ(run.started, (std::vector<std::string>{"PRINTS", "KP0000"}));
   EXPECT_EQ(suite.printer.printed(), "");
+  EXPECT_FALSE(errorLogExists());
+}
+
+// The report's printer is not ready: F1 gives the job up for good, and the main menu's
+// "Exit to operating system" then ends the suite at once (the job was once sent again at
+// every program's end, and F1 there went back to the menu instead of leaving).
+TEST_F(ErrorTrapTest, TheExitKeyGivesThePrintJobUpForGoodAndTheSuiteCanStillBeLeft) {
+  JobPrinter printer;
+  printer.failures = 100;
+  Platform platform = suite.platform;
+  Platform withJobs{platform.disk,    platform.clock,     printer,
+                    platform.speaker, platform.keyboard,  platform.screen,
+                    platform.display, platform.processes, platform.currentDirectory};
+  suite.programs.push_back({"REPORT", "test", ProgramKind::kSuite, &printsAReport});
+  for (ProgramEntry& entry : suite.programs)
+    if (sameProgramName(entry.name, "KP0000")) entry.main = &test::endsTheSuite;
+  suite.keys("{F1}{F1}{F1}");
+  Suite run(withJobs, suite.programs);
+  EXPECT_EQ(run.run("REPORT", suite.context), 0);
+  EXPECT_EQ(printer.sends, 1);
+  EXPECT_EQ(printer.printed, "");
+  EXPECT_EQ(suite.keyboard.scriptedKeysLeft(), 2u);
+  const std::string log = test::readHostFile(suite.path("KPSRUN.LOG"));
+  EXPECT_NE(log.find("KP0870    printer command lp ended with status 1: lp: no printer"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(lastJobOutcome(log), "KP0870 ended at printer not ready at 12-21-1988 02:15:33");
+  EXPECT_FALSE(run.jobFailed());  // the operator saw it
+}
+
+// Nobody at the keyboard: the job goes into a file of the store that the run log names,
+// and the program goes on as if it had been printed.
+TEST_F(ErrorTrapTest, UnattendedThePrintJobIsKeptInAFileAndTheProgramGoesOn) {
+  suite.programs.push_back({"REPORT", "test", ProgramKind::kSuite, &printsAReport});
+  for (ProgramEntry& entry : suite.programs)
+    if (sameProgramName(entry.name, "KP0000")) entry.main = &test::endsTheSuite;
+  JobPrinter printer;
+  printer.failures = 1;
+  Platform platform = suite.platform;
+  Platform withJobs{platform.disk,    platform.clock,     printer,
+                    platform.speaker, platform.keyboard,  platform.screen,
+                    platform.display, platform.processes, platform.currentDirectory};
+  withJobs.unattended = true;
+  test::writeHostFile(suite.path("PRINT001.PRN"), "an older job\r\n");
+  Suite run(withJobs, suite.programs);
+  EXPECT_EQ(run.run("REPORT", suite.context), 0);
+  EXPECT_EQ(test::readHostFile(suite.path("PRINT002.PRN")), "PAGE 1\r\nPAGE 2\r\n");
+  EXPECT_EQ(run.keptPrintFiles(), std::vector<std::string>{"PRINT002.PRN"});
+  EXPECT_TRUE(run.jobFailed());
+  const std::string log = test::readHostFile(suite.path("KPSRUN.LOG"));
+  EXPECT_NE(log.find("printer command lp ended with status 1: lp: no printer"), std::string::npos);
+  EXPECT_NE(log.find("the print job is kept in PRINT002.PRN and the work goes on"),
+            std::string::npos);
+  EXPECT_EQ(lastJobOutcome(log),
+            "KP0870 ended with printer not ready at 12-21-1988 02:15:33; printing kept in "
+            "PRINT002.PRN");
+
+  // A printer sink that fails each write: the rest of the job follows the first part
+  // into the file, and the printer is not tried again within the job.
+  suite.printer.failures = 100;
+  suite.platform.unattended = true;
+  Suite again(suite.platform, suite.programs);
+  EXPECT_EQ(again.run("REPORT", suite.context), 0);
+  EXPECT_EQ(test::readHostFile(suite.path("PRINT003.PRN")), "PAGE 1\r\nPAGE 2\r\n");
+  EXPECT_EQ(suite.printer.attempts, 1);
   EXPECT_FALSE(errorLogExists());
 }
 

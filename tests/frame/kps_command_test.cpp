@@ -98,6 +98,30 @@ TEST(KpsOptions, SettingsFileFillsWhatOptionsLeaveOpen) {
   EXPECT_NE(bad->find("line 2"), std::string::npos);
 }
 
+// The terminal's switches: an option, or its setting in kps.conf; a setting cannot switch
+// back what an option asked for.
+TEST(KpsOptions, TerminalSwitchesFromOptionsAndSettings) {
+  CommandOptions given;
+  ASSERT_FALSE(parseCommandOptions({"--no-mouse", "--ascii", "--hide-cursor", "/P"}, given));
+  EXPECT_TRUE(given.noMouse && given.ascii && given.hideCursor);
+  EXPECT_EQ(given.commandLine, "/P");
+  ASSERT_FALSE(applySettingsFile("mouse = yes\nglyphs = Unicode\ncursor = show\n", given));
+  EXPECT_TRUE(given.noMouse && given.ascii && given.hideCursor);
+
+  CommandOptions set;
+  ASSERT_FALSE(applySettingsFile("mouse = no\nglyphs = ASCII\ncursor = hide\n", set));
+  EXPECT_TRUE(set.noMouse && set.ascii && set.hideCursor);
+  CommandOptions usual;
+  ASSERT_FALSE(applySettingsFile("mouse = yes\nglyphs = unicode\ncursor = show\n", usual));
+  EXPECT_FALSE(usual.noMouse || usual.ascii || usual.hideCursor);
+
+  CommandOptions bad;
+  EXPECT_EQ(applySettingsFile("printer = x\nmouse = off\n", bad),
+            "kps.conf line 2: 'mouse' is yes or no, not 'off'");
+  EXPECT_EQ(applySettingsFile("glyphs = cp437\n", bad),
+            "kps.conf line 1: 'glyphs' is unicode or ascii, not 'cp437'");
+}
+
 TEST(KpsOptions, SettingsWithAnEmptyValueAreRefusedAsOnTheCommandLine) {
   // An empty directory would map the drive to the host's root.
   for (const char* text : {"drive C =\n", "drive c=   \t\n", "printer =\n",

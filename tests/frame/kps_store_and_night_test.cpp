@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -267,12 +268,69 @@ TEST_F(NightTest, ANightThatFailsEndsWithFive) {
   EXPECT_TRUE(contains(runLog(), "KP0DQUE   *** job ended with error 75")) << runLog();
 }
 
-TEST_F(NightTest, ANightWaitingForThePrinterEndsWithThree) {
-  // A printer that is not ready waits for the operator: at night that is status 3.
-  Ran waiting = night("--printer '|false'");
-  EXPECT_EQ(waiting.status, 3) << waiting.err;
-  EXPECT_TRUE(contains(runLog(), "* * * P R I N T E R   N O T   R E A D Y * * *"));
-  EXPECT_TRUE(contains(runLog(), "KP0DQUE   *** job stopped: waiting for a key")) << runLog();
+// A night that stops at a key wait says which program waits and what its screen shows,
+// on standard error and in the run log's closing line (the main menu's last-job line);
+// no key script was given, so none ran out.
+TEST_F(NightTest, ANightStoppedAtAKeyWaitNamesTheProgramAndWhatItsScreenShows) {
+  Ran stopped = night("--now '12-01-2026 02:00:00'");  // before the store's current date
+  EXPECT_EQ(stopped.status, 3) << stopped.err;
+  EXPECT_FALSE(contains(stopped.err, "key script")) << stopped.err;
+  EXPECT_TRUE(
+      contains(stopped.err,
+               "kps: KP0FIN4 stopped at a key wait that nobody can answer in a headless "
+               "run; its screen reads \"* * *  INCORRECT DATE ENCOUNTERED STORE [001]* * *\""))
+      << stopped.err;
+  EXPECT_TRUE(contains(runLog(),
+                       "KP0DQUE   *** job stopped: waiting for a key; in KP0FIN4: * * *  INCORRECT "
+                       "DATE ENCOUNTERED STORE [001]* * *\r\n"))
+      << runLog();
+  Ran scripted = night("--now '12-01-2026 02:00:00' --keys x");
+  EXPECT_EQ(scripted.status, 3);
+  // The key went to the refusal, and the main menu waited for the next one.
+  EXPECT_TRUE(contains(scripted.err, "kps: the key script ran out while KP0000 waited for a key"))
+      << scripted.err;
+}
+
+// A printer that is not ready at night: nobody can see to it, so the print job (the
+// message for headquarters) is kept in a file of the store that the run log names, the
+// night goes on to its summary reports, and the status says that printing failed.
+TEST_F(NightTest, APrinterThatIsNotReadyAtNightKeepsThePrintJobAndTheNightGoesOnToFive) {
+  std::string lp = dir.file("failing lp");
+  test::writeHostFile(lp,
+                      "#!/bin/sh\ncat > /dev/null\n"
+                      "echo 'lp: The printer or class does not exist.' >&2\n"
+                      "echo 'second line' >&2\nexit 1\n");
+  ::chmod(lp.c_str(), 0755);
+  test::writeHostFile(dir.file("store/kps.conf"), "printer = |'" + lp + "' -d front\n");
+  Ran failed = night();
+  EXPECT_EQ(failed.status, 5) << failed.err;
+  EXPECT_TRUE(contains(failed.err, "kept in PRINT001.PRN")) << failed.err;
+  const std::string log = runLog();
+  EXPECT_TRUE(contains(log, "* * * P R I N T E R   N O T   R E A D Y * * *"));
+  EXPECT_TRUE(contains(log, "KP0DQUE   printer command '" + lp +
+                                "' -d front ended with status 1: lp: The printer or class "
+                                "does not exist.\r\n"))
+      << log;
+  EXPECT_TRUE(contains(log, "the print job is kept in PRINT001.PRN")) << log;
+  EXPECT_TRUE(contains(log, "KP0RQUE   System summary reports are done...")) << log;
+  EXPECT_TRUE(contains(log,
+                       "KP0DQUE   *** job ended with printer not ready; printing kept in "
+                       "PRINT001.PRN"))
+      << log;
+  EXPECT_TRUE(contains(test::readHostFile(dir.file("store/PRINT001.PRN")),
+                       "Message to Headquarters Report"));
+
+  // A print command that never ends is ended after the time limit, and the night goes on.
+  test::writeHostFile(dir.file("store/kps.conf"),
+                      "printer = |/bin/sh -c 'echo $$ > sleeper.pid; exec sleep 1000'\n"
+                      "printer time limit = 1\n");
+  test::writeHostFile(dir.file("store/MSG.TXT"), "ANOTHER MESSAGE\r\n");
+  Ran hung = night();
+  EXPECT_EQ(hung.status, 5) << hung.err;
+  EXPECT_TRUE(contains(runLog(), "made no progress for 1 s and was ended")) << runLog();
+  EXPECT_TRUE(contains(test::readHostFile(dir.file("store/PRINT002.PRN")), "ANOTHER MESSAGE"));
+  const std::string pid = test::readHostFile(dir.file("store/sleeper.pid"));
+  EXPECT_NE(::kill(std::stoi(pid), 0), 0) << "the print command is still running";
 }
 
 // The printer setting as a command: the night's print job (the message for headquarters)

@@ -126,5 +126,68 @@ TEST_F(RunLogTest, ALogThatCannotBeOpenedStopsNothing) {
   EXPECT_EQ(opensOfTheLog(), 0u);
 }
 
+// The room for a job's closing line is kept from its first line on: a disk that fills up
+// during the job drops progress lines, never the line that says how the job ended.
+TEST_F(RunLogTest, AFullDiskNeverKeepsAJobFromSayingHowItEnded) {
+  for (uint64_t room : {0u, 10u, 50u, 300u}) {
+    ::unlink(dir.file("KPSRUN.LOG").c_str());
+    test::FaultDisk filling{disk};
+    FixedClock clock("12-22-2026", "02:30:00");
+    RunLog runLog(filling);
+    JobJournal journal;
+    journal.noteLine(runLog, clock, "KP0DQUE");
+    log(runLog, "first");
+    filling.fillAfter("KPSRUN", room);
+    for (int i = 0; i < 20; ++i) log(runLog, "line " + std::to_string(i));
+    journal.noteError(61);
+    journal.close(runLog, clock, JobEnd::kNormally);
+    runLog.finish();
+    std::vector<std::string> texts = loggedTexts();
+    ASSERT_GE(texts.size(), 2u) << room;
+    EXPECT_EQ(texts.front(), "first");
+    EXPECT_EQ(texts.back(), "*** job ended with error 61") << room;
+    EXPECT_TRUE(journal.anyFailed());
+    const std::string text = test::readHostFile(dir.file("KPSRUN.LOG"));
+    EXPECT_EQ(lastJobOutcome(text), "KP0DQUE ended with error 61 at 12-22-2026 02:30:00");
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  }
+}
+
+// A run that ends without closing its job (killed) leaves the room's line, which says so;
+// one that ends in order leaves no trace of the room.
+TEST_F(RunLogTest, TheRoomOfAJobSaysItWasBrokenOffUntilTheClosingLineTakesItsPlace) {
+  FixedClock clock("12-22-2026", "02:30:00");
+  pid_t child = ::fork();
+  if (child == 0) {
+    RunLog runLog(disk);
+    JobJournal journal;
+    journal.noteLine(runLog, clock, "KP0DQUE");
+    log(runLog, "working");
+    ::_exit(0);  // as a kill would: nothing after this line
+  }
+  ::waitpid(child, nullptr, 0);
+  std::string text = test::readHostFile(dir.file("KPSRUN.LOG"));
+  EXPECT_EQ(lastJobOutcome(text),
+            "KP0DQUE broken off: the run ended before its closing line at 12-22-2026 02:30:00");
+  ::unlink(dir.file("KPSRUN.LOG").c_str());
+  {
+    RunLog runLog(disk);
+    JobJournal journal;
+    journal.noteLine(runLog, clock, "KP0FIN4");
+    log(runLog, "working");
+    journal.noteKeyWait("KP0FIN4", "Posting orientation not defined");
+    journal.close(runLog, clock, JobEnd::kAtKeyWait);
+    log(runLog, "after the job");
+  }
+  EXPECT_EQ(loggedTexts(),
+            (std::vector<std::string>{"working",
+                                      "*** job stopped: waiting for a key; in KP0FIN4: Posting "
+                                      "orientation not defined",
+                                      "after the job"}));
+  EXPECT_EQ(lastJobOutcome(test::readHostFile(dir.file("KPSRUN.LOG"))),
+            "KP0FIN4 waiting for a key at 12-22-2026 02:30:00; in KP0FIN4: Posting orientation "
+            "not defined");
+}
+
 }  // namespace
 }  // namespace kps

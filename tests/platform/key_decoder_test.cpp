@@ -259,5 +259,42 @@ TEST(KeyDecoderCharacters, ControlAndPrintableCharacters) {
   for (const auto& c : cases) EXPECT_EQ(KeyDecoder::decodeAll(c.input), c.keys);
 }
 
+// Mouse reports in the SGR form: a left press and the wheel are pointer events (with the
+// modifier bits ignored); releases, motion, other buttons and malformed reports are not,
+// and none of them is typed as text.
+TEST(KeyDecoderPointer, SgrMouseReports) {
+  using Kind = PointerEvent::Kind;
+  struct Case {
+    std::string_view report;
+    std::optional<PointerEvent> event;
+  };
+  const Case cases[] = {
+      {"\x1b[<0;10;5M", PointerEvent{Kind::kClick, 5, 10}},
+      {"\x1b[<4;80;25M", PointerEvent{Kind::kClick, 25, 80}},  // with Shift
+      {"\x1b[<64;3;2M", PointerEvent{Kind::kWheelUp, 2, 3}},
+      {"\x1b[<65;3;2M", PointerEvent{Kind::kWheelDown, 2, 3}},
+      {"\x1b[<0;10;5m", std::nullopt},   // the release
+      {"\x1b[<32;10;5M", std::nullopt},  // motion with the button held
+      {"\x1b[<2;10;5M", std::nullopt},   // the right button
+      {"\x1b[<0;10M", std::nullopt},
+      {"\x1b[<0;1:2;5M", std::nullopt},
+      {"\x1b[<0;99999999;5M", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KeyDecoder::sgrPointer(c.report), c.event) << c.report.substr(1);
+    KeyDecoder decoder;
+    for (char ch : c.report) decoder.addChar(static_cast<unsigned char>(ch));
+    decoder.addChar(U'k');
+    decoder.inputPaused();
+    if (c.event) {
+      auto first = decoder.takeInput();
+      ASSERT_TRUE(first && std::holds_alternative<PointerEvent>(*first)) << c.report.substr(1);
+      EXPECT_EQ(std::get<PointerEvent>(*first), *c.event);
+    }
+    EXPECT_EQ(decoder.takeKey(), "k") << c.report.substr(1);
+    EXPECT_EQ(decoder.takeInput(), std::nullopt);
+  }
+}
+
 }  // namespace
 }  // namespace kps

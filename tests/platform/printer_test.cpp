@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 
 #include "platform/error.h"
@@ -115,6 +116,66 @@ TEST_F(CommandPrinterTest, ACommandThatFailsOrCannotStartIsNotReadyAndTheJobIsKe
   CommandPrinter readsNothing({"true"}, dir.path(), processes);
   readsNothing.write(std::string(1 << 20, 'x'));  // more than a pipe holds
   EXPECT_EQ(errorOf([&] { readsNothing.endJob(); }), err::kDeviceFault);
+}
+
+// What failed is in the error's text: the command, its status and the first line of its
+// error output, for the run log.
+TEST_F(CommandPrinterTest, TheErrorNamesTheCommandItsStatusAndTheFirstLineOfItsErrorOutput) {
+  struct Case {
+    const char* script;
+    int number;
+    std::string message;
+  } cases[] = {
+      {"cat >/dev/null; printf 'lp: no such printer\\r\\nmore\\n' >&2; exit 1", 25,
+       "ended with status 1: lp: no such printer"},
+      {"cat >/dev/null; exit 4", 25, "ended with status 4 (no error output)"},
+      {"cat >/dev/null; kill -9 $$", 25, "ended with status 137"},
+  };
+  for (const Case& c : cases) {
+    CommandPrinter printer({"/bin/sh", "-c", c.script}, dir.path(), processes);
+    printer.write("the job");
+    try {
+      printer.endJob();
+      ADD_FAILURE() << c.script;
+    } catch (const Error& error) {
+      EXPECT_EQ(error.number(), c.number) << c.script;
+      EXPECT_NE(std::string(error.what()).find("printer command /bin/sh -c '"), std::string::npos)
+          << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(printer.abandonJob(), "the job");  // kept for the retry until given up
+    printer.endJob();                            // nothing left to send
+  }
+}
+
+// A command that takes nothing and never ends is ended with its process group after the
+// time limit of no progress, and is "printer not ready" (time-out).
+TEST_F(CommandPrinterTest, ACommandThatMakesNoProgressIsEndedWithItsGroupAfterTheLimit) {
+  CommandPrinter printer(
+      {"/bin/sh", "-c", "sleep 1000 & echo $! > child; echo $$ > parent; exec sleep 1000"},
+      dir.path(), processes, std::chrono::milliseconds(300));
+  printer.write("the job");
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(errorOf([&] { printer.endJob(); }), err::kDeviceTimeout);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  for (const char* name : {"parent", "child"}) {
+    pid_t pid = std::stoi(test::readHostFile(dir.file(name)));
+    // The child may linger a moment as a zombie of init; it must not be running.
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+      gone = ::kill(pid, 0) != 0 ||
+             test::readHostFile("/proc/" + std::to_string(pid) + "/stat").find(") Z") !=
+                 std::string::npos;
+      if (!gone) ::usleep(10'000);
+    }
+    EXPECT_TRUE(gone) << name << " " << pid;
+  }
+  // Output on its error stream is progress: a slow but talking command is not ended.
+  CommandPrinter talking(
+      {"/bin/sh", "-c", "cat >/dev/null; for i in 1 2 3 4 5; do echo busy >&2; sleep 0.1; done"},
+      dir.path(), processes, std::chrono::milliseconds(300));
+  talking.write("x");
+  talking.endJob();
 }
 
 TEST(PrinterCommandWords, SplitAtBlanksWithQuotesKeepingSpaces) {

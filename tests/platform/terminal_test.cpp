@@ -6,9 +6,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <regex>
 #include <string>
 
+#include "platform/error.h"
 #include "platform/keys.h"
+#include "platform/screen.h"
 
 namespace kps {
 namespace {
@@ -20,6 +23,9 @@ using std::chrono::steady_clock;
 class TerminalOffScreen : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The glyphs are drawn as Unicode in a UTF-8 locale only.
+    setenv("LC_ALL", "C.UTF-8", 1);
+    unsetenv("NO_COLOR");
     char path[] = "/tmp/kps_terminal_test_XXXXXX";
     outputFd_ = mkstemp(path);
     ASSERT_GE(outputFd_, 0);
@@ -37,13 +43,13 @@ class TerminalOffScreen : public ::testing::Test {
     if (inputWrite_ >= 0) close(inputWrite_);
   }
 
-  Terminal& openSized(int rows, int columns) {
+  Terminal& openSized(int rows, int columns, Terminal::Options options = {},
+                      const std::string& type = "xterm-256color") {
     std::string error;
-    Terminal::Options options;
     options.handleSignals = false;
     options.rows = rows;
     options.columns = columns;
-    terminal_ = Terminal::openOn(inputRead_, outputFd_, "xterm-256color", options, error);
+    terminal_ = Terminal::openOn(inputRead_, outputFd_, type, options, error);
     EXPECT_NE(terminal_, nullptr) << error;
     if (!terminal_) throw std::runtime_error(error);
     newOutput();
@@ -111,7 +117,9 @@ TEST_F(TerminalOffScreen, ColoursSwapRedAndBlueAndBrightIsAColour) {
 // The editors show insert mode with a taller cursor than overwrite mode; the terminal's
 // "very visible" cursor stands for any cursor more than two scan lines high.
 TEST_F(TerminalOffScreen, CursorFollowsTheScreensPositionVisibilityAndShape) {
-  Terminal& terminal = openSized(25, 80);
+  Terminal::Options options;
+  options.hideCursor = true;
+  Terminal& terminal = openSized(25, 80, options);
   const std::string hidden = "\x1b[?25l";
   const std::string normal = "\x1b[?12l\x1b[?25h";
   const std::string tall = "\x1b[?12;25h";
@@ -222,7 +230,7 @@ TEST_F(TerminalOffScreen, UnusableTerminalTypesFailWithAMessage) {
 TEST(TerminalOpen, WithoutATerminalFailsWithAMessage) {
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) GTEST_SKIP() << "running in a terminal";
   std::string error;
-  EXPECT_EQ(Terminal::open(error), nullptr);
+  EXPECT_EQ(Terminal::open({}, error), nullptr);
   EXPECT_NE(error.find("not a terminal"), std::string::npos) << error;
 }
 
@@ -250,6 +258,178 @@ TEST_F(TerminalOffScreen, ResumeSendsTheCursorAgain) {
   newOutput();
   terminal.resume(screen);
   EXPECT_NE(newOutput().find("\x1b[?25h"), std::string::npos);
+}
+
+// Screen readers follow the terminal's cursor: a cursor the programs hide stays shown
+// unless asked, and while a service waits it sits on the element the service names.
+TEST_F(TerminalOffScreen, CursorStaysShownAndGoesToTheWaitingElement) {
+  Terminal& terminal = openSized(25, 80);
+  Screen screen;
+  screen.locate(12, 34);
+  screen.setCursorVisible(false);
+  terminal.present(screen);
+  std::string out = newOutput();
+  EXPECT_EQ(out.find("\x1b[?25l"), std::string::npos) << "hidden without --hide-cursor";
+  EXPECT_NE(out.find("\x1b[12;34H"), std::string::npos);
+
+  ActiveElements menu;
+  menu.focusRow = 9;
+  menu.focusColumn = 30;
+  screen.setActiveElements(menu);
+  terminal.present(screen);
+  EXPECT_NE(newOutput().find("\x1b[9;30H"), std::string::npos) << "on the menu item";
+  screen.clearActiveElements();
+  terminal.present(screen);
+  EXPECT_NE(newOutput().find("\x1b[12;34H"), std::string::npos) << "the screen's own again";
+}
+
+// curses reads SGR reports itself on terminal types that name them (xterm); on others
+// (tmux's "screen") the decoder reads them.
+TEST_F(TerminalOffScreen, ClicksAndTheWheelBecomeTheKeysOfTheScreenWaitedOn) {
+  for (const char* terminalType : {"xterm-256color", "screen"}) {
+    SCOPED_TRACE(terminalType);
+    Terminal& terminal = openSized(25, 80, {}, terminalType);
+    EXPECT_TRUE(terminal.hasMouse());
+    Screen screen;
+    ActiveElements list;
+    list.clickAreas.push_back({5, 8, 12, {key::kDown, key::kDown}});
+    list.clickAreas.push_back({6, 8, 12, {key::kEnter}});
+    list.wheelDown = {key::kDown};
+    list.wheelUp = {key::kUp};
+    screen.setActiveElements(list);
+    terminal.present(screen);
+    // A press and its release on row 5 column 10, a click beside the area, the wheel.
+    type("\x1b[<0;10;5M\x1b[<0;10;5m\x1b[<0;13;5M\x1b[<65;1;1M\x1b[<64;1;1Mx");
+    for (const std::string& expected : {key::kDown, key::kDown, key::kDown, key::kUp}) {
+      terminal.present(screen);  // as every wait of the programs does
+      EXPECT_EQ(terminal.nextKey(milliseconds(1000)), expected);
+    }
+    terminal.present(screen);
+    EXPECT_EQ(terminal.nextKey(milliseconds(1000)), "x");
+    // A click while the program runs between its waits falls on no element.
+    type("\x1b[<0;9;6My");
+    EXPECT_EQ(terminal.nextKey(milliseconds(1000)), "y");
+    terminal.present(screen);
+    type("\x1b[<0;9;6M");
+    EXPECT_EQ(terminal.nextKey(milliseconds(1000)), key::kEnter);
+    terminal_.reset();
+  }
+}
+
+TEST_F(TerminalOffScreen, NoMouseWhenAskedOrWhereTheTerminalHasNone) {
+  Terminal::Options options;
+  options.mouse = false;
+  EXPECT_FALSE(openSized(25, 80, options).hasMouse());
+  EXPECT_EQ(newOutput().find("\x1b[?1000h"), std::string::npos);
+  terminal_.reset();
+  EXPECT_FALSE(openSized(25, 80, {}, "vt100").hasMouse());
+}
+
+// An outside program gets the terminal without mouse reports, and the suite takes them
+// back with it.
+TEST_F(TerminalOffScreen, MouseReportsStopForOutsidePrograms) {
+  for (const char* terminalType : {"xterm-256color", "screen"}) {
+    SCOPED_TRACE(terminalType);
+    std::string error;
+    Terminal::Options options;
+    options.handleSignals = false;
+    terminal_ = Terminal::openOn(inputRead_, outputFd_, terminalType, options, error);
+    ASSERT_NE(terminal_, nullptr) << error;
+    Screen screen;
+    terminal_->present(screen);
+    std::string opened = newOutput();
+    EXPECT_NE(opened.find("1006"), std::string::npos) << printable(opened);
+    terminal_->stepAside();
+    std::string aside = newOutput();
+    EXPECT_NE(aside.find("1000l"), std::string::npos) << printable(aside);
+    terminal_->resume(screen);
+    std::string back = newOutput();
+    EXPECT_NE(back.find("1000h"), std::string::npos) << printable(back);
+    EXPECT_NE(back.find("1006"), std::string::npos) << printable(back);
+    terminal_.reset();
+    newOutput();
+  }
+}
+
+bool allAscii(const std::string& bytes) {
+  for (char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// Boxes as + - |, arrows and other symbols as the nearest ASCII, when asked and when the
+// locale is not UTF-8.
+TEST_F(TerminalOffScreen, AsciiGlyphsWhenAskedOrWithoutAUtf8Locale) {
+  Screen screen;
+  screen.print("\xC9\xCD\xBB\xBA\xC4\xB3\xC5 \x18\x19\x10\x11 \x82t\x82 \xDB\xFA\x07");
+  const std::string drawn = "+-+|-|+ ^v>< ete #..";
+  Terminal::Options ascii;
+  ascii.asciiGlyphs = true;
+  Terminal& asked = openSized(25, 80, ascii);
+  EXPECT_TRUE(asked.drawsAscii());
+  asked.present(screen);
+  std::string out = newOutput();
+  EXPECT_TRUE(allAscii(out));
+  EXPECT_NE(out.find(drawn), std::string::npos) << out;
+  terminal_.reset();
+
+  setenv("LC_ALL", "C", 1);
+  Terminal& plain = openSized(25, 80);
+  EXPECT_TRUE(plain.drawsAscii());
+  plain.present(screen);
+  out = newOutput();
+  EXPECT_TRUE(allAscii(out));
+  EXPECT_NE(out.find(drawn), std::string::npos) << out;
+}
+
+// The attributes curses set last before `text` ("\x1b[0;7m"), empty when none.
+std::string attributesBefore(const std::string& out, const std::string& text) {
+  size_t at = out.find(text);
+  if (at == std::string::npos) return "(" + text + " not drawn)";
+  size_t start = out.rfind("\x1b[", at);
+  return start == std::string::npos ? std::string() : out.substr(start, at - start);
+}
+
+bool reversed(const std::string& attributes) {
+  return attributes.find(";7m") != std::string::npos || attributes.find("[7m") != std::string::npos;
+}
+
+// Without colours every cell is normal or reverse video: reverse where the background is
+// not the one most of the screen has, in whichever colours the pairs are.
+TEST_F(TerminalOffScreen, WithoutColoursBarsAreReverseVideo) {
+  setenv("NO_COLOR", "1", 1);
+  struct Case {
+    int textFg, textBg, barFg, barBg;
+  };
+  for (const Case& c : {Case{1, 7, 7, 1}, Case{7, 1, 1, 7}, Case{7, 0, 0, 7}, Case{14, 1, 15, 4}}) {
+    Terminal& terminal = openSized(25, 80);
+    Screen screen;
+    screen.setAttribute(attributeOf(c.textFg, c.textBg));
+    screen.clear();
+    screen.print("TEXT");
+    screen.locate(5, 1);
+    screen.setAttribute(attributeOf(c.barFg, c.barBg));
+    screen.print("BAR");
+    terminal.present(screen);
+    std::string out = newOutput();
+    EXPECT_FALSE(std::regex_search(out, std::regex("\x1b\\[[34][0-7]m"))) << printable(out);
+    EXPECT_TRUE(reversed(attributesBefore(out, "BAR")))
+        << "the bar in reverse video: " << c.barFg << " on " << c.barBg;
+    EXPECT_FALSE(reversed(attributesBefore(out, "TEXT"))) << c.textFg << " on " << c.textBg;
+    terminal_.reset();
+  }
+}
+
+// With 8 colours bright is bold; bright blue on blue would not show, and is white.
+TEST_F(TerminalOffScreen, EightColoursShowBrightAsBold) {
+  Terminal& terminal = openSized(25, 80, {}, "xterm");
+  Screen screen;
+  screen.setCell(1, 1, Cell{'Q', attributeOf(9, 1)});
+  screen.setCell(1, 2, Cell{'Z', attributeOf(11, 1)});
+  terminal.present(screen);
+  std::string out = newOutput();
+  EXPECT_NE(out.find("1m\x1b[37m\x1b[44mQ"), std::string::npos) << "bold white on blue";
+  EXPECT_NE(out.find("\x1b[36m"), std::string::npos) << "bright cyan as cyan";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "decode/night_fixture.h"
 #include "frame/text_file.h"
+#include "platform/error.h"
 #include "reports/report_request.h"
 
 namespace kps::test {
@@ -120,10 +121,54 @@ TEST_F(ReportQueueTest, AReportThatFailsIsLoggedAndTheQueueGoesOn) {
   EXPECT_EQ(requests(), (std::vector<std::string>{"RUN   D BROKEN", "RUN   D GOOD"}));
   EXPECT_TRUE(logged("Report BROKEN failed: no report was written..."));
   EXPECT_TRUE(logged("Report MISSING is not installed: skipped..."));
-  EXPECT_TRUE(logged("Report ..\\ELSEWHERE is not installed: skipped..."));
+  EXPECT_TRUE(
+      logged("Report list entry \"..\\ELSEWHERE\" of DATA\\KPDDAILY.001 is not a report name: "
+             "skipped..."));
   EXPECT_TRUE(logged("Report GOOD written to DATA\\MON\\GOOD.R01"));
   EXPECT_FALSE(suite.hostDisk.exists("DATA\\MON\\BROKEN.R01"));
   EXPECT_EQ(handedNames().back(), "kp0dque");
+}
+
+// An entry of the list that can be no template's name once ended the night's remaining
+// reports with error 52 (the disk refuses such names): it is logged and skipped.
+TEST_F(ReportQueueTest, AnEntryThatIsNoReportNameIsLoggedAndSkippedAndTheRestRun) {
+  installTemplate("PTDFIN");
+  writer().writes.insert("PTDFIN");
+  for (const std::string& bad : std::vector<std::string>{"DAILY*", "DA?LY", "DA<LY", "DA\"LY",
+                                                         "DA\x01LY", "C:DAILY", "DAILY.RPT"}) {
+    handedLog().clear();
+    listReports("KPDDAILY.001", {bad, "PTDFIN"});
+    auto run = suite.run("KP0RQUE");
+    EXPECT_EQ(run.status, 0) << bad;
+    EXPECT_FALSE(test::hostFileExists(suite.path("KPDELOG"))) << bad;
+    EXPECT_TRUE(logged("Report list entry \"" + printable(bad) +
+                       "\" of DATA\\KPDDAILY.001 is not a report name: skipped..."))
+        << bad << "\n"
+        << log();
+    EXPECT_EQ(requests(), (std::vector<std::string>{"RUN   D PTDFIN"})) << bad;
+    EXPECT_TRUE(std::filesystem::exists(suite.path("DATA/MON/PTDFIN.R01"))) << bad;
+    EXPECT_EQ(handedNames().back(), "kp0dque");
+  }
+}
+
+// A template whose output directory the store does not have cannot be written (error 76
+// in the report writer, which ended the night): the queue logs it and goes on.
+TEST_F(ReportQueueTest, AReportWritingToADirectoryTheStoreDoesNotHaveIsSkipped) {
+  installTemplate("PTDFIN");
+  writer().writes.insert("PTDFIN");
+  std::string a = "A3 DATX\\";
+  a.resize(46, ' ');
+  replaceTextFile(suite.hostDisk, "DATA\\DAILYITM.RPT", {a});
+  replaceTextFile(suite.hostDisk, "DATA\\DAILYITM.PRE", {"0"});
+  writer().writes.insert("DAILYITM");
+  listReports("KPDDAILY.001", {"DAILYITM", "PTDFIN"});
+  suite.run("KP0RQUE");
+  EXPECT_TRUE(
+      logged("Report DAILYITM writes to DATX\\, a directory this store does not have: "
+             "skipped..."))
+      << log();
+  EXPECT_EQ(requests(), (std::vector<std::string>{"RUN   D PTDFIN"}));
+  EXPECT_TRUE(logged("Report PTDFIN written to DATA\\MON\\PTDFIN.R01"));
 }
 
 TEST_F(ReportQueueTest, KeepsItsPlaceInTheStateFileWhileAReportRuns) {

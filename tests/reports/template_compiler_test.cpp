@@ -497,5 +497,22 @@ TEST(CompileCommand, CompilesInTheStoresDataDirectoryAndRefusesABrokenTemplate) 
   EXPECT_NE(test::readHostFile(store.file("err.txt")).find("NOSUCH.RPT"), std::string::npos);
 }
 
+// A template whose output directory the store does not have compiles, with a warning:
+// the night cannot write its report there (and skips it).
+TEST(CompileCommand, WarnsOfAnOutputDirectoryTheStoreDoesNotHave) {
+  test::TempDir store;
+  ASSERT_EQ(runIn(store, "'" KPS_DEMO_EXECUTABLE "' . >/dev/null"), 0);
+  EXPECT_EQ(runIn(store, "'" KPS_EXECUTABLE "' compile DAILYITM.RPT >out.txt 2>err.txt"), 0);
+  EXPECT_EQ(test::readHostFile(store.file("err.txt")), "");
+  std::string rpt = test::readHostFile(store.file("DATA/DAILYITM.RPT"));
+  ASSERT_EQ(rpt.substr(0, 9), "A3 DATA\\ ");
+  rpt.replace(3, 5, "DATX\\");
+  test::writeHostFile(store.file("DATA/DAILYITM.RPT"), rpt);
+  EXPECT_EQ(runIn(store, "'" KPS_EXECUTABLE "' compile DAILYITM.RPT >out.txt 2>err.txt"), 0);
+  EXPECT_EQ(test::readHostFile(store.file("err.txt")),
+            "kps: warning: DATA\\DAILYITM.RPT writes its reports to DATX\\, a directory this "
+            "store does not have: its report cannot be written (the night skips it)\n");
+}
+
 }  // namespace
 }  // namespace kps

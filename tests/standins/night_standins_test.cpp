@@ -33,6 +33,32 @@ TEST_F(NightStandInTest, CloseOfDayStartsTheDecodeProgramNamedInTheHelpKey) {
   EXPECT_EQ(handedTo("POSDEC01").at(0), given);  // the context passes as it came
 }
 
+// The manual hourly decode does not take the star off the code list as a register's
+// decode program does: the close-of-day takes it off for it (a space, passed over), so
+// that the queue does not report "KP0SFC*" as an invalid code every night.
+TEST_F(NightStandInTest, CloseOfDayTakesTheStarOffTheCodesForTheManualHourlyDecode) {
+  for (const ProgramEntry& entry : {recorder<"KP0DMAN1">()}) suite.programs.push_back(entry);
+  struct Case {
+    const char* program;
+    const char* codes;
+    const char* handed;
+  } cases[] = {
+      {"KP0DMAN1", "*1@", " 1@"},
+      {"kp0dman1  ", "*1 A@", " 1 A@"},
+      {"KP0DMAN1", "1@", "1@"},    // the manual decode mode's list has no star
+      {"POSDEC01", "*1@", "*1@"},  // a register's decode program sees to its own mark
+  };
+  for (const Case& c : cases) {
+    handedLog().clear();
+    suite.context.HelpKey = c.program;
+    suite.context.DeviceIndex = 2;
+    suite.context.DeviceTable[2][3] = c.codes;
+    suite.run("KP0CLOSE");
+    ASSERT_FALSE(handedLog().empty()) << c.program;
+    EXPECT_EQ(handedLog().front().context.DeviceTable[2][3], c.handed) << c.program;
+  }
+}
+
 TEST_F(NightStandInTest, CloseOfDayWithADecodeProgramThatIsNotThereTakesTheErrorTrapsPath) {
   suite.context.HelpKey = "NODECODE";
   suite.keys("{Enter}");

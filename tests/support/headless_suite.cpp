@@ -60,6 +60,7 @@ SuiteRun HeadlessSuite::run(const std::string& program, const std::string& comma
   result.screen = screen.dumpUtf8();
   result.context = context;
   result.failure = suite.failure();
+  result.jobFailed = suite.jobFailed();
   return result;
 }
 

@@ -22,6 +22,7 @@ struct SuiteRun {
   SharedContext context;
   std::vector<std::string> started;  // program names as handed over
   std::string failure;
+  bool jobFailed = false;  // a job ended with an error or with printing kept in a file
   // Row r (1-25) of the screen as UTF-8, trailing spaces removed.
   std::string row(int r) const;
   // True when `text` stands somewhere on the screen.

@@ -15,8 +15,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "demo/demo_store.h"
 #include "frame/context.h"
 #include "frame/program.h"
+#include "frame/run_log.h"
 #include "platform/error.h"
 #include "support/headless_suite.h"
 
@@ -116,6 +119,7 @@ struct Outcome {
   int status = -1;
   bool trapped = false;  // KPDELOG got a line, or the trap could not log it
   bool crashed = false;
+  bool jobFailed = false;
   std::string failure;
   Snapshot files;
 };
@@ -163,6 +167,7 @@ class Sweep {
       SuiteRun run = suite.run(scenario_.program, scenario_.commandLine);
       outcome.status = run.status;
       outcome.failure = run.failure;
+      outcome.jobFailed = run.jobFailed;
     } catch (const std::exception& escaped) {
       outcome.crashed = true;
       outcome.failure = escaped.what();
@@ -354,6 +359,54 @@ TEST_P(FaultSweep, EveryFaultEndsInTheTrapOrTheProgramsOwnHandlingAndLeavesFiles
         scenario.name.c_str(), kind.name, static_cast<unsigned long long>(kind.count), tally.runs,
         tally.trapped, tally.own, tally.completed, tally.crashed, tally.damaged);
   }
+}
+
+// The error number of the last line of an error log ("PROG KP0DQUE  ERROR   61 ..."), 0
+// for none.
+int lastLoggedError(const std::string& errorLog) {
+  const size_t at = errorLog.rfind("ERROR");
+  return at == std::string::npos ? 0 : std::atoi(errorLog.c_str() + at + 5);
+}
+
+// A full disk at each of the night's last writes, its closing lines included, and at a
+// spread before them: the run log's last job line (what the main menu shows), the run's
+// outcome and the error log always agree; the line is never "ended normally" for a night
+// that failed.
+TEST(FaultSweepClosingLine, TheRunLogTheOutcomeAndTheErrorLogAgreeWhereverTheDiskFills) {
+  const Scenario& night = scenarios()[0];
+  Sweep sweep(night);
+  FaultDisk::Stats stats;
+  const Outcome clean = sweep.run({}, nullptr, &stats);
+  ASSERT_EQ(clean.status, 0);
+  std::set<uint64_t> points;
+  const uint64_t bytes = stats.bytesWritten;
+  for (uint64_t n = bytes > 600 ? bytes - 600 : 1; n <= bytes; n += 4) points.insert(n);
+  for (uint64_t k = 1; k < 40; ++k) points.insert(k * bytes / 40);
+  int agreeing = 0, failedRuns = 0;
+  for (uint64_t n : points) {
+    const Outcome outcome = sweep.run([&](FaultDisk& d) { d.fillAfter("", n - 1); });
+    ASSERT_FALSE(outcome.crashed) << n << ": " << outcome.failure;
+    const auto log = outcome.files.find("KPSRUN.LOG");
+    ASSERT_NE(log, outcome.files.end()) << n;
+    const std::optional<std::string> told = lastJobOutcome(log->second);
+    ASSERT_TRUE(told) << n << "\n" << log->second;
+    const bool failed = outcome.status != 0 || outcome.jobFailed;
+    failedRuns += failed ? 1 : 0;
+    EXPECT_EQ(told->find(" ended normally at ") != std::string::npos, !failed)
+        << "full after " << n - 1 << " bytes: status " << outcome.status << ", " << *told;
+    const auto errors = outcome.files.find("KPDELOG");
+    const int logged = errors == outcome.files.end() ? 0 : lastLoggedError(errors->second);
+    if (logged != 0) {
+      EXPECT_NE(told->find("ended with error " + std::to_string(logged)), std::string::npos)
+          << n << ": " << *told;
+    }
+    if (outcome.failure.find("error log cannot be written") != std::string::npos) {
+      EXPECT_NE(told->find("ended with error "), std::string::npos) << n << ": " << *told;
+    }
+    ++agreeing;
+  }
+  std::printf("SWEEP night closing line: %zu points, %d failed nights, %d checked\n", points.size(),
+              failedRuns, agreeing);
 }
 
 INSTANTIATE_TEST_SUITE_P(BatchPrograms, FaultSweep,
