@@ -83,3 +83,10 @@ awk -F '\t' '
     print ""
     for (n = 1; n <= noteCount; n++) print notes[n]
   }' "$samples"
+
+# A daily report to PDF, whole process, beside cat (hyperfine's medians).
+if command -v hyperfine >/dev/null && [ -x "$build/kps-data" ]; then
+  cmake --build --preset default -j 4 --target kps-data >/dev/null
+  echo
+  bash "$root/bench/report_pdf_bench.sh" "$((runs * 4))"
+fi

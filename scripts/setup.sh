@@ -5,7 +5,7 @@ packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-
           libbenchmark-dev clang-format tmux strace python3 clang-16 libclang-rt-16-dev
           # data out (kps-data): spreadsheets, PDF, archives, mail; and the tests' readers
           libxlsxwriter-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core libarchive-dev
-          libcurl4-openssl-dev python3-openpyxl poppler-utils python3-aiosmtpd sqlite3
+          libcurl4-openssl-dev libzstd-dev zstd python3-openpyxl poppler-utils python3-aiosmtpd sqlite3
           # head office (kps-office): the database, its web view, and a browser for the tests
           postgresql libpq-dev libcpp-httplib-dev libsodium-dev libssl-dev chromium)
 missing=()

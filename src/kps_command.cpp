@@ -542,7 +542,8 @@ std::optional<std::string> applySettingsFile(const std::string& text, CommandOpt
       options.officePasswordFile = value;
     } else if (name == "office connect timeout") {
       options.officeConnectTimeout = value;
-    } else {
+    } else if (!isDataOutSetting(name)) {
+      // The data-out settings are kps-data's to read.
       return settingLinePrefix(line) + "unknown setting '" + printable(name) + "'";
     }
   }

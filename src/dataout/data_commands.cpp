@@ -4,14 +4,23 @@
 
 #include "dataout/export_command.h"
 #include "dataout/journal_command.h"
+#include "dataout/report_mail.h"
+#include "dataout/report_pdf.h"
+#include "dataout/store_backup.h"
 
 namespace kps {
 
 const std::vector<DataCommandEntry>& dataCommands() {
   static const std::vector<DataCommandEntry> table = {
-      {"export", dataout::runExportCommand, "export FILE [--format csv|xlsx] [--out PATH]"},
+      {"export", dataout::runExportCommand,
+       "kps-data export FILE [--format csv|xlsx] [--out PATH]"},
       {"journal", dataout::runJournalCommand,
-       "journal [--from DATE] [--to DATE] [--format csv|iif] [--out PATH] | --night"},
+       "kps-data journal [--from DATE] [--to DATE] [--format csv|iif] [--out PATH] | kps-data "
+       "journal --night"},
+      {"pdf", &runPdfCommand, "kps-data pdf REPORT [--out PATH] | kps-data pdf --night"},
+      {"backup", &runBackupCommand, "kps-data backup --to FILE"},
+      {"restore", &runRestoreCommand, "kps-data restore FILE --into DIR [--force]"},
+      {"mail", &runMailCommand, "kps-data mail --night"},
   };
   return table;
 }

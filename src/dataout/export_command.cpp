@@ -9,6 +9,7 @@
 
 #include "calendar/dates.h"
 #include "dataout/csv_writer.h"
+#include "dataout/data_store.h"
 #include "dataout/export_files.h"
 #include "dataout/field_text.h"
 #include "dataout/output_file.h"
@@ -72,7 +73,7 @@ std::optional<std::string> parseRequest(const std::vector<std::string>& args,
 
 // The store number the file belongs to: its extension of three digits, else the first
 // store of the store control file beside it (the summary file and the set-up files).
-std::string storeNumberOf(const std::string& name, Disk& fileDisk) {
+std::string storeNumberOfFile(const std::string& name, Disk& fileDisk) {
   const size_t dot = name.find('.');
   if (dot != std::string::npos && name.size() - dot - 1 == 3) return name.substr(dot + 1);
   const std::string control(setup::kStoreControlFile);
@@ -185,8 +186,14 @@ void exportFile(const ExportRequest& request, const std::string& cwd) {
   if (known == nullptr)
     throw ExportRefused(request.file + ": not a data file the suite knows (" + knownStems() + ")");
   Records records(*source.disk, source.name, *known, request.file);
-  HostDisk storeDisk(cwd, {});
-  const NameSources names{&storeDisk, source.disk.get(), storeNumberOf(source.name, *source.disk)};
+  // The catalogues are in the store's program directory, which may be on a drive kps.conf
+  // names; outside a store there are none to find.
+  std::string noStore;
+  const std::optional<DataStore> store = openDataStore(noStore);
+  HostDisk here(cwd, {});
+  Disk& storeDisk = store ? static_cast<Disk&>(*store->disk) : here;
+  const NameSources names{&storeDisk, source.disk.get(),
+                          storeNumberOfFile(source.name, *source.disk)};
   const std::vector<ExportColumn> columns = exportColumns(*known, names);
   HostPlace target = placeOf(request.out, cwd);
   if (target.disk->exists(target.name) &&

@@ -10,7 +10,6 @@
 #include "dataout/sales_journal.h"
 #include "dataout/store_files.h"
 #include "financial/definition_files.h"
-#include "frame/store_settings.h"
 #include "platform/error.h"
 #include "platform/host_disk.h"
 #include "platform/host_file.h"
@@ -76,18 +75,20 @@ std::optional<std::string> parseRequest(const std::vector<std::string>& args,
   return std::nullopt;
 }
 
-std::vector<JournalEntry> entriesOfStore(const JournalRequest& request, Disk& disk,
-                                         std::string& store) {
+std::vector<JournalEntry> entriesOfStore(const JournalRequest& request, const DataStore& store,
+                                         std::string& storeNumber) {
   std::string whyNot;
-  const auto files = storeFilesOf(disk, whyNot);
-  if (!files) throw JournalRefused(whyNot);
-  store = files->storeNumber;
-  const auto definitions = readDefinitions(disk, files->perStore(kFieldDefinitionFile), whyNot);
+  const auto number = storeNumberOf(store, whyNot);
+  if (!number) throw JournalRefused(whyNot);
+  storeNumber = *number;
+  Disk& disk = *store.disk;
+  const auto definitions =
+      readDefinitions(disk, perStoreFile(store, kFieldDefinitionFile, storeNumber), whyNot);
   if (!definitions) throw JournalRefused(whyNot);
-  const auto days =
-      readJournalDays(disk, files->perStore(kFinancialFileBase), request.range, whyNot);
+  const auto days = readJournalDays(disk, perStoreFile(store, kFinancialFileBase, storeNumber),
+                                    request.range, whyNot);
   if (!days) throw JournalRefused(whyNot);
-  return journalEntries(*days, *definitions, store);
+  return journalEntries(*days, *definitions, storeNumber);
 }
 
 void tellLeftOut(const std::vector<JournalEntry>& entries) {
@@ -122,38 +123,37 @@ void writeText(Disk& disk, const std::string& name, const std::string& text) {
   });
 }
 
-void writeNightFiles(const std::vector<JournalEntry>& entries, const std::string& cwd) {
-  StoreSettings settings;
-  if (auto bad = readStoreSettings(cwd, settings)) throw JournalRefused(*bad);
-  if (settings.journalFolder.empty()) throw JournalRefused("kps.conf names no journal folder");
-  std::string folder = settings.journalFolder;
-  if (folder[0] != '/') folder = cwd + "/" + folder;
+void writeNightFiles(const std::vector<JournalEntry>& entries, const DataStore& store) {
+  const std::optional<std::string> named = store.setting("journal folder");
+  if (!named) throw JournalRefused("kps.conf names no journal folder");
+  const std::string folder = hostPathOfArgument(store, *named);
   if (!makeHostDirectory(folder)) throw JournalRefused("cannot make the journal folder " + folder);
   HostDisk disk(folder, {});
   for (const JournalEntry& entry : entries)
     for (std::string_view format : {"csv", "iif"}) {
       const std::string name = journalFileName(entry.store, entry.day, format);
       writeText(disk, name, journalText({entry}, format));
-      std::cout << "kps-data journal: " << entry.day.isoDate() << " written to "
-                << settings.journalFolder << "/" << name << "\n";
+      std::cout << "kps-data journal: " << entry.day.isoDate() << " written to " << *named << "/"
+                << name << "\n";
     }
   if (entries.empty()) std::cout << "kps-data journal: no day posted on the current date\n";
 }
 
 int runJournal(const JournalRequest& request) {
-  const std::string cwd = hostCurrentDirectory();
-  HostDisk disk(cwd, {});
-  std::string store;
-  const std::vector<JournalEntry> entries = entriesOfStore(request, disk, store);
+  std::string whyNot;
+  const std::optional<DataStore> store = openDataStore(whyNot);
+  if (!store) throw JournalRefused(whyNot);
+  std::string storeNumber;
+  const std::vector<JournalEntry> entries = entriesOfStore(request, *store, storeNumber);
   tellLeftOut(entries);
   bool refused = false;
   const std::vector<JournalEntry> balanced = balancedOnly(entries, refused);
   if (request.night) {
-    writeNightFiles(balanced, cwd);
+    writeNightFiles(balanced, *store);
   } else if (request.out.empty()) {
     std::cout << journalText(balanced, request.format) << std::flush;
   } else {
-    HostPlace target = placeOf(request.out, cwd);
+    HostPlace target = placeOf(request.out, store->directory);
     writeText(*target.disk, target.name, journalText(balanced, request.format));
   }
   // The days refused come last: the night's run log takes the last line.

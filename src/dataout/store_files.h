@@ -1,25 +1,22 @@
 #pragma once
-// The store a data-out command runs in: its data directory (KPD000's first path) and its
-// store number (the store control file's first store), read as start-up reads them.
+// The store's number, for the files named per store: the first store of the store control
+// file, as start-up reads it.
 
 #include <optional>
 #include <string>
 
-#include "platform/disk.h"
+#include "dataout/data_store.h"
 
 namespace kps::dataout {
 
-struct StoreFiles {
-  std::string dataPath;     // DOS prefix, e.g. "DATA\"
-  std::string storeNumber;  // "001"
+// The store number (KPD050 record 1) of `store`; nothing, with `whyNot` set, when the store
+// control file names no store.
+std::optional<std::string> storeNumberOf(const DataStore& store, std::string& whyNot);
 
-  std::string perStore(std::string_view stem) const {
-    return dataPath + std::string(stem) + "." + storeNumber;
-  }
-};
-
-// The store of the directory `disk` calls the current one; nothing (with `whyNot` set)
-// when it holds no KPD000 or no store in its store control file.
-std::optional<StoreFiles> storeFilesOf(Disk& disk, std::string& whyNot);
+// DataPath + stem + "." + store number.
+inline std::string perStoreFile(const DataStore& store, std::string_view stem,
+                                const std::string& storeNumber) {
+  return store.dataPath + std::string(stem) + "." + storeNumber;
+}
 
 }  // namespace kps::dataout

@@ -11,6 +11,25 @@ constexpr size_t kProgramColumnEnd = 29;               // the program name is pa
 constexpr size_t kTextColumn = kProgramColumnEnd + 1;  // where a line's text starts
 constexpr size_t kStampLength = 19;                    // "MM-DD-YYYY HH:MM:SS"
 constexpr std::string_view kJobMark = "*** job ";
+constexpr std::string_view kReportFiled = " written to ";
+
+// The lines of the text, last first, each without its line end.
+template <typename Visit>
+void eachLineFromTheEnd(std::string_view text, Visit visit) {
+  size_t end = text.size();
+  while (end > 0) {
+    size_t start = text.rfind('\n', end - 1);
+    start = start == std::string_view::npos ? 0 : start + 1;
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    end = start == 0 ? 0 : start - 1;
+    if (!visit(line)) return;
+  }
+}
+
+bool closesJob(std::string_view line) {
+  return line.size() > kTextColumn && line.substr(kTextColumn).rfind(kJobMark, 0) == 0;
+}
 
 }  // namespace
 
@@ -225,26 +244,55 @@ void JobJournal::close(RunLog& log, Clock& clock, JobEnd how) {
 }
 
 std::optional<std::string> lastJobOutcome(std::string_view runLog) {
-  size_t end = runLog.size();
-  while (end > 0) {
-    size_t start = runLog.rfind('\n', end - 1);
-    start = start == std::string_view::npos ? 0 : start + 1;
-    std::string_view line = runLog.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    end = start == 0 ? 0 : start - 1;
-    if (line.size() <= kTextColumn || line.substr(kTextColumn).rfind(kJobMark, 0) != 0) continue;
+  std::optional<std::string> outcome;
+  eachLineFromTheEnd(runLog, [&outcome](std::string_view line) {
+    if (!closesJob(line)) return true;
     std::string_view name = line.substr(kStampLength + 1, kTextColumn - kStampLength - 2);
     name = name.substr(0, name.find(' '));
-    std::string_view outcome = line.substr(kTextColumn + kJobMark.size());
-    while (!outcome.empty() && outcome.back() == ' ') outcome.remove_suffix(1);
-    if (outcome.starts_with("stopped: ")) outcome.remove_prefix(9);
-    const size_t detail = outcome.find("; ");
-    std::string told = std::string(name) + " " + std::string(outcome.substr(0, detail)) + " at " +
-                       std::string(line.substr(0, kStampLength));
-    if (detail != std::string_view::npos) told += std::string(outcome.substr(detail));
-    return told;
-  }
-  return std::nullopt;
+    std::string_view how = line.substr(kTextColumn + kJobMark.size());
+    while (!how.empty() && how.back() == ' ') how.remove_suffix(1);
+    if (how.starts_with("stopped: ")) how.remove_prefix(9);
+    const size_t detail = how.find("; ");
+    outcome = std::string(name) + " " + std::string(how.substr(0, detail)) + " at " +
+              std::string(line.substr(0, kStampLength));
+    if (detail != std::string_view::npos) *outcome += std::string(how.substr(detail));
+    return false;
+  });
+  return outcome;
+}
+
+std::vector<RunLogEntry> lastJobLines(std::string_view runLog) {
+  std::vector<RunLogEntry> lines;
+  bool inJob = false;
+  eachLineFromTheEnd(runLog, [&](std::string_view line) {
+    if (closesJob(line)) {
+      if (inJob) return false;
+      inJob = true;
+      return true;
+    }
+    if (inJob && line.size() >= kTextColumn) {
+      std::string_view program = line.substr(kStampLength + 1, kTextColumn - kStampLength - 2);
+      program = program.substr(0, program.find(' '));
+      lines.push_back({std::string(program), std::string(line.substr(kTextColumn))});
+    }
+    return true;
+  });
+  std::reverse(lines.begin(), lines.end());
+  return lines;
+}
+
+std::string reportFiledLine(std::string_view templateName, std::string_view file) {
+  return "Report " + std::string(templateName) + std::string(kReportFiled) + std::string(file);
+}
+
+std::optional<std::string> reportFiledIn(std::string_view line) {
+  if (!line.starts_with("Report ")) return std::nullopt;
+  const size_t at = line.find(kReportFiled);
+  if (at == std::string_view::npos || line.find(' ', 7) != at) return std::nullopt;
+  std::string_view file = line.substr(at + kReportFiled.size());
+  while (!file.empty() && file.back() == ' ') file.remove_suffix(1);
+  if (file.empty()) return std::nullopt;
+  return std::string(file);
 }
 
 void printProgress(Runtime& runtime, std::string_view line) {

@@ -136,6 +136,20 @@ class JobJournal {
 // when no job has closed.
 std::optional<std::string> lastJobOutcome(std::string_view runLog);
 
+// The lines of the last job that has closed in the run log's text, its closing line left
+// out: each line's program (as padded, cut at its first space) and text. Empty when no
+// job has closed.
+struct RunLogEntry {
+  std::string program;
+  std::string text;
+};
+std::vector<RunLogEntry> lastJobLines(std::string_view runLog);
+
+// The report queue's line for a report it has filed ("Report DAILYITM written to
+// DATA\MON\DAILYITM.R01"), and the file named by such a line.
+std::string reportFiledLine(std::string_view templateName, std::string_view file);
+std::optional<std::string> reportFiledIn(std::string_view line);
+
 // Prints a progress line on the screen (then a new line) and appends it to the run log.
 void printProgress(Runtime& runtime, std::string_view line);
 

@@ -1,10 +1,16 @@
 #include "frame/settings_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <sstream>
 
 namespace kps {
 namespace {
+
+constexpr std::string_view kDataOutSettings[] = {
+    "report pdf", "journal folder", "smtp server", "smtp from",
+    "smtp to",    "smtp user",      "smtp tls",    "smtp password file",
+};
 
 std::string trimmed(const std::string& text) {
   size_t start = text.find_first_not_of(" \t\r");
@@ -47,6 +53,22 @@ std::optional<std::string> parseSettingLines(const std::string& text,
 
 std::string settingLinePrefix(const SettingLine& line) {
   return "kps.conf line " + std::to_string(line.number) + ": ";
+}
+
+}  // namespace kps
+
+namespace kps {
+
+bool isDataOutSetting(std::string_view name) {
+  return std::find(std::begin(kDataOutSettings), std::end(kDataOutSettings), name) !=
+         std::end(kDataOutSettings);
+}
+
+std::optional<std::string> settingValue(const std::vector<SettingLine>& lines,
+                                        std::string_view name) {
+  for (const SettingLine& line : lines)
+    if (line.name == name) return line.value;
+  return std::nullopt;
 }
 
 }  // namespace kps

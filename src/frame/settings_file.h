@@ -2,10 +2,11 @@
 // kps.conf, the settings a store keeps beside its data: one "name = value" a line, blank
 // lines and lines starting with "#" ignored (a "#" after a blank in a value starts a
 // comment too), names in any letter case. The kps command
-// and the commands beside it (kps-office) read the same file.
+// and the commands beside it (kps-data, kps-office) read the same file.
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kps {
@@ -25,5 +26,14 @@ std::optional<std::string> parseSettingLines(const std::string& text,
 
 // "kps.conf line N: " for a message about a line.
 std::string settingLinePrefix(const SettingLine& line);
+
+// The settings of the data-out commands ("report pdf", "smtp server", ...), which the kps
+// command leaves to kps-data.
+bool isDataOutSetting(std::string_view name);
+
+// The value of the first setting of that name (as the kps command takes it); nothing when
+// there is none.
+std::optional<std::string> settingValue(const std::vector<SettingLine>& lines,
+                                        std::string_view name);
 
 }  // namespace kps

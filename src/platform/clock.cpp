@@ -48,6 +48,21 @@ std::string SystemClock::date() {
   return text;
 }
 
+std::string hostMailDate() {
+  std::tm t = localNow();
+  // The names of days and months in English, whatever the host's locale.
+  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  char zone[8];
+  std::strftime(zone, sizeof zone, "%z", &t);
+  char text[64];
+  std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d %s", kDays[t.tm_wday % 7],
+                t.tm_mday, kMonths[t.tm_mon % 12], t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec,
+                zone);
+  return text;
+}
+
 std::string SystemClock::time() {
   std::tm t = localNow();
   char text[48];

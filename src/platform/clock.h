@@ -47,6 +47,10 @@ class FixedClock : public Clock {
   int64_t steppedMicros_ = 0;
 };
 
+// The host's present moment as a mail's Date header writes it ("Tue, 05 Jan 2027
+// 02:30:00 +0100", RFC 5322).
+std::string hostMailDate();
+
 // Parses "MM-DD-YYYY HH:MM:SS" (the time may be left out: midnight). False when malformed.
 bool parseMoment(const std::string& text, std::string& date, std::string& time);
 

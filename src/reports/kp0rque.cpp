@@ -243,7 +243,7 @@ class ReportQueue {
     }
     const std::string filed = filedName(*output);
     if (filed != *output) disk_.rename(*output, filed);
-    printProgress(runtime_, "Report " + name + " written to " + filed);
+    printProgress(runtime_, reportFiledLine(name, filed));
   }
 
   // The report's place in the weekday folder of the poll date (the folder is made when

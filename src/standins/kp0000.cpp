@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/file_chooser.h"
 #include "frame/key_wait.h"
 #include "frame/menu.h"
 #include "frame/record_file.h"
@@ -21,6 +22,7 @@
 #include "frame/store_control.h"
 #include "frame/window.h"
 #include "platform/error.h"
+#include "platform/letter_case.h"
 #include "standins/standins_programs.h"
 
 namespace kps {
@@ -36,6 +38,9 @@ struct MenuEntry {
   // The queue decodes only the devices marked "Y" in KPDPCT, and a night leaves them all
   // "N": a decode asked for by hand marks every device first, as the nightly start does.
   bool marksEveryDevice = false;
+  // The report writer is sent a "MEN" request for a template chosen here, so that it asks
+  // where the report goes (printer, disk or view) as for a report of a menu entry.
+  bool choosesTemplate = false;
 };
 
 void asLeft(SharedContext&) {}
@@ -48,9 +53,7 @@ void fullPostingOfTheDay(SharedContext& ctx) {
   ctx.ReturnProgram = "KP0000";
 }
 
-// The report writer asks for the template itself when the request is no "RUN" or "MEN".
-void interactiveReport(SharedContext& ctx) {
-  ctx.ReportRequest = std::string(8, ' ');
+void menuReport(SharedContext& ctx) {
   ctx.WorkList[1].clear();
   ctx.ReturnProgram = "kp0000";
 }
@@ -92,7 +95,7 @@ const std::vector<MenuEntry>& menuEntries() {
       {" Financial totals           ", "KP0FIN3", "the financial totals editor", &asLeft},
       {" Post P.O.S. totals         ", "KP0FIN4", "the P.O.S. to financial transfer job",
        &fullPostingOfTheDay},
-      {" Reports                    ", "KP0850", "the report writer", &interactiveReport},
+      {" Reports                    ", "KP0850", "the report writer", &menuReport, false, true},
       {" Browse disk reports        ", "KP0BRRPT", "the disk report browser", &browseReports},
       {" Print disk reports         ", "KP0BRRPT", "the disk report browser", &printReports},
       {" Recipe cost recalculation  ", "KP0COST", "the recipe cost recalculation",
@@ -187,6 +190,7 @@ class MainMenu {
 
   void start(const MenuEntry& entry) {
     entry.prepare(ctx);
+    if (entry.choosesTemplate && !chooseReport()) return;
     if (entry.marksEveryDevice) markEveryDeviceForDecoding();
     showWaitNotice(runtime);
     try {
@@ -194,6 +198,38 @@ class MainMenu {
     } catch (const Error&) {
       showNotInstalled(entry);
     }
+  }
+
+  // The report template, from the data directory's preprocessed ones in the file chooser
+  // (as the report writer offers them); false when the user left it. A name typed that
+  // has no preprocessed template beeps and is asked again.
+  bool chooseReport() {
+    constexpr int kChooserLowerRight = 3;
+    for (;;) {
+      ChooserResult chosen = chooseFile(runtime, preprocessedTemplates(), kChooserLowerRight);
+      if (chosen.exitKey) return false;
+      const bool plain =
+          !chosen.name.empty() && chosen.name.find_first_of(":\\/.") == std::string::npos;
+      if (plain && runtime.disk().exists(ctx.DataPath + chosen.name + ".PRE")) {
+        // The report writer's request from a menu entry: "MEN", the device it fills in,
+        // the template name from position 9.
+        ctx.ReportRequest = "MEN     " + chosen.name;
+        return true;
+      }
+      runtime.speaker().beep();
+    }
+  }
+
+  // The names of the data directory's preprocessed templates ("DAILYITM.PRE"), in the
+  // directory's order.
+  std::vector<std::string> preprocessedTemplates() {
+    std::vector<std::string> names;
+    for (const DirectoryEntry& entry : runtime.disk().listNames(ctx.DataPath)) {
+      if (!entry.regular || entry.name.size() <= 4 || entry.name.starts_with(".")) continue;
+      if (upperCase(entry.name.substr(entry.name.size() - 4)) == ".PRE")
+        names.push_back(entry.name);
+    }
+    return names;
   }
 
   // Without KPDPCT there is no device to mark, and the queue says so itself.

@@ -12,6 +12,7 @@
 #include "dataout/sales_journal.h"
 #include "financial/definition_files.h"
 #include "frame/record_layout.h"
+#include "frame/setup_files.h"
 #include "platform/disk.h"
 #include "platform/host_disk.h"
 
@@ -215,6 +216,14 @@ TEST_F(DemoStoreJournal, EveryPostedDayBalancesAndEachIifTransactionSumsToZero) 
   const auto twoDays = csvDifferences(range.out);
   EXPECT_EQ(twoDays.size(), 2u);
   EXPECT_TRUE(twoDays.count("001-20261219") && twoDays.count("001-20261220"));
+}
+
+TEST_F(DemoStoreJournal, ADataPathOnADriveIsFoundThroughTheDrivesOfKpsConf) {
+  changeText("KPD000", setup::kDriveSpecLayout, 1, 1, "C:\\DATA\\");
+  test::writeHostFile(store.file("kps.conf"), "drive C = .\n");
+  const test::Ran ran = runIn(store.path(), kKps + " journal --from 2026-12-21");
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  EXPECT_TRUE(contains(ran.out, "2026-12-21,001-20261221,0000001010,DEPOSIT,6138.29,,001\r\n"));
 }
 
 TEST_F(DemoStoreJournal, ADayThatDoesNotBalanceIsNamedWithItsDifferenceAndWrittenNowhere) {

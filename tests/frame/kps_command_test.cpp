@@ -98,6 +98,20 @@ TEST(KpsOptions, SettingsFileFillsWhatOptionsLeaveOpen) {
   EXPECT_NE(bad->find("line 2"), std::string::npos);
 }
 
+TEST(KpsOptions, SettingsOfTheDataOutCommandsAreLeftToThem) {
+  CommandOptions o;
+  EXPECT_FALSE(applySettingsFile(
+      "report pdf = yes\nSMTP Server = smtp://127.0.0.1:2525\nsmtp from = a@b\nsmtp to = c@d\n"
+      "smtp user = u\nsmtp password file = pw\nsmtp tls = none\njournal folder = J\n"
+      "office = dbname=x\ndrive A = /a\n",
+      o));
+  EXPECT_EQ(o.drives.at('A'), "/a");
+  EXPECT_TRUE(o.printer.empty());
+  auto bad = applySettingsFile("smtp password = secret\n", o);
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(*bad, "kps.conf line 1: unknown setting 'smtp password'");
+}
+
 // The terminal's switches: an option, or its setting in kps.conf; a setting cannot switch
 // back what an option asked for.
 TEST(KpsOptions, TerminalSwitchesFromOptionsAndSettings) {

@@ -191,3 +191,35 @@ TEST_F(RunLogTest, TheRoomOfAJobSaysItWasBrokenOffUntilTheClosingLineTakesItsPla
 
 }  // namespace
 }  // namespace kps
+
+namespace kps {
+namespace {
+
+// The lines of the last job that closed: what follows its closing line (an after-step's
+// note) and what came before the job are not its own.
+TEST(RunLogJobs, TheLastClosedJobsLinesAndTheReportsItFiled) {
+  const std::string log =
+      "01-04-2027 02:30:00 KP0DQUE   Executing P.O.S. decode QUE program... Phase is  0 \r\n"
+      "01-04-2027 02:30:01 KP0RQUE   Report OLD written to DATA\\SUN\\OLD.R01\r\n"
+      "01-04-2027 02:30:02 KP0DQUE   *** job ended normally\r\n"
+      "01-05-2027 02:30:00 KP0DQUE   Executing P.O.S. decode QUE program... Phase is  0 \r\n"
+      "01-05-2027 02:30:01 KP0RQUE   Report DAILYITM written to DATA\\MON\\DAILYITM.R01\r\n"
+      "01-05-2027 02:30:01 KP0RQUE   Report DAILYITM failed: no report was written...\r\n"
+      "01-05-2027 02:30:02 KP0DQUE   *** job ended with error 61\r\n"
+      "01-05-2027 02:30:03 KPS       report pdf: done\r\n";
+  const std::vector<RunLogEntry> lines = lastJobLines(log);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].program, "KP0DQUE");
+  EXPECT_EQ(lines[1].program, "KP0RQUE");
+  std::vector<std::string> filed;
+  for (const RunLogEntry& line : lines)
+    if (auto file = reportFiledIn(line.text)) filed.push_back(*file);
+  EXPECT_EQ(filed, std::vector<std::string>{"DATA\\MON\\DAILYITM.R01"});
+  EXPECT_TRUE(lastJobLines("01-05-2027 02:30:00 KP0DQUE   no closing line yet\r\n").empty());
+  EXPECT_EQ(reportFiledIn(reportFiledLine("PTDFIN", "DATA\\TUE\\PTDFIN.R01")),
+            "DATA\\TUE\\PTDFIN.R01");
+  EXPECT_FALSE(reportFiledIn("Report A B written to X"));
+}
+
+}  // namespace
+}  // namespace kps

@@ -219,3 +219,34 @@ TEST_F(MainMenuTest, OutsideAStartedSuiteTheMenuDoesNotRun) {
 
 }  // namespace
 }  // namespace kps
+
+namespace kps {
+namespace {
+
+// Reports: the template is chosen here and the report writer gets a "MEN" request for
+// it, so that it asks where the report goes; leaving the chooser is the menu again, and
+// a name without a preprocessed template is asked again with a beep.
+TEST_F(MainMenuTest, ReportsChoosesTheTemplateAndSendsAMenuRequest) {
+  suite.programs.push_back({"KP0850", "arrival", ProgramKind::kSuite, &test::endsTheSuite});
+  suite.hostDisk.makeDirectory("DATA");
+  for (const char* name : {"DATA/DAILYITM.PRE", "DATA/HOURLY.PRE"})
+    test::writeHostFile(suite.path(name), "1\n");
+  suite.keys("{Down}{Down}{Down}{Down}{Enter}{Right}{Enter}");
+  auto run = suite.run("KP0000");
+  ASSERT_EQ(run.status, 0) << run.failure;
+  EXPECT_EQ(run.started, (Names{"KP0000", "KP0850"}));
+  const std::string& request = run.context.ReportRequest;
+  EXPECT_TRUE(request == "MEN     DAILYITM" || request == "MEN     HOURLY") << request;
+  EXPECT_EQ(run.context.ReturnProgram, "kp0000");
+
+  suite.keys("{Down}{Down}{Down}{Down}{Enter}{F1}{Down}{Down}{Down}{Down}{Enter}");
+  auto left = suite.run("KP0000");
+  EXPECT_EQ(left.started, (Names{"KP0000", "KP0COPY"}));  // the bar back on Reports
+
+  suite.keys("{Down}{Down}{Down}{Down}{Enter}NOSUCH{Enter}{F1}{Up}{Up}{Up}{Up}{Enter}");
+  auto missing = suite.run("KP0000");
+  EXPECT_EQ(missing.started, (Names{"KP0000", "KP0FIN1"}));
+}
+
+}  // namespace
+}  // namespace kps
