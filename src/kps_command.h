@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/store_settings.h"
+#include "frame/after_step_settings.h"
 
 namespace kps {
 
@@ -41,7 +41,7 @@ struct CommandOptions {
   // Words of the start-up command line that are kps option names (told on stderr).
   std::vector<std::string> optionsInCommandLine;
   // kps.conf as read (the night's after-steps among them).
-  StoreSettings settings;
+  AfterStepSettings settings;
 };
 
 // Parses the arguments after the program name. Returns an error message for a usage
@@ -51,8 +51,8 @@ std::optional<std::string> parseCommandOptions(const std::vector<std::string>& a
 
 // Settings a store keeps in kps.conf ("drive A = DIR", "printer = FILE", "printer time
 // limit = SECONDS", "mouse = no", "glyphs = ascii", "cursor = hide", and the after-steps' settings
-// of frame/store_settings.h); options win. Returns an error message naming the line for a malformed
-// file.
+// of frame/after_step_settings.h); options win. Returns an error message naming the line for a
+// malformed file.
 std::optional<std::string> applySettingsFile(const std::string& text, CommandOptions& options);
 
 std::string commandHelp();

@@ -56,7 +56,7 @@ Told tell(const AfterStep& step, const ChildOutcome& outcome, double timeLimitSe
 
 }  // namespace
 
-std::vector<AfterStep> enabledAfterSteps(const StoreSettings& settings,
+std::vector<AfterStep> enabledAfterSteps(const AfterStepSettings& settings,
                                          const std::string& programDirectory, int nightStatus) {
   const std::string data = programDirectory + "/kps-data";
   const std::string office = programDirectory + "/kps-office";

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/store_settings.h"
+#include "frame/after_step_settings.h"
 #include "platform/clock.h"
 #include "platform/disk.h"
 
@@ -29,7 +29,7 @@ struct AfterStep {
 
 // The steps kps.conf enables, with the executables taken from `programDirectory` (the
 // directory of the running kps).
-std::vector<AfterStep> enabledAfterSteps(const StoreSettings& settings,
+std::vector<AfterStep> enabledAfterSteps(const AfterStepSettings& settings,
                                          const std::string& programDirectory, int nightStatus);
 
 // Runs `steps` in order in host directory `storeDirectory` (whose run log `disk` reaches),

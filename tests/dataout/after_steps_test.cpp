@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dataout/dataout_support.h"
-#include "frame/store_settings.h"
+#include "frame/after_step_settings.h"
 #include "kps_command.h"
 #include "night_after_steps.h"
 #include "platform/clock.h"
@@ -24,13 +24,13 @@ using test::kKps;
 using test::runIn;
 
 TEST(AfterSteps, KpsConfEnablesThemInTheirOrder) {
-  StoreSettings settings;
+  AfterStepSettings settings;
   ASSERT_FALSE(
-      parseStoreSettings("office = host=127.0.0.1 dbname=office\n"
-                         "JOURNAL FOLDER = journals\n"
-                         "smtp server = smtp://127.0.0.1:2525\n"
-                         "report pdf = Yes\n",
-                         settings));
+      parseAfterStepSettings("office = host=127.0.0.1 dbname=office\n"
+                             "JOURNAL FOLDER = journals\n"
+                             "smtp server = smtp://127.0.0.1:2525\n"
+                             "report pdf = Yes\n",
+                             settings));
   const std::vector<AfterStep> steps = enabledAfterSteps(settings, "/opt/kps/bin", 5);
   ASSERT_EQ(steps.size(), 4u);
   EXPECT_EQ(steps[0].command,
@@ -41,7 +41,7 @@ TEST(AfterSteps, KpsConfEnablesThemInTheirOrder) {
             (std::vector<std::string>{"/opt/kps/bin/kps-data", "mail", "--night"}));
   EXPECT_EQ(steps[3].command,
             (std::vector<std::string>{"/opt/kps/bin/kps-office", "push", "--night-status", "5"}));
-  EXPECT_TRUE(enabledAfterSteps(StoreSettings{}, "/opt/kps/bin", 0).empty());
+  EXPECT_TRUE(enabledAfterSteps(AfterStepSettings{}, "/opt/kps/bin", 0).empty());
 }
 
 TEST(AfterSteps, SettingsThatCannotApplyAreRefusedWithTheirLine) {
@@ -62,9 +62,9 @@ TEST(AfterSteps, SettingsThatCannotApplyAreRefusedWithTheirLine) {
     const auto refused = applySettingsFile(c.text, options);
     ASSERT_TRUE(refused);
     EXPECT_EQ(*refused, c.message);
-    StoreSettings settings;
+    AfterStepSettings settings;
     settings.journalFolder = "kept";
-    const auto dataOut = parseStoreSettings(c.text, settings);
+    const auto dataOut = parseAfterStepSettings(c.text, settings);
     EXPECT_EQ(!dataOut, c.dataOutTakesIt);
     EXPECT_EQ(settings.journalFolder, c.dataOutTakesIt ? "j" : "kept");
   }

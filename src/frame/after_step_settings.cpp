@@ -1,13 +1,13 @@
-#include "frame/store_settings.h"
+#include "frame/after_step_settings.h"
 
 #include <vector>
 
-#include "platform/host_file.h"
 #include "platform/letter_case.h"
 
 namespace kps {
 
-std::optional<std::string> applyAfterStepSetting(const SettingLine& line, StoreSettings& settings) {
+std::optional<std::string> applyAfterStepSetting(const SettingLine& line,
+                                                 AfterStepSettings& settings) {
   if (line.name == "report pdf") {
     const std::string answer = lowerCase(line.value);
     if (answer != "yes" && answer != "no") return "'report pdf' is yes or no";
@@ -22,10 +22,11 @@ std::optional<std::string> applyAfterStepSetting(const SettingLine& line, StoreS
   return std::string();
 }
 
-std::optional<std::string> parseStoreSettings(const std::string& text, StoreSettings& settings) {
+std::optional<std::string> parseAfterStepSettings(const std::string& text,
+                                                  AfterStepSettings& settings) {
   std::vector<SettingLine> lines;
   if (auto bad = parseSettingLines(text, lines)) return bad;
-  StoreSettings read = settings;
+  AfterStepSettings read = settings;
   for (const SettingLine& line : lines) {
     if (line.name == "office") read.office = line.value;
     if (auto applied = applyAfterStepSetting(line, read); applied && !applied->empty())
@@ -33,16 +34,6 @@ std::optional<std::string> parseStoreSettings(const std::string& text, StoreSett
   }
   settings = std::move(read);
   return std::nullopt;
-}
-
-std::optional<std::string> readStoreSettings(const std::string& directory,
-                                             StoreSettings& settings) {
-  const std::string path = directory + "/" + std::string(kSettingsFileName);
-  if (!hostFileExists(path)) return std::nullopt;
-  std::string whyNot;
-  auto text = readWholeHostFile(path, kMaxSettingsBytes, &whyNot);
-  if (!text) return "cannot read kps.conf: " + whyNot;
-  return parseStoreSettings(*text, settings);
 }
 
 }  // namespace kps

@@ -1,6 +1,7 @@
 #pragma once
 // The settings of kps.conf (frame/settings_file.h reads its lines) that say what runs
-// after a night, read by kps (which runs the steps) and by the data-out commands:
+// after a night, read by kps, which runs the steps (frame/settings_file.h lets the other
+// commands take the settings they need):
 //
 //   report pdf = yes|no    after the night: a PDF beside each daily report
 //   journal folder = DIR   after the night: the sales journal of the day posted, in DIR
@@ -17,7 +18,7 @@
 
 namespace kps {
 
-struct StoreSettings {
+struct AfterStepSettings {
   bool reportPdf = false;
   std::string journalFolder;
   std::string smtpServer;
@@ -27,15 +28,13 @@ struct StoreSettings {
 // Applies `line` when it is one of the settings above other than office (kps-office owns
 // that one): nothing when its name is not one of them, "" when it applied, the reason
 // when its value cannot apply.
-std::optional<std::string> applyAfterStepSetting(const SettingLine& line, StoreSettings& settings);
+std::optional<std::string> applyAfterStepSetting(const SettingLine& line,
+                                                 AfterStepSettings& settings);
 
 // The settings above of a kps.conf text (other names are left to their readers). Returns
 // a message naming the line for a malformed line or a value that cannot apply (nothing is
 // changed then).
-std::optional<std::string> parseStoreSettings(const std::string& text, StoreSettings& settings);
-
-// kps.conf of the host directory `directory`; a missing file is no settings. Returns a
-// message for a file that cannot be read or is malformed.
-std::optional<std::string> readStoreSettings(const std::string& directory, StoreSettings& settings);
+std::optional<std::string> parseAfterStepSettings(const std::string& text,
+                                                  AfterStepSettings& settings);
 
 }  // namespace kps
