@@ -14,7 +14,8 @@ build="$root/build/default"
 cd "$root"
 cmake --preset default >/dev/null
 cmake --build --preset default -j 4 \
-  --target kps kps-demo record_scan_bench night_bench kp0cost_bench report_viewer_bench >/dev/null
+  --target kps kps-demo record_scan_bench night_bench kp0cost_bench report_viewer_bench \
+  context_text_bench >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -25,6 +26,7 @@ echo "running the benches ($runs runs each)..." >&2
 "$build/bench/night_bench" "$build/kps" "$runs" >>"$samples"
 "$build/bench/kp0cost_bench" "$runs" >>"$samples"
 "$build/bench/report_viewer_bench" "$runs" >>"$samples"
+"$build/bench/context_text_bench" "$runs" >>"$samples"
 
 # System calls of one whole night, counted by strace.
 if command -v strace >/dev/null; then

@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 
+#include "frame/numeric_value.h"
 #include "platform/error.h"
 
 namespace kps {
@@ -640,6 +641,11 @@ std::string numberToText(double value) {
   roundToDigits(number, kScreenDigits);
   const bool negative = value < 0 && !number.digits.empty();
   return (negative ? "-" : " ") + plainDigits(number);
+}
+
+double numberTextValueByText(double value) {
+  if (static_cast<float>(std::fabs(value)) == 0) return 0;
+  return leadingNumber(numberToText(value));
 }
 
 std::string printNumber(double value) {

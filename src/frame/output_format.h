@@ -29,8 +29,13 @@
 // a numeric field throws Error(13, type mismatch). Values for a template without any field
 // throw Error(5, illegal function call), as no value could ever be printed.
 
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -99,6 +104,105 @@ std::string printNumber(double value);
 
 // printNumber() without the trailing space: 5 -> " 5", -5 -> "-5".
 std::string numberToText(double value);
+
+// The numeric value of numberToText(value) by writing the text and reading it back: what
+// numberTextValue() below gives, the way it is checked against and falls back on.
+double numberTextValueByText(double value);
+
+namespace number_text {
+
+inline constexpr int kExactPowers = 22;  // 10^22: the largest power of ten a double holds
+inline constexpr int kDigits = 7;        // significant digits of the text
+
+// 10^n for n from -kExactPowers to kExactPowers, each the double nearest it.
+inline constexpr auto kPowersOfTen = [] {
+  std::array<double, 2 * kExactPowers + 1> powers{};
+  double power = 1;
+  for (int n = 0; n <= kExactPowers; ++n) {
+    powers[static_cast<std::size_t>(kExactPowers + n)] = power;
+    powers[static_cast<std::size_t>(kExactPowers - n)] = 1 / power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+constexpr double powerOfTenNear(int n) {
+  return kPowersOfTen[static_cast<std::size_t>(kExactPowers + n)];
+}
+
+// For each biased exponent of a single: the scale that brings a single of that exponent to
+// 7 whole digits, and the power of ten from which it takes one less (at most one lies
+// between 2^e and 2^(e+1)). The exponents whose scales would go beyond the exact powers
+// (and those of zero, of the singles below the normal range and of the non-finite ones)
+// keep their size, which lies outside the 7 digits.
+struct DecadeOfExponent {
+  double nextPower = std::numeric_limits<double>::infinity();
+  int scale = 0;
+};
+
+inline constexpr auto kDecadesOfExponents = [] {
+  std::array<DecadeOfExponent, 256> decades{};
+  for (int biased = 1; biased < 255; ++biased) {
+    double power = 1;  // 2^e, exactly
+    for (int e = biased - 127; e > 0; --e) power *= 2;
+    for (int e = biased - 127; e < 0; ++e) power /= 2;
+    // The largest n with 10^n <= 2^e (2^e is never within a rounding of a power of ten).
+    int n = -kExactPowers;
+    while (n < kExactPowers && powerOfTenNear(n + 1) <= power) ++n;
+    const int scale = kDigits - 1 - n;
+    if (n <= -kExactPowers || n >= kExactPowers || scale > kExactPowers ||
+        scale - 1 < -kExactPowers)
+      continue;
+    decades[static_cast<std::size_t>(biased)] = {powerOfTenNear(n + 1), scale};
+  }
+  return decades;
+}();
+
+// The value of the 7 significant digits of a positive single by binary arithmetic, or
+// false when the text must decide. The single scaled to 7 whole digits (at most two
+// roundings) lies within a few parts in 10^9 of the exact product, so away from a half its
+// nearest whole number is the digits the text keeps; at the edges of a decade (a scaled
+// value outside the 7 digits) the text decides. The digits and the power of ten are exact
+// doubles, so their quotient (or product) is the double nearest the decimal, as reading
+// the text gives it.
+inline bool sevenDigitValue(float single, double& value) {
+  constexpr double kLowest = 1e6;  // 7 whole digits
+  constexpr double kBeyond = 1e7;
+  constexpr double kNearHalf = 1e-6;
+  const auto biased = std::bit_cast<std::uint32_t>(single) >> 23 & 0xff;
+  const DecadeOfExponent& decade = kDecadesOfExponents[biased];
+  const double exact = single;
+  const int scale = decade.scale - (exact >= decade.nextPower ? 1 : 0);
+  const double scaled = exact * powerOfTenNear(scale);
+  if (!(scaled >= kLowest && scaled < kBeyond)) return false;
+  const auto below = static_cast<std::uint32_t>(scaled);  // its whole part: scaled is positive
+  const double fraction = scaled - static_cast<double>(below);
+  if (std::fabs(fraction - 0.5) < kNearHalf) return false;
+  const auto digits = static_cast<double>(below + (fraction > 0.5 ? 1 : 0));
+  value = scale >= 0 ? digits / powerOfTenNear(scale) : digits * powerOfTenNear(-scale);
+  return true;
+}
+
+}  // namespace number_text
+
+// The numeric value of numberToText(value), as a caller handed a number as its text reads
+// it back: the value at single precision rounded to 7 significant digits (12345.678 ->
+// 12345.68, 12.99f x 3 -> 38.97). Found by binary arithmetic where that gives the same
+// value, without writing the text; inline, as a report takes it for every computed value
+// of millions of records.
+inline double numberTextValue(double value) {
+  const double magnitude = std::fabs(value);
+  // A whole number below 10^7 (a count, a quantity) is its own text's value.
+  constexpr double kWholeLimit = 1e7;
+  if (magnitude < kWholeLimit && static_cast<double>(static_cast<std::int32_t>(value)) == value)
+    return value + 0.0;  // 0 for -0, as " 0" reads
+  if (magnitude <= std::numeric_limits<float>::max()) {
+    double kept = 0;
+    if (number_text::sevenDigitValue(static_cast<float>(magnitude), kept))
+      return std::copysign(kept, value);
+  }
+  return numberTextValueByText(value);
+}
 
 // n written in exactly `width` digits with leading zeros (7, 2 -> "07"). A number with
 // more digits keeps its last `width` digits, so a fixed-width layout never grows; a

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -36,20 +37,24 @@ std::optional<std::string> readWholeHostFile(const std::string& path, size_t max
   if (!S_ISREG(st.st_mode)) return refuse("not a regular file");
   if (static_cast<uint64_t>(st.st_size) > maxBytes)
     return refuse("larger than " + std::to_string(maxBytes) + " bytes");
-  std::string contents;
-  char buffer[65536];
+  // Read straight into room for the size the file has (a context of a large report is
+  // tens of megabytes), and one byte more, which shows a file that grows while it is read.
+  constexpr size_t kLeastRoom = 4096;
+  std::string contents(std::max(static_cast<size_t>(st.st_size) + 1, kLeastRoom), '\0');
+  size_t used = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (used == contents.size()) contents.resize(2 * contents.size());
+    const ssize_t n = ::read(fd, contents.data() + used, contents.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       return refuse(std::strerror(errno));
     }
     if (n == 0) break;
-    contents.append(buffer, static_cast<size_t>(n));
+    used += static_cast<size_t>(n);
     // A file that grows while it is read is held to the same limit.
-    if (contents.size() > maxBytes)
-      return refuse("larger than " + std::to_string(maxBytes) + " bytes");
+    if (used > maxBytes) return refuse("larger than " + std::to_string(maxBytes) + " bytes");
   }
+  contents.resize(used);
   return contents;
 }
 

@@ -252,7 +252,7 @@ double PreparedFormula::evaluateStep(const PreparedFormula& formula) {
     return a > b ? -1 : 0;
   }
   if (!(std::fabs(value) <= std::numeric_limits<float>::max())) checkSingleRange(value);
-  return value;
+  return numberTextValue(value);
 }
 
 // The evaluators by step and signs: index step * 4 + (A negated) * 2 + (B negated).
@@ -296,7 +296,7 @@ double PreparedFormula::evaluateSteps() const {
                          : apply(operation, a, b);
     }
     toSingle(value);
-    return value;
+    return numberTextValue(value);
   }
   std::array<float, kMaxInstructions + 1> results;  // filled as the instructions run
   double value = 0;
@@ -307,7 +307,7 @@ double PreparedFormula::evaluateSteps() const {
     value = apply(instruction.operation, a, b);
     results[k++] = toSingle(value);
   }
-  return value;
+  return numberTextValue(value);
 }
 
 double evaluateForTesting(const CompiledFormula& formula, const FormulaData& data) {

@@ -26,8 +26,11 @@
 // the text of B); true is -1, false 0, any other operation gives 0. When either operand is
 // a text the comparisons are made between the two texts byte by byte, a number counting
 // as the empty text. Each instruction is computed in double precision and its result kept
-// in single precision for later instructions; the formula's value is the last result in
-// double precision (0 for a formula without instructions).
+// in single precision, the last one too. The formula's value is handed to its callers as
+// the text of that last result (numberToText: up to 7 significant digits), and what they
+// take is the text's numeric value (numberTextValue): a column prints it and adds it to its
+// totals, a variable takes it, the selection rounds it. 0 for a formula without
+// instructions.
 //
 // An operand that points past what exists (a result beyond the 50 an instruction list may
 // hold, a slot, variable or constant beyond those the template gives) is refused with
@@ -91,9 +94,10 @@ class PreparedFormula {
  public:
   PreparedFormula() = default;  // no instruction: the value 0
   PreparedFormula(const CompiledFormula& formula, const FormulaData& data);
-  // The most common formulas (a column or condition of one "+", "*", "/" or comparison on
-  // two numbers), evaluated several times for each of millions of records, go straight to
-  // an evaluator of their own operation and signs, chosen when the formula is bound.
+  // The numeric value of the formula's text. The most common formulas (a column or
+  // condition of one "+", "*", "/" or comparison on two numbers), evaluated several times
+  // for each of millions of records, go straight to an evaluator of their own operation and
+  // signs, chosen when the formula is bound.
   double evaluate() const { return evaluator_(*this); }
   // Whether evaluating it can raise an error ("&" or "?" outside the 16-bit range).
   bool mayFail() const { return mayFail_; }
@@ -209,11 +213,11 @@ struct ColumnValues {
 };
 
 // Computes columns A-Z for the current record: a kind 'A' column takes its field's text,
-// a computed column its formula's value; with total slots in the template, a totalled
-// column's numeric value is added to its total slot in both totals. Without
-// `textsPrinted` (a summary report) a column that is not totalled is left alone, as
-// nothing shows it (a computed one that may fail is still computed). For tests: the
-// programs use PreparedColumns, bound once, which must compute the same.
+// a computed column its formula's value (the number its text stands for); with total
+// slots in the template, a totalled column's numeric value is added to its total slot in
+// both totals. Without `textsPrinted` (a summary report) a column that is not totalled is
+// left alone, as nothing shows it (a computed one that may fail is still computed). For
+// tests: the programs use PreparedColumns, bound once, which must compute the same.
 void computeColumnsForTesting(std::span<const ColumnDefinition> columns, bool templateHasTotals,
                               bool textsPrinted, const FieldTextSource* fields,
                               ColumnValues& values);

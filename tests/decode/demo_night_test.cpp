@@ -128,9 +128,10 @@ TEST_F(DemoNightTest, TheNightRunsHeadlessFromStartUpToTheEndAndLeavesEveryFileD
   EXPECT_NE(items.find("CHEESEBURGER           2.49    142     353.58"), std::string::npos);
   const std::string period = readHostFile(store.file("DATA/MON/PTDFIN.R01"));
   EXPECT_NE(period.find("20261221  MON    5834.00"), std::string::npos);  // the night's posting
-  // The system summary report: the period to date of every store, from the summary file.
+  // The system summary report: the period to date of every store, from the summary file
+  // (118108.25 as a column's text of 7 digits).
   const std::string stores = readHostFile(store.file("DATA/MON/STORESPT.R01"));
-  EXPECT_NE(stores.find("001 MAIN STREET          12-21-26          118108.25"), std::string::npos);
+  EXPECT_NE(stores.find("001 MAIN STREET          12-21-26          118108.30"), std::string::npos);
   EXPECT_FALSE(disk->exists("DATA\\DAILYITM.R01"));
   EXPECT_FALSE(disk->exists("DATA\\KPDRQUE"));
 

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "frame/context.h"
 
@@ -105,6 +110,19 @@ TEST(ContextText, TailListsLongerThanTheSortCountKeepTheirLength) {
   EXPECT_EQ(parseContextText(writeContextText(c)), c);
 }
 
+// Sort keys named out of order, with gaps, past the sort count or only far out read as
+// the list they stand for, the entries not named empty: no text is made for those.
+TEST(ContextText, SortKeysAreTheEntriesGivenWithEmptyOnesBetween) {
+  const SharedContext c = parseContextText("SortCount=5\nSortKeys(3)=b\nSortKeys(1)=a\n");
+  EXPECT_EQ(c.SortKeys, (SortKeyTable{"", "a", "", "b", "", ""}));
+  const SharedContext far = parseContextText("SortKeys(16777216)=abc\n");
+  ASSERT_EQ(far.SortKeys.size(), 16777217u);
+  EXPECT_EQ(far.SortKeys[16777216], "abc");
+  EXPECT_EQ(far.SortKeys[1], "");
+  EXPECT_EQ(parseContextText("SortCount=2\nSortKeys(2)=yy\nSortKeys(1)=xx\n").SortKeys,
+            (SortKeyTable{"", "xx", "yy"}));
+}
+
 // Keys as the front end builds them (one block at one width) and keys from outside of
 // any length, entry 0 included, are written alike and read back as they were.
 TEST(ContextText, SortKeysOfOneWidthOrOfAnyLengthSurviveARoundTrip) {
@@ -196,6 +214,51 @@ TEST(ContextText, RefusesBadLinesNamingTheLine) {
       EXPECT_EQ(std::string(error.what()), c.message) << c.text;
     }
   }
+}
+
+// The record order of a large sorted report: entries in no order, some of them 0 (left
+// out of the text), read back as written, and its lines held to the same rules as any.
+TEST(ContextText, ALargeRecordOrderSurvivesARoundTripByteForByte) {
+  constexpr int32_t kRecords = 300'000;
+  SharedContext c = everySlotSet();
+  c.SortCount = kRecords;
+  c.SortKeys = {};
+  c.RecordOrder.resize(kRecords + 1);
+  std::iota(c.RecordOrder.begin() + 1, c.RecordOrder.end(), 1);
+  std::shuffle(c.RecordOrder.begin() + 1, c.RecordOrder.end(), std::mt19937(7));
+  for (size_t i = 1; i < c.RecordOrder.size(); i += 1000) c.RecordOrder[i] = 0;
+  c.RecordOrder.back() = SharedContext::kMaxSortCount;
+  const std::string text = writeContextText(c);
+  EXPECT_TRUE(text.ends_with("\nRecordOrder(300000)=16777216\n"));
+  EXPECT_EQ(text.find("RecordOrder(1)="), std::string::npos);  // 0 is left out
+  const SharedContext parsed = parseContextText(text);
+  EXPECT_EQ(parsed.RecordOrder, c.RecordOrder);
+  EXPECT_EQ(parsed.SortKeys.size(), static_cast<size_t>(kRecords) + 1);  // all empty
+  EXPECT_EQ(writeContextText(parsed), text);
+
+  // Line ends of either kind; a line given twice, or out of range, is refused by its line.
+  std::string crlf;
+  for (char ch : text) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  EXPECT_EQ(parseContextText(crlf).RecordOrder, c.RecordOrder);
+  const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+  const std::pair<std::string, std::string> bad[] = {
+      {"RecordOrder(2)=5\n", "'RecordOrder(2)' given twice"},
+      {"RecordOrder(16777217)=5\n", "index out of range"},
+      {"RecordOrder(1001)=16777217\n", "not a record count from 0 to 16777216"},  // 1001 is 0
+      {"RecordOrder(1001)=x\n", "not a number"},
+  };
+  for (const auto& [line, message] : bad) {
+    try {
+      parseContextText(text + line);
+      ADD_FAILURE() << "accepted: " << line;
+    } catch (const ContextFormatError& error) {
+      EXPECT_EQ(error.line, lines + 1) << line;
+      EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+    }
+  }
+  // Lenient forms of a number still read, the general way.
+  EXPECT_EQ(parseContextText("SortCount=2\nRecordOrder(1)= 2\nRecordOrder(2)=1.0\n").RecordOrder,
+            (std::vector<int32_t>{0, 2, 1}));
 }
 
 TEST(ContextText, RefusesATextLongerThanASlotHolds) {

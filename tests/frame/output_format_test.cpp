@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "frame/numeric_value.h"
 #include "platform/error.h"
 
 namespace kps {
@@ -250,6 +251,64 @@ TEST(OutputFormatPlainNumber, NonFiniteValuesDoNotCrash) {
   EXPECT_EQ(numberToText(std::numeric_limits<double>::infinity()), " INF");
   EXPECT_EQ(numberToText(-std::numeric_limits<double>::infinity()), "-INF");
   EXPECT_EQ(formatUsing("###", {std::numeric_limits<double>::quiet_NaN()}), "%NAN");
+}
+
+// The value a number has once it is handed on as its text.
+TEST(OutputFormatPlainNumber, TheValueOfTheText) {
+  const std::pair<double, double> cases[] = {
+      {12345.678, 12345.68},
+      {12.99F * 3.0, 38.97},  // a single's price times 3, not 38.9699993
+      {-12.99F * 3.0, -38.97},
+      {1.0 / 3, 0.3333333},
+      {123456.78, 123456.8},
+      {12345678, 12345680},   // " 1.234568E+07"
+      {9999999.6, 10000000},  // " 1E+07"
+      {1234567.5, 1234568},   // halves away from zero
+      {-1234567.5, -1234568},
+      {0.001, 0.001},  // " 1E-03"
+      {0.1, 0.1},      // the single nearest 0.1 is " .1"
+      {-0.0, 0},
+      {0, 0},
+      {-1, -1},
+      {std::numeric_limits<double>::infinity(), 0},  // " INF" has no number
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(numberTextValue(value), text) << value;
+}
+
+// The shortcut gives what reading the text back gives, over every magnitude of a single.
+TEST(OutputFormatPlainNumber, TheTextsValueWithoutTheText) {
+#ifdef NDEBUG
+  constexpr int kRounds = 200000;
+#else
+  constexpr int kRounds = 20000;
+#endif
+  std::mt19937_64 random(2424);
+  auto check = [](double value) {
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(numberTextValue(value)),
+              std::bit_cast<std::uint64_t>(leadingNumber(numberToText(value))))
+        << std::hexfloat << value << " \"" << numberToText(value) << "\"";
+  };
+  for (int i = 0; i < kRounds; ++i) {
+    const auto cents = static_cast<double>(random() % 100000000);
+    const double single = static_cast<float>(cents / 100);
+    check(single);
+    check(-single);
+    check(single * static_cast<double>(random() % 1000));
+    check(cents / 1000);
+    check(static_cast<double>(random() >> 11) * 0x1p-53 *
+          std::pow(10.0, static_cast<double>(random() % 90) - 45));
+    check(std::bit_cast<double>(random()));
+    check(std::bit_cast<float>(static_cast<std::uint32_t>(random())));
+  }
+  // Halves and the edges of the 7 digits in every decade.
+  for (int decade = -40; decade <= 38; ++decade) {
+    const double power = std::pow(10.0, decade);
+    for (double digits : {1000000.0, 1000000.5, 1234567.5, 9999999.0, 9999999.5, 9999999.49})
+      check(digits * power / 1e6);
+    check(std::nextafter(static_cast<float>(power), 0.0F));
+    check(static_cast<float>(power));
+    check(std::nextafter(static_cast<float>(power), std::numeric_limits<float>::infinity()));
+  }
 }
 
 TEST(OutputFormatRounding, WholeNumbersHalvesAwayFromZero) {

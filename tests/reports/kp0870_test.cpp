@@ -134,6 +134,42 @@ TEST_F(PrintEngineTest, ReportsAsExpected) {
   }
 }
 
+// A computed column's value reaches the line and the totals as the text of its single, 7
+// significant digits: the price 12345.678 prints 12345.680 and two of them total 24691.360;
+// 12.99 x 3 is 38.97, not 38.9699993; an amount of 12345680 (12345677.73 in double) adds up
+// to a total of 8 digits. A column printed through a text field shows that text, with
+// the leading space of a positive number.
+TEST_F(PrintEngineTest, ColumnsPrintAndAddTheTextOfTheirValues) {
+  writeItems({{1, 1000, 12345.678}, {1, 1000, 12345.678}, {2, 3, 12.99}, {2, 3, 12.99}});
+  const std::vector<std::string> rpt = {
+      templateLine('A', {{2, "3"}, {4, "DATA\\"}, {26, "N"}, {30, "3"}}),
+      templateLine('B', {{2, "ARITHMETIC"}, {32, "CATEGORY"}, {52, "Y"}, {69, "S"}}),
+      templateLine('C', {}),
+      templateLine('D', {{2, "               PRICE         AMOUNT  AMOUNT TEXT"}}),
+      templateLine('E', {{2, "       ---------  -------------  --------------"}}),
+      templateLine('H', {{2, "N"}, {8, "3"}, {9, "Y"}, {10, "F2"}, {50, "A"}}),
+      templateLine('H', {{2, "N"}, {8, "2"}, {9, "Y"}, {10, "F2 * F4"}, {50, "B"}}),
+      templateLine('H', {{2, "N"}, {8, "2"}, {10, "F2 * F4"}, {50, "C"}}),
+  };
+  std::vector<std::string> pre = compileReportTemplate(rpt, "ITEMS.RPT");
+  const size_t formatC = 15 + 2;  // format templates from line 16
+  ASSERT_EQ(pre[formatC], "###########.##");
+  pre[formatC] = "\\            \\";
+  writeTemplates(rpt, pre);
+  const auto result = run("DISK", "MEN", 4);
+  ASSERT_TRUE(sameProgramName(result.started.back(), "KP0000")) << result.screen;
+  const std::string report = hostFile("DATA/ITEMS.R01");
+  const std::vector<std::string> lines = {
+      "  1   12345.680    12345680.00   1.234568E+07 \r\n",
+      "GROUP>24691.360    24691360.00                \r\n",
+      "  3      12.990          38.97   38.97        \r\n",
+      "GROUP>   25.980          77.94                \r\n",
+      "TOTAL>24717.340    24691437.94                \r\n",
+  };
+  for (const std::string& line : lines) EXPECT_NE(report.find(line), std::string::npos) << line;
+  expectReport("DATA/ITEMS.R01", "arithmetic.R01");
+}
+
 TEST_F(PrintEngineTest, StyleCWritesTheExportFileOnce) {
   writeItems(joined({group(1, 70), group(2, 3, 5)}));
   writeTemplates(ItemReport{.style = 'C'}.rpt(), ItemReport{.style = 'C'}.pre());

@@ -75,8 +75,8 @@ TEST(ReportFormulaTest, OperationsAndOperandCodes) {
       {{{'+', 1601, -1602}}, 4},     // constant 1 minus constant 2
       {{{'+', -1601, -1602}}, -10},  // both negated
       {{{'*', 1601, 1602}}, 21},
-      {{{'/', 1601, 1602}}, 7.0 / 3},
-      {{{'/', 1601, 0}}, 0},  // division by 0
+      {{{'/', 1601, 1602}}, 2.333333},  // the value of its text " 2.333333"
+      {{{'/', 1601, 0}}, 0},            // division by 0
       {{{'+', 1001, 1002}}, -1.5},
       {{{'+', 1000, 0}}, 0},  // slot 0: nothing there
       {{{'+', 1201, 1226}}, 37},
@@ -130,14 +130,38 @@ TEST(ReportFormulaTest, OperationsAndOperandCodes) {
     EXPECT_DOUBLE_EQ(run(c.compiled), c.value) << "case " << (&c - cases.data());
 }
 
-TEST(ReportFormulaTest, ResultsAreKeptInSinglePrecisionButTheValueIsDouble) {
+// Every result is kept in single precision, the last one too, and the formula's value is
+// the number its text (7 significant digits) stands for.
+TEST(ReportFormulaTest, ResultsAreSinglesAndTheValueIsItsTextsNumber) {
+  struct Case {
+    std::vector<Instruction> compiled;
+    std::vector<double> numbers;
+    double value;
+  };
+  const double price = static_cast<float>(12.99);  // as a single field holds it
+  const std::vector<Case> cases = {
+      {{{'*', 1601, 1602}}, {0, price, 3}, 38.97},  // not 38.9699993
+      {{{'+', 1601, 0}}, {0, 12345.678}, 12345.68},
+      {{{'+', 1601, 1602}}, {0, 9999999, 0.4}, 9999999},
+      {{{'+', 1601, 1602}}, {0, 12345678, 1}, 12345680},  // " 1.234568E+07"
+      {{{'/', 1601, 1602}}, {0, 1, 3}, 0.3333333},
+      {{{'+', -1601, 0}}, {0, 0.125}, -0.125},
+      // 0.1 x 3 kept as a single for the second instruction, whose text is " .3".
+      {{Instruction{'*', 1601, 1602}, Instruction{'+', 1, 0}}, {0, 0.1, 3}, 0.3},
+      // 2^24 + 1 is no single: each result is kept as 16777216, whose 7 digits are 16777220.
+      {{Instruction{'+', 1601, 1602}, Instruction{'+', 1, 1602}}, {0, 16777216, 1}, 16777220},
+  };
+  for (const Case& c : cases) {
+    Inputs inputs;
+    inputs.numbers = c.numbers;
+    EXPECT_EQ(run(c.compiled, inputs), c.value) << "case " << (&c - cases.data());
+  }
+  // A result referenced by a later instruction is the single, not the text's number.
   Inputs inputs;
-  inputs.numbers = {0, 0.1, 3};
-  // 0.1 x 3 referenced by the second instruction is seen as the single nearest to it.
-  const double referenced = run({Instruction{'*', 1601, 1602}, Instruction{'+', 1, 0}}, inputs);
-  EXPECT_EQ(referenced, static_cast<double>(static_cast<float>(0.1 * 3)));
-  EXPECT_NE(referenced, 0.1 * 3);
-  EXPECT_EQ(run({{'*', 1601, 1602}}, inputs), 0.1 * 3);
+  inputs.numbers = {0, 1, 3, 3000000};
+  const double referenced = run({Instruction{'/', 1601, 1602}, Instruction{'*', 1, 1603}}, inputs);
+  EXPECT_EQ(referenced, numberTextValue(static_cast<float>(1.0 / 3) * 3000000.0));
+  EXPECT_EQ(referenced, 1000000);  // from .3333333 it would be 999999.9
 }
 
 TEST(ReportFormulaTest, RefusedOperandsAndValues) {
