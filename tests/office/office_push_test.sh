@@ -25,6 +25,13 @@ case_twice() {
   local days
   days=$(sql "SELECT count(*) FROM office.days WHERE store = 1 AND totals[1] <> 0")
   [ "$days" -ge 3 ] || fail "only $days days with sales arrived"
+  # Each day's journal entry arrives with it, balanced, as kps journal makes it.
+  local journalDays unbalanced
+  journalDays=$(sql "SELECT count(DISTINCT business_date) FROM office.journals WHERE store = 1")
+  [ "$journalDays" -ge 3 ] || fail "the journals of only $journalDays days arrived"
+  unbalanced=$(sql "SELECT count(*) FROM (SELECT business_date FROM office.journals
+                    GROUP BY business_date HAVING sum(debit) <> sum(credit)) u")
+  [ "$unbalanced" = 0 ] || fail "the journals of $unbalanced days do not balance"
   local before after
   before=$(rowVersions)
   push "$work/s1" | grep -qx "sent to head office: 0 days, 0 reports" || fail "the second push sent something"
