@@ -180,8 +180,20 @@ void writeXlsx(Disk& disk, const std::string& temporary, Records& records,
   sheet.close();
 }
 
+// A bare name the store directory does not hold is looked for in the store's data
+// directory, as `kps compile` finds a template: `kps export KPDITEM.001`.
+std::string placeInTheStore(const std::string& file, const std::string& cwd) {
+  if (file.find('/') != std::string::npos) return file;
+  HostPlace here = placeOf(file, cwd);
+  if (here.disk->exists(here.name)) return file;
+  std::string whyNot;
+  const std::optional<DataStore> store = openDataStore(whyNot);
+  if (!store || !store->disk->exists(store->dataPath + file)) return file;
+  return store->hostPath(store->dataPath + file);
+}
+
 void exportFile(const ExportRequest& request, const std::string& cwd) {
-  HostPlace source = placeOf(request.file, cwd);
+  HostPlace source = placeOf(placeInTheStore(request.file, cwd), cwd);
   const KnownFile* known = knownFileOf(source.name);
   if (known == nullptr)
     throw ExportRefused(request.file + ": not a data file the suite knows (" + knownStems() + ")");

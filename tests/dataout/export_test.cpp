@@ -157,6 +157,10 @@ TEST_F(DemoStoreExport, HeadingsAreTheDescriptorsAndTheOwnersNames) {
   EXPECT_EQ(items[0][1], "PRICE");
   EXPECT_EQ(items[0][2], "FIELD 3");  // the catalogue's blank record 3
   EXPECT_EQ(items[0][3], "FIELD 4");  // past the catalogue's end
+  // A bare name is found in the store's data directory, as kps compile finds a template.
+  ASSERT_EQ(runIn(store_->path(), kKpsData + " export KPDITEM.001 --out bare.csv").status, 0);
+  EXPECT_EQ(test::readHostFile(store_->file("bare.csv")),
+            test::readHostFile(store_->file("items.csv")));
   std::remove(store_->file("kpdfsls.").c_str());
 }
 
