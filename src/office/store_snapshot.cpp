@@ -171,6 +171,10 @@ StoreSnapshot readStoreSnapshot(Disk& disk) {
   snapshot.period = current < records.size() ? records[current].period() : 0;
   readDays(records, snapshot);
   readDefinitions(disk, snapshot);
+  std::string noDefinitions;
+  snapshot.journalDefinitions = dataout::readDefinitions(
+      disk, snapshot.dataPath + std::string(kFieldDefinitionFile) + "." + snapshot.storeNumber,
+      noDefinitions);
   readSummary(disk, *calendar, snapshot);
   readReports(disk, snapshot);
   return snapshot;
