@@ -39,12 +39,25 @@ double millisecondsOf(Body&& body) {
       .count();
 }
 
-// Wall time of an outside command with its output thrown away, in milliseconds.
-inline double commandMilliseconds(const std::vector<std::string>& command) {
-  return millisecondsOf([&] {
+// One run of an outside command: its wall time and its peak memory (maximum resident set).
+struct CommandRun {
+  double milliseconds = 0;
+  long peakKilobytes = 0;
+};
+
+// Runs `command` (looked for on PATH) in `directory` ("" the current one) with its output
+// to `out`, waiting for it; exits with status 1 when it fails.
+inline CommandRun runCommand(const std::vector<std::string>& command,
+                             const std::string& directory = "",
+                             const std::string& out = "/dev/null") {
+  CommandRun run;
+  rusage usage{};
+  run.milliseconds = millisecondsOf([&] {
     pid_t child = ::fork();
     if (child == 0) {
-      std::freopen("/dev/null", "w", stdout);
+      if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
+      const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) ::_exit(126);
       std::vector<char*> argv;
       for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
       argv.push_back(nullptr);
@@ -52,12 +65,19 @@ inline double commandMilliseconds(const std::vector<std::string>& command) {
       ::_exit(127);
     }
     int status = 0;
-    ::waitpid(child, &status, 0);
+    ::wait4(child, &status, 0, &usage);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       std::fprintf(stderr, "%s failed\n", command[0].c_str());
       std::exit(1);
     }
   });
+  run.peakKilobytes = usage.ru_maxrss;
+  return run;
+}
+
+// Wall time of an outside command with its output thrown away, in milliseconds.
+inline double commandMilliseconds(const std::vector<std::string>& command) {
+  return runCommand(command).milliseconds;
 }
 
 // The median of the values (of an even count, the upper of the two middle ones).

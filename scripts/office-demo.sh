@@ -4,6 +4,9 @@
 # own, 90 nights for each (each night's close of day moves the store's current date on)
 # and every night pushed to the office. The server is stopped when the script ends.
 #
+# At the end it starts the web view over the 20 stores on 127.0.0.1 (port 8080, or WEB_PORT)
+# and prints its address and a password made for this run.
+#
 # usage: bash scripts/office-demo.sh [DIR]     (DIR: where the server and stores go;
 #        a new temporary folder by default)
 # BUILD=build/default picks the build whose kps, kps-office and kps-demo run.
@@ -26,9 +29,11 @@ pg="$work/pg"
 stores=20
 nights=90
 
+web=""
 cleanup() {
+  if [ -n "$web" ]; then kill "$web" 2>/dev/null || true; wait "$web" 2>/dev/null || true; fi
   bash "$root/scripts/office_pg.sh" stop "$pg" || true
-  echo "office-demo: server stopped; the stores stay in $work"
+  echo "office-demo: servers stopped; the stores stay in $work"
 }
 trap cleanup EXIT
 
@@ -80,7 +85,25 @@ psql "$admin" -X -P pager=off -c "
          count(*) FILTER (WHERE d.totals[1] <> 0) AS days_with_sales
     FROM office.stores s JOIN office.days d USING (store)
    GROUP BY s.store ORDER BY s.store"
+
+# The web view: its login of the read-only role, and a user "demo" with a password made now.
+(umask 077 && head -c 18 /dev/urandom | base64 >"$work/web.pw")
+"$office" user login office_web --db "$admin" --password-file "$work/web.pw" >/dev/null
+password=$(head -c 12 /dev/urandom | base64 | tr '+/' 'xy')
+echo "$password" | "$office" user add demo --db "$admin" >/dev/null
+"$office" serve --db "$server user=office_web" --password-file "$work/web.pw" \
+  --listen "127.0.0.1:${WEB_PORT:-8080}" >"$work/web.log" 2>&1 &
+web=$!
+for _ in $(seq 50); do
+  grep -q "listening on" "$work/web.log" && break
+  kill -0 "$web" 2>/dev/null || { echo "office-demo: the web view did not start: $(cat "$work/web.log")" >&2; exit 1; }
+  sleep 0.1
+done
+echo "office-demo: the web view: $(grep -o 'http://[^ ]*' "$work/web.log")  user demo, password $password"
+echo "office-demo: the database: psql \"$admin\""
 if [ -t 0 ]; then
-  echo "office-demo: the server answers at: psql \"$admin\"   (Enter stops it)"
+  echo "office-demo: Enter stops both servers"
   read -r _
+else
+  wait "$web"
 fi

@@ -42,7 +42,14 @@ case "$command" in
     bin=$(pg_bin) || { echo "office_pg.sh: PostgreSQL is not installed (initdb not found)" >&2; exit 77; }
     port=${3:-}
     mkdir -p "$dir"
-    dir=$(cd "$dir" && pwd)
+    # Run as root, the server's user must reach the folder: a build tree inside a private
+    # folder (a clone made with mktemp) keeps it out, so the folder then stands in /tmp
+    # and DIR links to it.
+    if [ "$(id -u)" = 0 ] && [ ! -L "$dir" ] && ! runuser -u nobody -- test -x "$dir" 2>/dev/null; then
+      rmdir "$dir" 2>/dev/null || { echo "office_pg.sh: $dir is not reachable by nobody and not empty" >&2; exit 1; }
+      ln -s "$(mktemp -d /tmp/kps-office-pg.XXXXXX)" "$dir"
+    fi
+    dir=$(cd "$dir" && pwd -P)
     # A server started again keeps its port (the stores' settings name it).
     if [ -z "$port" ] && [ -f "$dir/port" ]; then port=$(cat "$dir/port"); fi
     if [ -z "$port" ]; then
@@ -77,11 +84,13 @@ case "$command" in
     ;;
   stop)
     bin=$(pg_bin) || exit 0
+    [ -d "$dir" ] || exit 0
+    dir=$(cd "$dir" && pwd -P)
     [ -f "$dir/data/postmaster.pid" ] || exit 0
     as_server_user "$bin/pg_ctl" -D "$dir/data" -m fast -w -t 30 stop >/dev/null 2>&1 || true
     ;;
   env)
-    dir=$(cd "$dir" && pwd)
+    dir=$(cd "$dir" && pwd -P)
     conninfo
     ;;
   *)

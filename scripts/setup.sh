@@ -7,7 +7,9 @@ packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-
           libxlsxwriter-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core libarchive-dev
           libcurl4-openssl-dev libzstd-dev zstd python3-openpyxl poppler-utils python3-aiosmtpd sqlite3
           # head office (kps-office): the database, its web view, and a browser for the tests
-          postgresql libpq-dev libcpp-httplib-dev libsodium-dev libssl-dev chromium)
+          postgresql libpq-dev libcpp-httplib-dev libsodium-dev libssl-dev chromium
+          # the web view's tests: requests by hand and a certificate for TLS
+          curl openssl)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -17,6 +17,8 @@
 #include "frame/setup_files.h"
 #include "frame/store_control.h"
 #include "frame/suite.h"
+#include "night_after_steps.h"
+#include "platform/child_process.h"
 #include "platform/error.h"
 #include "platform/host_disk.h"
 #include "platform/host_file.h"
@@ -292,6 +294,55 @@ std::optional<std::string> findTemplate(const std::string& name, const std::stri
   return std::nullopt;
 }
 
+// `kps WORD ...` for the data-out and head-office words: the sibling executable and the
+// word it takes ("push" goes to kps-office, the rest to kps-data).
+struct Forwarding {
+  std::string_view word;
+  std::string_view executable;
+};
+constexpr Forwarding kForwardings[] = {
+    {"export", "kps-data"}, {"pdf", "kps-data"},     {"journal", "kps-data"},
+    {"backup", "kps-data"}, {"restore", "kps-data"}, {"push", "kps-office"},
+};
+
+const Forwarding* forwardingOf(const std::vector<std::string>& args) {
+  if (args.empty()) return nullptr;
+  for (const Forwarding& forwarding : kForwardings)
+    if (args[0] == forwarding.word) return &forwarding;
+  return nullptr;
+}
+
+// Replaces this process with the sibling executable, the words passed as they are;
+// returns the exit status only when it cannot be started.
+int forward(const Forwarding& forwarding, const std::vector<std::string>& args) {
+  const std::string directory = runningExecutableDirectory();
+  const std::string executable = directory + "/" + std::string(forwarding.executable);
+  std::vector<std::string> words = {executable};
+  words.insert(words.end(), args.begin(), args.end());
+  const std::string whyNot = replaceProcessWith(executable, words);
+  std::cerr << "kps: cannot start " << executable << " for 'kps " << forwarding.word
+            << "': " << whyNot << "\n";
+  return kExitUsage;
+}
+
+// A night: start-up's "/DECODE" (searched in the letter case shown, as start-up does).
+bool isNightRun(const CommandOptions& options) {
+  return options.run.empty() && options.commandLine.find("/DECODE") != std::string::npos;
+}
+
+// The after-steps of a night; they never change its status.
+void runNightAfterSteps(const CommandOptions& options, int nightStatus, Machine& machine) {
+  if (!isNightRun(options)) return;
+  const std::vector<AfterStep> steps =
+      enabledAfterSteps(options.settings, runningExecutableDirectory(), nightStatus);
+  if (steps.empty()) return;
+  try {
+    runAfterSteps(steps, machine.platform->currentDirectory, *machine.disk, *machine.clock);
+  } catch (const std::exception& failure) {
+    std::cerr << "kps: the night's after-steps: " << failure.what() << "\n";
+  }
+}
+
 // The drives of the store's kps.conf, for a look at the directories a template names.
 std::map<char, std::string> storeDrives(const std::string& cwd) {
   CommandOptions settings;
@@ -481,9 +532,12 @@ std::optional<std::string> applySettingsFile(const std::string& text, CommandOpt
                std::isalpha(static_cast<unsigned char>(name[6]))) {
       char letter = upperLetter(name[6]);
       if (!options.drives.count(letter)) options.drives[letter] = value;
+    } else if (auto afterStep = applyAfterStepSetting(line, options.settings)) {
+      if (!afterStep->empty()) return where + *afterStep;
     } else if (name == "office") {
       // Head office's database, for the night's push (kps-office reads it itself).
       options.office = value;
+      options.settings.office = value;
     } else if (name == "office password file") {
       options.officePasswordFile = value;
     } else if (name == "office connect timeout") {
@@ -499,6 +553,8 @@ std::optional<std::string> applySettingsFile(const std::string& text, CommandOpt
 std::string commandHelp() {
   return "usage: kps [options] [start-up command line]\n"
          "       kps compile NAME.RPT ...\n"
+         "       kps export|pdf|journal|backup|restore ...   (kps-data --help)\n"
+         "       kps push ...                                (kps-office --help)\n"
          "Runs the back-office suite in the current directory (the store directory).\n"
          "\n"
          "  --headless              no terminal: keys only from --keys, screen in memory\n"
@@ -534,6 +590,8 @@ std::string commandHelp() {
          "  mouse = no                   glyphs = ascii           cursor = hide\n"
          "  printer time limit = 60      (seconds a print command may take no data)\n"
          "  office = CONNINFO             office password file = office.pw   (docs/office.md)\n"
+         "  after a /DECODE night:  report pdf = yes   journal folder = DIR   (docs/store.md)\n"
+         "                          smtp server = URL\n"
          "\n"
          "Options go before the start-up command line; every word after it belongs to it.\n"
          "Without a terminal (cron, systemd) kps runs headless by itself.\n"
@@ -546,6 +604,7 @@ std::string commandHelp() {
 }
 
 int runKpsCommand(const std::vector<std::string>& args) {
+  if (const Forwarding* forwarding = forwardingOf(args)) return forward(*forwarding, args);
   if (!args.empty() && args[0] == "compile")
     return runCompileCommand(std::vector<std::string>(args.begin() + 1, args.end()));
   CommandOptions options;
@@ -619,7 +678,7 @@ int runKpsCommand(const std::vector<std::string>& args) {
   // gets no lock file either), and held to the end.
   std::string busy;
   bool heldByAnother = false;
-  const auto lock = StoreLock::acquire(cwd, lockHolderText(options), busy, &heldByAnother);
+  auto lock = StoreLock::acquire(cwd, lockHolderText(options), busy, &heldByAnother);
   if (!lock) {
     machine.terminal.reset();
     if (!heldByAnother) {
@@ -648,6 +707,8 @@ int runKpsCommand(const std::vector<std::string>& args) {
     machine.terminal.reset();
     std::cerr << "kps: internal failure: " << failure.what() << "\n";
     writeOutputs(options, machine, context);
+    lock.reset();
+    runNightAfterSteps(options, kExitInternal, machine);
     return kExitInternal;
   }
   machine.terminal.reset();  // gives the terminal back before anything is printed
@@ -668,6 +729,10 @@ int runKpsCommand(const std::vector<std::string>& args) {
     status = kExitJobFailed;
   }
   if (status == kExitNeedsKey) std::cerr << keyWaitMessage(options, suite);
+  // The store is given back first: a step that wants one consistent moment of it (or
+  // another run) takes the lock itself.
+  lock.reset();
+  runNightAfterSteps(options, status, machine);
   return status;
 }
 

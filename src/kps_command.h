@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/after_step_settings.h"
+
 namespace kps {
 
 struct CommandOptions {
@@ -38,6 +40,8 @@ struct CommandOptions {
   std::string commandLine;           // the start-up command line
   // Words of the start-up command line that are kps option names (told on stderr).
   std::vector<std::string> optionsInCommandLine;
+  // kps.conf as read (the night's after-steps among them).
+  AfterStepSettings settings;
 };
 
 // Parses the arguments after the program name. Returns an error message for a usage
@@ -46,8 +50,9 @@ std::optional<std::string> parseCommandOptions(const std::vector<std::string>& a
                                                CommandOptions& options);
 
 // Settings a store keeps in kps.conf ("drive A = DIR", "printer = FILE", "printer time
-// limit = SECONDS", "mouse = no", "glyphs = ascii", "cursor = hide"); options win.
-// Returns an error message naming the line for a malformed file.
+// limit = SECONDS", "mouse = no", "glyphs = ascii", "cursor = hide", and the after-steps' settings
+// of frame/after_step_settings.h); options win. Returns an error message naming the line for a
+// malformed file.
 std::optional<std::string> applySettingsFile(const std::string& text, CommandOptions& options);
 
 std::string commandHelp();

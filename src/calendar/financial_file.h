@@ -41,8 +41,21 @@ class Runtime;
 inline constexpr std::string_view kFinancialFileBase = "KPDFIN";
 inline constexpr size_t kDayRecordLength = 430;
 inline constexpr FieldRun kFinancialRuns[] = {
-    {1, 10, 'D', 8},  {11, 85, 'S', 4}, {86, 88, 'A', 1}, {89, 90, 'A', 10},
-    {91, 91, 'A', 8}, {92, 93, 'I', 2}, {94, 94, 'A', 3}, {95, 98, 'A', 1},
+    {1, 10, 'D', 8},
+    {11, 85, 'S', 4},
+    {86, 86, 'A', 1, "RESERVED 86"},
+    {87, 87, 'A', 1, "RESERVED 87"},
+    {88, 88, 'A', 1, "RESERVED 88"},
+    {89, 89, 'A', 10, "RESERVED 89"},
+    {90, 90, 'A', 10, "DAY FLAGS"},
+    {91, 91, 'A', 8, "DATE"},
+    {92, 92, 'I', 2, "PERIOD"},
+    {93, 93, 'I', 2, "WEEK"},
+    {94, 94, 'A', 3, "DAY NAME"},
+    {95, 95, 'A', 1, "CURRENT DATE MARK"},
+    {96, 96, 'A', 1, "DAY STATUS"},
+    {97, 97, 'A', 1, "RESERVED 97"},
+    {98, 98, 'A', 1, "PERIOD MARK"},
 };
 inline constexpr Layout kFinancialLayout{"Financial", kDayRecordLength, kFinancialFileBase,
                                          kFinancialRuns};
@@ -80,7 +93,8 @@ inline constexpr FieldSpan kReserved87 = fieldSpan(kFinancialLayout, 87);
 inline constexpr FieldSpan kReserved88 = fieldSpan(kFinancialLayout, 88);
 inline constexpr FieldSpan kReserved89 = fieldSpan(kFinancialLayout, 89);
 inline constexpr FieldSpan kDayFlags = fieldSpan(kFinancialLayout, 90);
-inline constexpr FieldSpan kDate = fieldSpan(kFinancialLayout, 91);
+inline constexpr int kDateField = 91;
+inline constexpr FieldSpan kDate = fieldSpan(kFinancialLayout, kDateField);
 inline constexpr FieldSpan kPeriod = fieldSpan(kFinancialLayout, 92);
 inline constexpr FieldSpan kWeek = fieldSpan(kFinancialLayout, 93);
 inline constexpr FieldSpan kDayName = fieldSpan(kFinancialLayout, 94);

@@ -17,7 +17,7 @@ inline constexpr std::string_view kSummaryFileBase = "KPDSUMM";
 inline constexpr size_t kSummaryRecordLength = 720;
 inline constexpr int kSummaryTitleField = 86;
 inline constexpr FieldRun kSummaryRuns[] = {
-    {kSummaryTitleField, kSummaryTitleField, 'A', 40},
+    {kSummaryTitleField, kSummaryTitleField, 'A', 40, "SUMMARY TITLE"},
     {1, kFinancialTotalCount, 'D', 8},
 };
 inline constexpr Layout kSummaryLayout{"SUMMARY FILE", kSummaryRecordLength, kSummaryFileBase,

@@ -7,22 +7,24 @@ namespace {
 // system and is never read or written here.
 
 constexpr FieldRun kRecipeRuns[] = {
-    {1, 20, 'I', 2},   // ingredient codes
-    {21, 40, 'I', 2},  // quantities
+    {1, 20, 'I', 2, "INGREDIENT"},
+    {21, 40, 'I', 2, "QUANTITY"},
 };
 
 constexpr FieldRun kSubRecipeRuns[] = {
-    {1, 20, 'I', 2},
-    {21, 40, 'I', 2},
-    {kSubRecipeNameField, kSubRecipeNameField, 'A', 9},
+    {1, 20, 'I', 2, "INGREDIENT"},
+    {21, 40, 'I', 2, "QUANTITY"},
+    {kSubRecipeNameField, kSubRecipeNameField, 'A', 9, "NAME"},
 };
 
 constexpr FieldRun kBatchRecipeRuns[] = {
-    {1, 20, 'I', 2},
-    {21, 40, 'I', 2},
-    {kBatchProductField, kBatchProductField, 'I', 2},
-    {kBatchYieldField, kBatchYieldField, 'S', 4},
-    {43, 44, 'S', 4},  // declared by the recipe programs, not used here
+    {1, 20, 'I', 2, "INGREDIENT"},
+    {21, 40, 'I', 2, "QUANTITY"},
+    {kBatchProductField, kBatchProductField, 'I', 2, "PRODUCT"},
+    {kBatchYieldField, kBatchYieldField, 'S', 4, "YIELD"},
+    // declared by the recipe programs, not used here
+    {43, 43, 'S', 4, "FIELD 43"},
+    {44, 44, 'S', 4, "FIELD 44"},
 };
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "dataout/export_command.h"
+#include "dataout/journal_command.h"
 #include "dataout/report_mail.h"
 #include "dataout/report_pdf.h"
 #include "dataout/store_backup.h"
@@ -10,6 +12,11 @@ namespace kps {
 
 const std::vector<DataCommandEntry>& dataCommands() {
   static const std::vector<DataCommandEntry> table = {
+      {"export", dataout::runExportCommand,
+       "kps-data export FILE [--format csv|xlsx] [--out PATH]"},
+      {"journal", dataout::runJournalCommand,
+       "kps-data journal [--from DATE] [--to DATE] [--format csv|iif] [--out PATH] | kps-data "
+       "journal --night"},
       {"pdf", &runPdfCommand, "kps-data pdf REPORT [--out PATH] | kps-data pdf --night"},
       {"backup", &runBackupCommand, "kps-data backup --to FILE"},
       {"restore", &runRestoreCommand, "kps-data restore FILE --into DIR [--force]"},

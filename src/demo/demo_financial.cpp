@@ -8,6 +8,16 @@
 //   cash expected      = net sales + tax 350.04 + paid ins 20.00 - paid outs 63.50
 //                      = 6,140.54;   deposited 6,138.29
 //   cash over/short    = 2.25 (credits less debits: the drawer is 2.25 short)
+//
+// The chart of accounts makes each posted day a balanced journal entry: sales, tax and
+// paid ins are credited, the deposit, the paid outs and a short drawer debited (an over
+// drawer, a negative over/short, is credited). The discounts, over rings, drive-through
+// sales, waste and the change fund are figures within those (or beside them, the change
+// fund stays in the drawer): they have no account of their own.
+//
+//   1010 cash in bank          2310 sales tax payable     4010 food and beverage sales
+//   4090 other income          6410 supplies              6420 repairs and maintenance
+//   6900 cash over and short
 
 #include <cmath>
 #include <cstdint>
@@ -62,15 +72,15 @@ constexpr FieldSetting kFieldSettings[] = {
     {2, "Y", "D", "0000001010"},   // DEPOSIT
     {5, "N", " ", "0000000000"},   // TRANSACTION COUNT
     {7, "Y", "C", "0000004090"},   // TOTAL PAID INS
-    {8, "N", "D", "0000001020"},   // CHANGE FUND
-    {9, "N", "D", "0000004030"},   // OVER RING DOLLARS
+    {8, "N", "D", "0000000000"},   // CHANGE FUND
+    {9, "N", "D", "0000000000"},   // OVER RING DOLLARS
     {11, "Y", "C", "0000002310"},  // SALES TAX
-    {13, "N", "D", "0000005120"},  // WASTE DOLLARS
-    {15, "N", "D", "0000004050"},  // DISCOUNT (CREW)
-    {16, "N", "D", "0000004060"},  // DISCOUNT MANAGER
+    {13, "N", "D", "0000000000"},  // WASTE DOLLARS
+    {15, "N", "D", "0000000000"},  // DISCOUNT (CREW)
+    {16, "N", "D", "0000000000"},  // DISCOUNT MANAGER
     {21, "Y", "D", "0000006410"},  // PAID OUT (#1)
     {22, "Y", "D", "0000006420"},  // PAID OUT (#2)
-    {28, "N", "C", "0000004020"},  // DRIVE THROUGH $
+    {28, "N", "C", "0000000000"},  // DRIVE THROUGH $
     {85, "N", "D", "0000006900"},  // CASH OVER/SHORT
 };
 

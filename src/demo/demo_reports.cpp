@@ -75,13 +75,21 @@ void writeItemSales(Disk& disk, std::string_view store) {
 // --- PTDFIN --------------------------------------------------------------------------
 
 // Figures of a day of the period before the current date: net sales, transactions, sales
-// tax, drive-through sales and the cash over/short, varied by the day of the period.
+// tax, drive-through sales and the cash over/short, varied by the day of the period; the
+// deposit is what the drawer held (sales and tax, less what it was short), so that each
+// day makes a balanced journal entry.
 struct DayFigures {
   double netSales;
   double transactions;
   double salesTax;
   double driveThrough;
   double overShort;
+
+  double deposit() const {
+    return static_cast<double>(std::llround(netSales * 100) + std::llround(salesTax * 100) -
+                               std::llround(overShort * 100)) /
+           100;
+  }
 };
 
 DayFigures figuresOfDay(int dayOfPeriod, int weekday, double scale) {
@@ -106,6 +114,7 @@ void writePeriodFigures(Disk& disk, const DemoStoreSettings& settings) {
     const DayFigures f =
         figuresOfDay(++dayOfPeriod, weekdayCode(serial), demoSalesScale(settings.seed, serial));
     day.setTotal(1, f.netSales);
+    day.setTotal(2, f.deposit());
     day.setTotal(5, f.transactions);
     day.setTotal(11, f.salesTax);
     day.setTotal(28, f.driveThrough);

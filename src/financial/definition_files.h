@@ -41,39 +41,36 @@ inline constexpr std::string_view kInternalTotalFile = "KPDINTRN";
 // The layouts of the four store files and the catalogues; the views below read their
 // offsets off these tables.
 inline constexpr FieldRun kFieldDefinitionRuns[] = {
-    {1, 1, 'A', 20},  // descriptor
-    {2, 3, 'A', 1},   // reconcile flag, balance side
-    {4, 4, 'A', 10},  // G/L account
-    {5, 5, 'S', 4},   // transfer percentage
+    {1, 1, 'A', 20, "Descriptor"}, {2, 2, 'A', 1, "ReconcileFlag"},   {3, 3, 'A', 1, "BalanceSide"},
+    {4, 4, 'A', 10, "GlAccount"},  {5, 5, 'S', 4, "TransferPercent"},
 };
 inline constexpr Layout kFieldDefinitionLayout{"FIELD DEFINITION", 42, kFieldDefinitionFile,
                                                kFieldDefinitionRuns};
 
 inline constexpr FieldRun kFieldInstructionRuns[] = {
-    {1, 1, 'I', 2},  // target field
-    {2, 2, 'A', 1},  // sign
-    {3, 3, 'I', 2},  // source total
-    {4, 4, 'A', 1},  // value type
+    {1, 1, 'I', 2, "TargetField"},
+    {2, 2, 'A', 1, "Sign"},
+    {3, 3, 'I', 2, "SourceTotal"},
+    {4, 4, 'A', 1, "ValueType"},
 };
 inline constexpr Layout kFieldInstructionLayout{"FIELD INSTRUCTION", 16, kFieldInstructionFile,
                                                 kFieldInstructionRuns};
 
 inline constexpr FieldRun kPosTotalRuns[] = {
-    {1, 1, 'A', 20},  // total name
-    {2, 2, 'S', 4},   // count
-    {3, 3, 'D', 8},   // amount
+    {1, 1, 'A', 20, "TotalName"},
+    {2, 2, 'S', 4, "TotalCount"},
+    {3, 3, 'D', 8, "TotalAmount"},
 };
 inline constexpr Layout kPosTotalLayout{"P.O.S. TOTAL", 32, kPosTotalFile, kPosTotalRuns};
 
 inline constexpr FieldRun kInternalTotalRuns[] = {
-    {1, 1, 'A', 1},   // file used
-    {2, 2, 'A', 10},  // internal name
-    {3, 6, 'A', 50},  // formula, total-if, and the two encoded forms
+    {1, 1, 'A', 1, "FileUsed"}, {2, 2, 'A', 10, "InternalName"}, {3, 3, 'A', 50, "Formula"},
+    {4, 4, 'A', 50, "TotalIf"}, {5, 5, 'A', 50, "FormulaCode"},  {6, 6, 'A', 50, "TotalIfCode"},
 };
 inline constexpr Layout kInternalTotalLayout{"INTERNAL TOTAL", 221, kInternalTotalFile,
                                              kInternalTotalRuns};
 
-inline constexpr FieldRun kFieldCatalogueRuns[] = {{1, 1, 'A', 30}};
+inline constexpr FieldRun kFieldCatalogueRuns[] = {{1, 1, 'A', 30, "DESCRIPTION"}};
 inline constexpr Layout kFieldCatalogueLayout{"FIELD CATALOGUE", 50, "", kFieldCatalogueRuns};
 
 // FieldDefinition: name, accounting attributes and transfer percentage of one field.

@@ -524,7 +524,10 @@ size_t readRecordNumberLines(std::string_view text, size_t& start, const Slot* s
 
 SharedContext parseContextText(std::string_view text) {
   SharedContext context;
-  std::vector<std::string> sortKeys;
+  // The sort keys as given (number and text): a list that names entry 16777216 alone
+  // holds one text, not sixteen million empty ones.
+  std::vector<std::pair<size_t, std::string>> sortKeys;
+  size_t sortKeysLength = 0;
   GivenKeys given;
   const Slot* slot = nullptr;
   size_t lineNumber = 0;
@@ -603,8 +606,8 @@ SharedContext parseContextText(std::string_view text) {
             expectIndices(1);
             size_t i = parser.tailIndex(key.indices[0]);
             once();
-            if (sortKeys.size() <= i) sortKeys.resize(i + 1);
-            sortKeys[i] = parser.text(value);
+            sortKeys.emplace_back(i, parser.text(value));
+            sortKeysLength = std::max(sortKeysLength, i + 1);
           } else {
             expectIndices(1);
             auto i = static_cast<size_t>(key.indices[0]);
@@ -617,8 +620,12 @@ SharedContext parseContextText(std::string_view text) {
   }
   const size_t tail = tailLength(context);
   if (!sortKeys.empty()) {
-    if (sortKeys.size() < tail) sortKeys.resize(tail);
-    context.SortKeys = SortKeyTable(sortKeys);
+    // Given in any order (each number once: a second is refused above).
+    if (!std::is_sorted(sortKeys.begin(), sortKeys.end(),
+                        [](const auto& a, const auto& b) { return a.first < b.first; }))
+      std::sort(sortKeys.begin(), sortKeys.end(),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
+    context.SortKeys = SortKeyTable::fromGiven(std::max(sortKeysLength, tail), sortKeys);
   } else if (tail > 0) {
     context.SortKeys = SortKeyTable::fixedWidth(tail - 1, 0);  // entries 0 to SortCount, empty
   }

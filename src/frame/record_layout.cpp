@@ -44,6 +44,15 @@ void putNumber(Record& record, const FieldView& view, double value, std::source_
 
 }  // namespace
 
+std::string fieldName(const Layout& layout, int number) {
+  for (const FieldRun& run : layout.runs) {
+    if (number < run.first || number > run.last) continue;
+    if (run.name.empty() || run.first == run.last) return std::string(run.name);
+    return std::string(run.name) + " " + std::to_string(number - run.first + 1);
+  }
+  return {};
+}
+
 FieldMap::FieldMap(const Layout& layout) {
   size_t offset = 0;
   for (const FieldRun& run : layout.runs) {

@@ -57,12 +57,16 @@ constexpr bool isNumericKind(char kind) {
 }
 
 // One row of a layout table: fields `first` to `last`, each of kind `kind` and width
-// `width` (the width matters only for the kinds whose size is 0).
+// `width` (the width matters only for the kinds whose size is 0). `name`, where the owner
+// gives one, is what the fields are called outside the programs (an export's column
+// heading): a run of one field is `name`, a longer run `name` and the field's place in
+// the run from 1.
 struct FieldRun {
   int first = 0;
   int last = 0;
   char kind = 'A';
   size_t width = 0;
+  std::string_view name{};
 };
 
 struct Layout {
@@ -113,6 +117,9 @@ constexpr std::array<FieldSpan, Count + 1> fieldSpans(const Layout& layout) {
   for (size_t k = 1; k <= Count; ++k) spans[k] = fieldSpan(layout, static_cast<int>(k));
   return spans;
 }
+
+// The owner's name of field `number` ("" for a field of a run without a name).
+std::string fieldName(const Layout& layout, int number);
 
 // The end of the last listed field: the bytes of a record that the layout's fields cover.
 constexpr size_t usedBytesOf(const Layout& layout) {

@@ -20,7 +20,12 @@ namespace setup {
 inline constexpr std::string_view kDriveSpecFile = "KPD000";
 inline constexpr size_t kDriveSpecRecordLength = 128;
 inline constexpr size_t kDriveSpecFields = 4;
-inline constexpr FieldRun kDriveSpecRuns[] = {{1, 4, 'A', 20}};
+inline constexpr FieldRun kDriveSpecRuns[] = {
+    {1, 1, 'A', 20, "DATA DIRECTORY"},
+    {2, 2, 'A', 20, "SECOND DRIVE"},
+    {3, 3, 'A', 20, "PROGRAM DIRECTORY"},
+    {4, 4, 'A', 20, "FOURTH DRIVE"},
+};
 inline constexpr Layout kDriveSpecLayout{"DRIVES", kDriveSpecRecordLength, kDriveSpecFile,
                                          kDriveSpecRuns};
 inline constexpr size_t kDriveSpecFieldWidth = fieldSpan(kDriveSpecLayout, 1).width;
@@ -30,11 +35,11 @@ inline constexpr size_t kDriveSpecFieldWidth = fieldSpan(kDriveSpecLayout, 1).wi
 inline constexpr std::string_view kSystemParameterFile = "KPD111";
 inline constexpr size_t kSystemParameterRecordLength = 256;
 inline constexpr FieldRun kSystemParameterRuns[] = {
-    {1, 1, 'A', 6},    // printer codes, first part
-    {2, 2, 'A', 19},   // reserved
-    {3, 8, 'I', 2},    // custom colours
-    {9, 9, 'A', 3},    // reserved
-    {10, 10, 'A', 6},  // printer codes, second part
+    {1, 1, 'A', 6, "PRINTER CODES 1"},
+    {2, 2, 'A', 19, "RESERVED 2"},
+    {3, 8, 'I', 2, "COLOUR"},
+    {9, 9, 'A', 3, "RESERVED 9"},
+    {10, 10, 'A', 6, "PRINTER CODES 2"},
 };
 inline constexpr Layout kSystemParameterLayout{"SYSTEM PARAMETERS", kSystemParameterRecordLength,
                                                kSystemParameterFile, kSystemParameterRuns};
@@ -46,11 +51,9 @@ inline constexpr size_t kCustomColoursOffset = fieldSpan(kSystemParameterLayout,
 inline constexpr std::string_view kStoreControlFile = "KPD050";
 inline constexpr size_t kStoreControlRecordLength = 256;
 inline constexpr FieldRun kStoreControlRuns[] = {
-    {1, 1, 'A', 3},   // store number
-    {2, 2, 'A', 21},  // reserved
-    {3, 3, 'A', 6},   // MMDDYY of the last poll
-    {4, 4, 'A', 8},   // reserved
-    {5, 5, 'A', 30},  // store name
+    {1, 1, 'A', 3, "STORE NUMBER"},     {2, 2, 'A', 21, "RESERVED 2"},
+    {3, 3, 'A', 6, "LAST POLL MMDDYY"}, {4, 4, 'A', 8, "RESERVED 4"},
+    {5, 5, 'A', 30, "STORE NAME"},
 };
 inline constexpr Layout kStoreControlLayout{"STORE CONTROL", kStoreControlRecordLength,
                                             kStoreControlFile, kStoreControlRuns};
@@ -63,8 +66,8 @@ inline constexpr FieldSpan kStoreControlName = fieldSpan(kStoreControlLayout, 5)
 inline constexpr std::string_view kSystemFile = "KPD010";
 inline constexpr size_t kSystemRecordLength = 256;
 inline constexpr FieldRun kSystemRuns[] = {
-    {1, 1, 'A', 132},  // reserved
-    {2, 2, 'A', 1},    // polling flag
+    {1, 1, 'A', 132, "RESERVED 1"},
+    {2, 2, 'A', 1, "POLLING FLAG"},
 };
 inline constexpr Layout kSystemLayout{"SYSTEM FILE", kSystemRecordLength, kSystemFile, kSystemRuns};
 inline constexpr size_t kPollingFlagOffset = fieldSpan(kSystemLayout, 2).offset;
@@ -76,14 +79,21 @@ inline constexpr std::string_view kCommParameterFile = "KPDPCT";
 inline constexpr size_t kCommRecordLength = 128;
 inline constexpr size_t kCommFieldCount = 11;
 inline constexpr FieldRun kCommRuns[] = {
-    {1, 2, 'A', 2},
-    {3, 4, 'A', 5},  // 3: special-function codes, up to five characters, spaces for none
-    {5, 5, 'A', 1},  // 5: decode flag, "Y" = decode in the next run, "N" = done
-    {6, 6, 'A', 20},
-    {7, 7, 'A', 3},  // 7: store number; a value beginning with "T" keeps the device out
-    {8, 9, 'A', 8},  // 9: decode program name, padded with spaces
-    {10, 10, 'A', 5},
-    {11, 11, 'A', 1},  // 11: payroll day and the store's end of week, a weekday code 1-7
+    {1, 2, 'A', 2, "SETTING"},
+    // 3: special-function codes, up to five characters, spaces for none
+    {3, 3, 'A', 5, "SPECIAL FUNCTIONS"},
+    {4, 4, 'A', 5, "SETTING 4"},
+    // 5: decode flag, "Y" = decode in the next run, "N" = done
+    {5, 5, 'A', 1, "DECODE FLAG"},
+    {6, 6, 'A', 20, "SETTING 6"},
+    // 7: store number; a value beginning with "T" keeps the device out
+    {7, 7, 'A', 3, "STORE NUMBER"},
+    {8, 8, 'A', 8, "SETTING 8"},
+    // 9: decode program name, padded with spaces
+    {9, 9, 'A', 8, "DECODE PROGRAM"},
+    {10, 10, 'A', 5, "SETTING 10"},
+    // 11: payroll day and the store's end of week, a weekday code 1-7
+    {11, 11, 'A', 1, "END OF WEEK"},
 };
 inline constexpr Layout kCommLayout{"COMMUNICATIONS", kCommRecordLength, kCommParameterFile,
                                     kCommRuns};

@@ -14,6 +14,41 @@ SortKeyTable::SortKeyTable(const std::vector<std::string>& keys) {
   assign(views.data(), views.data() + views.size());
 }
 
+SortKeyTable SortKeyTable::fromGiven(size_t size,
+                                     const std::vector<std::pair<size_t, std::string>>& given) {
+  SortKeyTable table;
+  table.size_ = size;
+  if (size == 0) return table;
+  // Every entry from 1 given at one width, entry 0 empty: the fixed-width form.
+  const size_t width = given.empty() ? 0 : given.back().second.size();
+  const bool fixed =
+      given.size() == size - 1 && std::all_of(given.begin(), given.end(), [&](const auto& entry) {
+        return entry.first != 0 && entry.second.size() == width;
+      });
+  size_t bytes = 0;
+  for (const auto& entry : given) bytes += entry.second.size();
+  table.bytes_ = LargeBuffer(bytes);
+  char* out = table.bytes_.data();
+  if (fixed) {
+    table.width_ = width;
+  } else {
+    table.offsets_.reserve(size + 1);
+    table.offsets_.push_back(0);
+  }
+  auto next = given.begin();
+  for (size_t i = 0; i < size; ++i) {
+    size_t length = 0;
+    if (next != given.end() && next->first == i) {
+      length = next->second.size();
+      if (length != 0) std::memcpy(out, next->second.data(), length);
+      out += length;
+      ++next;
+    }
+    if (!fixed) table.offsets_.push_back(table.offsets_.back() + length);
+  }
+  return table;
+}
+
 SortKeyTable SortKeyTable::fixedWidth(size_t count, size_t width) {
   SortKeyTable table;
   table.size_ = count + 1;

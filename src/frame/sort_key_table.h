@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/large_buffer.h"
@@ -21,6 +22,11 @@ class SortKeyTable {
   // Entries as listed (entry 0 first).
   SortKeyTable(std::initializer_list<std::string_view> keys);
   explicit SortKeyTable(const std::vector<std::string>& keys);
+  // `size` entries: those of `given` (entry number and text, in rising order of number,
+  // each below `size`) and empty ones between them. A list read from outside names only
+  // the entries it holds; no text is made for the others.
+  static SortKeyTable fromGiven(size_t size,
+                                const std::vector<std::pair<size_t, std::string>>& given);
   // Entry 0 empty and entries 1 to count of `width` bytes each, to be filled through
   // slot(); their bytes are undefined until then.
   static SortKeyTable fixedWidth(size_t count, size_t width);

@@ -11,6 +11,13 @@ const std::vector<OfficeCommandEntry>& officeCommands() {
        "store add NNN --db CONNINFO --password-file PATH [--name NAME]"},
       {"push", runOfficePush,
        "push [--night-status N] [--all] [--db CONNINFO] [--password-file PATH]"},
+      {"serve", runOfficeServe,
+       "serve --db CONNINFO [--password-file PATH] [--listen 127.0.0.1:8080] [--cert FILE "
+       "--key FILE] [--secure-cookie] [--over-short AMOUNT] [--workers N]"},
+      {"user", runOfficeUserAdd,
+       "user add NAME --db CONNINFO [--stores N,N,...] [--password-file PATH]  (else the "
+       "password from standard input)"},
+      {"user", runOfficeUserAdd, "user login NAME --db CONNINFO --password-file PATH"},
   };
   return table;
 }

@@ -23,6 +23,8 @@ const std::vector<OfficeCommandEntry>& officeCommands();
 int runOfficeInit(const std::vector<std::string>& args);      // office_init.cpp
 int runOfficeStoreAdd(const std::vector<std::string>& args);  // office_init.cpp
 int runOfficePush(const std::vector<std::string>& args);      // office_push.cpp
+int runOfficeServe(const std::vector<std::string>& args);     // office_serve.cpp
+int runOfficeUserAdd(const std::vector<std::string>& args);   // web_users.cpp
 
 // Runs `kps-office ARGS...` (the command's name first); returns the exit status.
 int runOfficeCommand(const std::vector<std::string>& args);

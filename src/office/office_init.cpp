@@ -8,34 +8,11 @@
 
 #include "office/office_commands.h"
 #include "office/office_login.h"
+#include "office/office_options.h"
 #include "office/office_schema.h"
 
 namespace kps {
 namespace {
-
-// The value after `name` in the arguments; nothing when it is not given.
-std::optional<std::string> optionValue(const std::vector<std::string>& args,
-                                       std::string_view name) {
-  for (size_t i = 0; i + 1 < args.size(); ++i)
-    if (args[i] == name) return args[i + 1];
-  return std::nullopt;
-}
-
-// Empty when every argument is a known option with its value (or one of `positional`).
-std::string unknownArgument(const std::vector<std::string>& args,
-                            std::initializer_list<std::string_view> known, size_t positional) {
-  size_t seen = 0;
-  for (size_t i = 0; i < args.size(); ++i) {
-    bool isKnown = false;
-    for (std::string_view name : known) isKnown = isKnown || args[i] == name;
-    if (isKnown) {
-      if (++i >= args.size()) return args[i - 1] + " needs a value";
-    } else if (args[i].rfind("-", 0) == 0 || ++seen > positional) {
-      return "unexpected '" + args[i] + "'";
-    }
-  }
-  return seen == positional ? std::string() : std::string("missing the store number");
-}
 
 OfficeLogin adminLogin(const std::string& conninfo) {
   OfficeLogin login;

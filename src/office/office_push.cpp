@@ -9,6 +9,8 @@
 
 #include <iostream>
 
+#include "calendar/dates.h"
+#include "dataout/sales_journal.h"
 #include "frame/run_log.h"
 #include "office/office_commands.h"
 #include "office/office_login.h"
@@ -112,6 +114,15 @@ constexpr const char* kStatements[][2] = {
      "UPDATE office.stores SET name = $2, year_start = $3, current_day = $4, period = $5,"
      " period_start = $6 WHERE store = $1 AND (name, year_start, current_day, period,"
      " period_start) IS DISTINCT FROM ($2, $3::date, $4::date, $5::smallint, $6::date)"},
+    {"journal",
+     "INSERT INTO office.journals AS j (store, business_date, line, gl_account, descriptor,"
+     " debit, credit) VALUES ($1, $2, $3, $4, $5, $6, $7)"
+     " ON CONFLICT (store, business_date, line) DO UPDATE SET gl_account = EXCLUDED.gl_account,"
+     " descriptor = EXCLUDED.descriptor, debit = EXCLUDED.debit, credit = EXCLUDED.credit"
+     " WHERE (j.gl_account, j.descriptor, j.debit, j.credit) IS DISTINCT FROM"
+     " (EXCLUDED.gl_account, EXCLUDED.descriptor, EXCLUDED.debit, EXCLUDED.credit)"},
+    {"journal_end",
+     "DELETE FROM office.journals WHERE store = $1 AND business_date = $2 AND line > $3"},
     {"night",
      "INSERT INTO office.nights AS n (store, business_date, status) VALUES ($1, $2, $3)"
      " ON CONFLICT (store, business_date) DO UPDATE SET status = EXCLUDED.status,"
@@ -120,6 +131,31 @@ constexpr const char* kStatements[][2] = {
      "UPDATE office.stores SET last_night_date = $2, last_night_status = $3,"
      " last_night_at = now() WHERE store = $1"},
 };
+
+// The day's journal entry, as `kps journal` makes it, line by line, and then the removal
+// of lines an earlier entry of the day had beyond these. A day that does not balance has
+// no journal (as it gets no journal file): its lines at head office are removed.
+void addJournal(const StoreSnapshot& snapshot, const SentDay& day, std::vector<PushItem>& items) {
+  if (!snapshot.journalDefinitions) return;
+  const DateParts date = serialToDate(day.date);
+  dataout::JournalDay journalDay{date.year, date.month, date.day, {}};
+  for (size_t k = 0; k < day.totals.size(); ++k) journalDay.totals[k + 1] = day.totals[k];
+  const dataout::JournalEntry entry =
+      dataout::journalEntry(journalDay, *snapshot.journalDefinitions, snapshot.storeNumber);
+  const std::string store = std::to_string(snapshot.store);
+  const std::string iso = isoDate(day.date);
+  size_t lines = 0;
+  if (entry.balances()) {
+    for (const dataout::JournalLine& line : entry.lines) {
+      ++lines;
+      items.push_back({"journal",
+                       {store, iso, std::to_string(lines), line.account, line.description,
+                        dataout::centsText(line.debitCents), dataout::centsText(line.creditCents)},
+                       "J " + iso + " " + std::to_string(lines)});
+    }
+  }
+  items.push_back({"journal_end", {store, iso, std::to_string(lines)}, "J " + iso + " end"});
+}
 
 std::vector<PushItem> itemsOf(const StoreSnapshot& snapshot) {
   const std::string store = std::to_string(snapshot.store);
@@ -131,6 +167,7 @@ std::vector<PushItem> itemsOf(const StoreSnapshot& snapshot) {
           std::to_string(day.period), std::to_string(day.dayOfPeriod), std::to_string(day.week),
           day.dayName, totalsArray(day.totals)},
          "D " + isoDate(day.date)});
+  for (const SentDay& day : snapshot.days) addJournal(snapshot, day, items);
   for (const SentDefinition& field : snapshot.definitions)
     items.push_back(
         {"definition",

@@ -165,8 +165,50 @@ std::vector<std::string> firstSchema() {
   return sql;
 }
 
+// Migration 2: the web view's users, and a version a store's row carries of its days and
+// definitions, so that the web view knows which stores changed without reading their days.
+std::vector<std::string> webViewSchema() {
+  std::vector<std::string> sql = {
+      R"(CREATE TABLE office.web_users (
+           name text PRIMARY KEY CHECK (name ~ '^[A-Za-z0-9._@-]{1,64}$'),
+           password_hash text NOT NULL,
+           stores integer[],
+           created_at timestamptz NOT NULL DEFAULT now()))",
+      "GRANT SELECT ON office.web_users TO kps_office_view",
+      // A login of the web view: it may read, nothing else; `verifier` is the password
+      // hashed by the client.
+      R"(CREATE FUNCTION office.add_view_login(login name, verifier text) RETURNS void
+           LANGUAGE plpgsql AS $$
+         BEGIN
+           BEGIN
+             EXECUTE format('CREATE ROLE %I LOGIN', login);
+           EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL;
+           END;
+           EXECUTE format('ALTER ROLE %I LOGIN PASSWORD %L', login, verifier);
+           EXECUTE format('GRANT kps_office_view TO %I', login);
+         END $$)",
+      "REVOKE EXECUTE ON FUNCTION office.add_view_login(name, text) FROM PUBLIC",
+      "ALTER TABLE office.stores ADD COLUMN data_version bigint NOT NULL DEFAULT 0",
+      // One update of a store's row a statement, whatever the number of rows it wrote; an
+      // upsert that changed nothing leaves the row as it was.
+      R"(CREATE FUNCTION office.note_changed_stores() RETURNS trigger LANGUAGE plpgsql AS $$
+         BEGIN
+           UPDATE office.stores s SET data_version = s.data_version + 1
+            WHERE s.store IN (SELECT DISTINCT store FROM changed);
+           RETURN NULL;
+         END $$)",
+  };
+  for (const char* table : {"days", "field_definitions"})
+    for (const char* event : {"INSERT", "UPDATE"})
+      sql.push_back(std::string("CREATE TRIGGER ") + table + "_" + event + "_noted AFTER " + event +
+                    " ON office." + table +
+                    " REFERENCING NEW TABLE AS changed FOR EACH STATEMENT"
+                    " EXECUTE FUNCTION office.note_changed_stores()");
+  return sql;
+}
+
 using Migration = std::vector<std::string> (*)();
-constexpr Migration kMigrations[] = {firstSchema};
+constexpr Migration kMigrations[] = {firstSchema, webViewSchema};
 
 // Every migration and the check of the version take this lock, so two inits at once wait
 // for each other.

@@ -120,13 +120,14 @@ void readSummary(Disk& disk, const StoreCalendar& calendar, StoreSnapshot& snaps
   snapshot.summary = std::move(summary);
 }
 
-// A report as text: up to the end-of-file character, NUL bytes as spaces, in UTF-8.
+// A report as text: up to the end-of-file character, NUL bytes as spaces, in UTF-8 with
+// its line ends and form feeds as such.
 std::string reportText(std::string bytes) {
   const size_t end = bytes.find(kEndOfFileCharacter);
   if (end != std::string::npos) bytes.resize(end);
   for (char& c : bytes)
     if (c == '\0') c = ' ';
-  return cp437::toUtf8(bytes);
+  return cp437::textToUtf8(bytes);
 }
 
 // The latest day on or before `currentDay` that falls on the folder's weekday.
@@ -170,6 +171,10 @@ StoreSnapshot readStoreSnapshot(Disk& disk) {
   snapshot.period = current < records.size() ? records[current].period() : 0;
   readDays(records, snapshot);
   readDefinitions(disk, snapshot);
+  std::string noDefinitions;
+  snapshot.journalDefinitions = dataout::readDefinitions(
+      disk, snapshot.dataPath + std::string(kFieldDefinitionFile) + "." + snapshot.storeNumber,
+      noDefinitions);
   readSummary(disk, *calendar, snapshot);
   readReports(disk, snapshot);
   return snapshot;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "calendar/financial_file.h"
+#include "dataout/sales_journal.h"
 #include "platform/disk.h"
 
 namespace kps {
@@ -70,6 +71,8 @@ struct StoreSnapshot {
   std::optional<int> periodStart;
   std::vector<SentDay> days;  // on or before the current date
   std::vector<SentDefinition> definitions;
+  // The same definitions as the sales journal reads them (nothing without the file).
+  std::optional<dataout::JournalDefinitions> journalDefinitions;
   std::optional<SentSummary> summary;
   std::vector<SentReport> reports;
 };

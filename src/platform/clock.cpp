@@ -35,6 +35,12 @@ int64_t Clock::nowMicros() {
   return static_cast<int64_t>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1'000;
 }
 
+int64_t preciseMicros() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1'000;
+}
+
 int64_t FixedClock::nowMicros() {
   if (stepMicros_ == 0) return Clock::nowMicros();
   steppedMicros_ += stepMicros_;

@@ -18,6 +18,10 @@ class Clock {
   virtual int64_t nowMicros();
 };
 
+// Microseconds on the host's monotonic clock at its full resolution: for timing work of a
+// few milliseconds (a web page's server time), where the tick of nowMicros() is too coarse.
+int64_t preciseMicros();
+
 class SystemClock : public Clock {
  public:
   std::string date() override;

@@ -165,4 +165,34 @@ std::string fromUtf8(std::string_view utf8) {
   return out;
 }
 
+namespace {
+
+bool isTextControl(char32_t c) {
+  return c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+}  // namespace
+
+std::string textToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 3);
+  for (char byte : bytes) {
+    const auto b = static_cast<uint8_t>(byte);
+    appendUtf8(out, isTextControl(b) ? b : toUnicode(b));
+  }
+  return out;
+}
+
+std::string textFromUtf8(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  size_t pos = 0;
+  while (pos < utf8.size()) {
+    const char32_t cp = decodeUtf8(utf8, pos);
+    out += isTextControl(cp) ? static_cast<char>(cp)
+                             : static_cast<char>(fromUnicode(cp).value_or('?'));
+  }
+  return out;
+}
+
 }  // namespace kps::cp437

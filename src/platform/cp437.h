@@ -16,6 +16,11 @@ std::optional<uint8_t> fromUnicode(char32_t codePoint);
 std::string toUtf8(std::string_view bytes);
 std::string fromUtf8(std::string_view utf8);
 
+// The same for the text of a file (a report): its tabs, line ends and form feeds stay the
+// characters they are, where the screen shows their bytes as glyphs.
+std::string textToUtf8(std::string_view bytes);
+std::string textFromUtf8(std::string_view utf8);
+
 void appendUtf8(std::string& out, char32_t codePoint);
 
 }  // namespace kps::cp437

@@ -122,6 +122,19 @@ TEST(ContextText, TailListsLongerThanTheSortCountKeepTheirLength) {
   EXPECT_EQ(parseContextText(writeContextText(c)), c);
 }
 
+// Sort keys named out of order, with gaps, past the sort count or only far out read as
+// the list they stand for, the entries not named empty: no text is made for those.
+TEST(ContextText, SortKeysAreTheEntriesGivenWithEmptyOnesBetween) {
+  const SharedContext c = parseContextText("SortCount=5\nSortKeys(3)=b\nSortKeys(1)=a\n");
+  EXPECT_EQ(c.SortKeys, (SortKeyTable{"", "a", "", "b", "", ""}));
+  const SharedContext far = parseContextText("SortKeys(16777216)=abc\n");
+  ASSERT_EQ(far.SortKeys.size(), 16777217u);
+  EXPECT_EQ(far.SortKeys[16777216], "abc");
+  EXPECT_EQ(far.SortKeys[1], "");
+  EXPECT_EQ(parseContextText("SortCount=2\nSortKeys(2)=yy\nSortKeys(1)=xx\n").SortKeys,
+            (SortKeyTable{"", "xx", "yy"}));
+}
+
 // Keys as the front end builds them (one block at one width) and keys from outside of
 // any length, entry 0 included, are written alike and read back as they were.
 TEST(ContextText, SortKeysOfOneWidthOrOfAnyLengthSurviveARoundTrip) {

@@ -25,6 +25,13 @@ case_twice() {
   local days
   days=$(sql "SELECT count(*) FROM office.days WHERE store = 1 AND totals[1] <> 0")
   [ "$days" -ge 3 ] || fail "only $days days with sales arrived"
+  # Each day's journal entry arrives with it, balanced, as kps journal makes it.
+  local journalDays unbalanced
+  journalDays=$(sql "SELECT count(DISTINCT business_date) FROM office.journals WHERE store = 1")
+  [ "$journalDays" -ge 3 ] || fail "the journals of only $journalDays days arrived"
+  unbalanced=$(sql "SELECT count(*) FROM (SELECT business_date FROM office.journals
+                    GROUP BY business_date HAVING sum(debit) <> sum(credit)) u")
+  [ "$unbalanced" = 0 ] || fail "the journals of $unbalanced days do not balance"
   local before after
   before=$(rowVersions)
   push "$work/s1" | grep -qx "sent to head office: 0 days, 0 reports" || fail "the second push sent something"
@@ -188,13 +195,16 @@ case_schema() {
   newStore "$work/s1" 001 "MAIN STREET" 71
   night "$work/s1" 71
   "$office" init --db "$(admin)" | grep -q "nothing to do" || fail "a second init migrated again"
+  # The night has pushed its day already (its after-step): the refused push adds none.
+  local before
+  before=$(sql "SELECT count(*) FROM office.days")
   sql "INSERT INTO office.schema_version (version) VALUES (99)"
   "$office" init --db "$(admin)" 2>"$work/err" && fail "init took a newer schema"
   grep -q "newer than this kps-office knows" "$work/err" || fail "init says: $(cat "$work/err")"
   push "$work/s1" 2>"$work/err" >/dev/null && fail "push wrote into a newer schema"
   grep -q "not sent: the database's schema is version 99, newer" "$work/err" ||
     fail "push says: $(cat "$work/err")"
-  [ "$(sql "SELECT count(*) FROM office.days")" = 0 ] || fail "days arrived in a newer schema"
+  [ "$(sql "SELECT count(*) FROM office.days")" = "$before" ] || fail "days arrived in a newer schema"
 }
 
 "case_$testCase"

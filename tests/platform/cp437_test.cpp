@@ -131,5 +131,18 @@ TEST(Cp437Screen, DumpShowsAFrameAsUnicode) {
   for (size_t i = 4; i < lines.size(); ++i) EXPECT_EQ(lines[i], blank) << "line " << i + 1;
 }
 
+// A report's text: its line ends, tabs and form feeds stay characters, its box drawing and
+// printer codes take their glyphs, and the way back gives the same bytes.
+TEST(Cp437Test, TextKeepsItsLineEnds) {
+  const std::string bytes(
+      "A\tB\r\n\xC9\xCD\xBB\x0C\r\n\x1B"
+      "E",
+      13);
+  const std::string utf8 = cp437::textToUtf8(bytes);
+  EXPECT_EQ(utf8, "A\tB\r\n╔═╗\f\r\n←E");
+  EXPECT_EQ(cp437::textFromUtf8(utf8), bytes);
+  EXPECT_EQ(cp437::toUtf8("\r\n"), "♪◙");  // the screen's glyphs, as before
+}
+
 }  // namespace
 }  // namespace kps
