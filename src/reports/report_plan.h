@@ -87,7 +87,7 @@ class ReportPlan {
   const FieldView* groupView() const { return groupView_; }
 
   // --- Per record, in this order ---
-  void loadSlots(std::string_view record) const { slotLoader_.load(record); }
+  [[gnu::always_inline]] void loadSlots(std::string_view record) const { slotLoader_.load(record); }
   bool selects() const { return selection_->selects(); }
   void computeVariables(bool followsClosedGroup) { variables_->compute(followsClosedGroup); }
   void computeColumns() const { columnsOfRecord_.compute(); }

@@ -53,19 +53,7 @@ void ReportRun::runPasses() {
   if (p.groupPass() && records_.size() > 0) groups_.totalGroupFrom(0);
 }
 
-void ReportRun::printReport() {
-  page_.layOut();
-  showReportMessage(runtime_, kPrintingReport);
-  page_.firstPage();
-  const uint64_t lines = records_.size();
-  for (uint64_t i = 0; i < lines; ++i) printRecord(i, lines);
-  showProgress(lines, lines);
-  if (plan_.groupField() != 0) groups_.closeLastGroup();
-  if (plan_.report().grandTotals) page_.grandTotals(plan_.columnValues().reportTotals);
-  page_.end();
-}
-
-void ReportRun::printRecord(uint64_t i, uint64_t lines) {
+inline void ReportRun::printRecord(uint64_t i, uint64_t lines) {
   if (i % kClockEvery == 0 || watch_.keysScripted()) {
     watch_.check(i);
     if (progressDue(i)) showProgress(i + 1, lines);
@@ -87,6 +75,18 @@ void ReportRun::printRecord(uint64_t i, uint64_t lines) {
     return;
   }
   page_.detailLine(records_.recordNumber(i));
+}
+
+void ReportRun::printReport() {
+  page_.layOut();
+  showReportMessage(runtime_, kPrintingReport);
+  page_.firstPage();
+  const uint64_t lines = records_.size();
+  for (uint64_t i = 0; i < lines; ++i) printRecord(i, lines);
+  showProgress(lines, lines);
+  if (plan_.groupField() != 0) groups_.closeLastGroup();
+  if (plan_.report().grandTotals) page_.grandTotals(plan_.columnValues().reportTotals);
+  page_.end();
 }
 
 bool ReportRun::progressDue(uint64_t i) {

@@ -34,7 +34,8 @@ class ReportRun {
  private:
   void runPasses();
   void printReport();
-  void printRecord(uint64_t i, uint64_t lines);
+  // Inline into the loop over the records: one call for each of millions of them.
+  [[gnu::always_inline]] inline void printRecord(uint64_t i, uint64_t lines);
   bool progressDue(uint64_t i);
   void showProgress(uint64_t position, uint64_t lines);
 
