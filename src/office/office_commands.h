@@ -3,21 +3,14 @@
 // status.
 
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "frame/command_table.h"
 
 namespace kps {
 
-using OfficeCommand = int (*)(const std::vector<std::string>& args);
-
-struct OfficeCommandEntry {
-  std::string_view name;
-  OfficeCommand run;
-  std::string_view usage;
-};
-
 // The table of kps-office's commands, in the order `kps-office --help` lists them.
-const std::vector<OfficeCommandEntry>& officeCommands();
+const std::vector<CommandEntry>& officeCommands();
 
 // The commands, one file each.
 int runOfficeInit(const std::vector<std::string>& args);      // office_init.cpp
