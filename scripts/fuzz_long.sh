@@ -14,7 +14,13 @@ if [ ${#targets[@]} -eq 0 ]; then
            fuzz_mbf fuzz_template_compiler)
 fi
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j 4 >/dev/null
+mkdir -p build/fuzz
+# Quiet when it builds; a failed build shows why (clang's warnings are not gcc's).
+if ! cmake --build --preset fuzz -j 4 >build/fuzz/build.log 2>&1; then
+  grep -E 'error|FAILED' build/fuzz/build.log | head -20 >&2
+  echo "fuzz: the fuzz preset did not build (build/fuzz/build.log)" >&2
+  exit 1
+fi
 mkdir -p build/fuzz/findings build/fuzz/logs
 run_one() {
   local target=$1

@@ -7,8 +7,8 @@
 namespace kps {
 
 GroupBreaker::GroupBreaker(ReportPlan& plan, PageWriter& page, OrderedReader& records,
-                           const DataFile& data, AbortKeyWatch& watch, size_t readEnd)
-    : plan_(plan), page_(page), records_(records), data_(data), watch_(watch) {
+                           AbortKeyWatch& watch, size_t readEnd)
+    : plan_(plan), page_(page), records_(records), watch_(watch) {
   const FieldView* view = plan.groupView();
   if (view == nullptr) return;  // inside the record, as every field of the map
   offset_ = view->offset;

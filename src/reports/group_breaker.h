@@ -25,8 +25,8 @@ class GroupBreaker {
  public:
   // `readEnd`: the end of the bytes each record read holds (the group field is compared
   // as one word when the 8 bytes from its first lie within them).
-  GroupBreaker(ReportPlan& plan, PageWriter& page, OrderedReader& records, const DataFile& data,
-               AbortKeyWatch& watch, size_t readEnd);
+  GroupBreaker(ReportPlan& plan, PageWriter& page, OrderedReader& records, AbortKeyWatch& watch,
+               size_t readEnd);
 
   // Whether `record` (its bytes) is of the group the key was last taken from. Inline: it
   // is asked for every record.
@@ -70,7 +70,6 @@ class GroupBreaker {
   ReportPlan& plan_;
   PageWriter& page_;
   OrderedReader& records_;
-  const DataFile& data_;
   AbortKeyWatch& watch_;
   size_t offset_ = 0;  // the group field's bytes in a record (none without it)
   size_t size_ = 0;

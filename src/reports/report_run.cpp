@@ -30,7 +30,7 @@ ReportRun::ReportRun(Runtime& runtime, ReportPlan& plan, DataFile& data, Ordered
       records_(records),
       watch_(watch),
       page_(plan, output, watch, std::move(codes), std::move(heading)),
-      groups_(plan, page_, records, data, watch, readEnd) {}
+      groups_(plan, page_, records, watch, readEnd) {}
 
 void ReportRun::run() {
   runPasses();
