@@ -19,6 +19,22 @@ SortKeyTable SortKeyTable::fromGiven(size_t size,
   SortKeyTable table;
   table.size_ = size;
   if (size == 0) return table;
+  // Mostly empty: only what is given is kept (memory grows with the lines, not with the
+  // highest number a line names).
+  constexpr size_t kSparseBelow = 8;  // given entries for every entry of the list
+  if (!given.empty() && given.size() * kSparseBelow < size) {
+    size_t bytes = 0;
+    for (const auto& entry : given) bytes += entry.second.size();
+    table.bytes_ = LargeBuffer(bytes);
+    size_t at = 0;
+    for (const auto& [number, text] : given) {
+      table.givenEntries_.emplace_back(number, at);
+      if (!text.empty()) std::memcpy(table.bytes_.data() + at, text.data(), text.size());
+      at += text.size();
+    }
+    table.givenEnd_ = at;
+    return table;
+  }
   // Every entry from 1 given at one width, entry 0 empty: the fixed-width form.
   const size_t width = given.empty() ? 0 : given.back().second.size();
   const bool fixed =
@@ -57,8 +73,21 @@ SortKeyTable SortKeyTable::fixedWidth(size_t count, size_t width) {
   return table;
 }
 
+std::string_view SortKeyTable::givenEntry(size_t i) const {
+  const auto found = std::lower_bound(
+      givenEntries_.begin(), givenEntries_.end(), i,
+      [](const std::pair<size_t, size_t>& entry, size_t n) { return entry.first < n; });
+  if (found == givenEntries_.end() || found->first != i) return {};
+  const size_t end = found + 1 == givenEntries_.end() ? givenEnd_ : (found + 1)->second;
+  return std::string_view(bytes_.data() + found->second, end - found->second);
+}
+
 SortKeyTable::SortKeyTable(const SortKeyTable& other)
-    : size_(other.size_), width_(other.width_), offsets_(other.offsets_) {
+    : size_(other.size_),
+      width_(other.width_),
+      offsets_(other.offsets_),
+      givenEntries_(other.givenEntries_),
+      givenEnd_(other.givenEnd_) {
   const size_t bytes = other.byteLength();
   bytes_ = LargeBuffer(bytes);
   if (bytes > 0) std::memcpy(bytes_.data(), other.bytes_.data(), bytes);
@@ -77,6 +106,8 @@ void SortKeyTable::assign(const std::string_view* first, const std::string_view*
                                       return key.size() == width_;
                                     }));
   offsets_.clear();
+  givenEntries_.clear();
+  givenEnd_ = 0;
   if (!fixed) {
     offsets_.reserve(size_ + 1);
     offsets_.push_back(0);
@@ -92,6 +123,7 @@ void SortKeyTable::assign(const std::string_view* first, const std::string_view*
 }
 
 size_t SortKeyTable::byteLength() const {
+  if (!givenEntries_.empty()) return givenEnd_;
   if (!offsets_.empty()) return offsets_.back();
   return size_ > 1 ? (size_ - 1) * width_ : 0;
 }

@@ -40,13 +40,14 @@ class SortKeyTable {
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   std::string_view operator[](size_t i) const {
+    if (!givenEntries_.empty()) return givenEntry(i);
     if (offsets_.empty()) return i == 0 ? std::string_view() : std::string_view(slot(i), width_);
     return std::string_view(bytes_.data() + offsets_[i], offsets_[i + 1] - offsets_[i]);
   }
 
   // Whether entry 0 is empty and entries 1 to size() - 1 have one width, back to back
   // from slot(1).
-  bool isFixedWidth() const { return offsets_.empty(); }
+  bool isFixedWidth() const { return offsets_.empty() && givenEntries_.empty(); }
   size_t width() const { return width_; }
   // Entry i (from 1) of a fixed-width table.
   char* slot(size_t i) { return bytes_.data() + (i - 1) * width_; }
@@ -60,10 +61,16 @@ class SortKeyTable {
  private:
   void assign(const std::string_view* first, const std::string_view* last);
   size_t byteLength() const;
+  std::string_view givenEntry(size_t i) const;
 
   size_t size_ = 0;
   size_t width_ = 0;             // fixed width: the bytes of each entry from 1
   std::vector<size_t> offsets_;  // otherwise: entry i is bytes offsets_[i] to offsets_[i + 1]
+  // A list of few entries over a long length (one from outside that names entry 16777216
+  // alone): the numbers of the entries it holds, in rising order, each with the start of
+  // its bytes, and the end of the last; every other entry is empty.
+  std::vector<std::pair<size_t, size_t>> givenEntries_;
+  size_t givenEnd_ = 0;
   LargeBuffer bytes_;
 };
 

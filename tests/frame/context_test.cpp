@@ -131,6 +131,17 @@ TEST(ContextText, SortKeysAreTheEntriesGivenWithEmptyOnesBetween) {
   ASSERT_EQ(far.SortKeys.size(), 16777217u);
   EXPECT_EQ(far.SortKeys[16777216], "abc");
   EXPECT_EQ(far.SortKeys[1], "");
+  EXPECT_FALSE(far.SortKeys.isFixedWidth());
+  // Written and read back as the same list; a copy holds the same.
+  const SharedContext again = parseContextText(writeContextText(far));
+  EXPECT_EQ(again.SortKeys.size(), 16777217u);
+  EXPECT_EQ(again.SortKeys[16777216], "abc");
+  const SortKeyTable copy = far.SortKeys;
+  EXPECT_EQ(copy[16777216], "abc");
+  EXPECT_EQ(copy[16777215], "");
+  const SharedContext few = parseContextText("SortCount=40\nSortKeys(7)=g\nSortKeys(30)=zz\n");
+  for (size_t i = 0; i < few.SortKeys.size(); ++i)
+    EXPECT_EQ(few.SortKeys[i], i == 7 ? "g" : i == 30 ? "zz" : "") << i;
   EXPECT_EQ(parseContextText("SortCount=2\nSortKeys(2)=yy\nSortKeys(1)=xx\n").SortKeys,
             (SortKeyTable{"", "xx", "yy"}));
 }
