@@ -34,8 +34,7 @@ trap cleanup EXIT
 
 bash "$root/scripts/office_pg.sh" start "$pg" >/dev/null
 base="host=$pg/sock port=$(cat "$pg/port")"
-admin="$base user=office_admin dbname=office"
-psql "$base user=office_admin dbname=postgres" -X -q -c "CREATE DATABASE office"
+admin=$(bash "$root/scripts/office_pg.sh" database "$pg" office)
 "$office" init --db "$admin" >/dev/null
 sql() { psql "$admin" -X -q -A -t -v ON_ERROR_STOP=1 -c "$1"; }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }

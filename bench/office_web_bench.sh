@@ -42,8 +42,7 @@ trap cleanup EXIT
 
 bash "$root/scripts/office_pg.sh" start "$pg" >/dev/null
 base="host=$pg/sock port=$(cat "$pg/port")"
-admin="$base user=office_admin dbname=office"
-psql "$base user=office_admin dbname=postgres" -X -q -c "CREATE DATABASE office"
+admin=$(bash "$root/scripts/office_pg.sh" database "$pg" office)
 "$office" init --db "$admin" >/dev/null
 sql() { psql "$admin" -X -q -A -t -v ON_ERROR_STOP=1 -c "$1"; }
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }

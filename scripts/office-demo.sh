@@ -37,8 +37,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-admin=$(bash "$root/scripts/office_pg.sh" start "$pg" | sed 's/dbname=postgres/dbname=office/')
-psql "${admin/dbname=office/dbname=postgres}" -X -q -c "CREATE DATABASE office" 2>/dev/null || true
+bash "$root/scripts/office_pg.sh" start "$pg" >/dev/null
+admin=$(bash "$root/scripts/office_pg.sh" database "$pg" office)
 "$office" init --db "$admin"
 server="host=$pg/sock port=$(cat "$pg/port") dbname=office"
 

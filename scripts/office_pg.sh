@@ -5,6 +5,8 @@
 #   office_pg.sh start DIR [PORT]   initdb (first time) and start; prints the admin conninfo
 #   office_pg.sh stop DIR           stop it (fast shutdown)
 #   office_pg.sh env DIR            the conninfo of a running server
+#   office_pg.sh database DIR NAME  database NAME made on the running server (when it is
+#                                   not there yet); prints its admin conninfo
 #
 # The database's owner "office_admin" logs in over the socket without a password (the
 # socket's folder is open to the server's user only); every other role, over the socket
@@ -14,7 +16,7 @@ set -euo pipefail
 
 command=${1:-}
 dir=${2:-}
-[ -n "$command" ] && [ -n "$dir" ] || { echo "usage: office_pg.sh start|stop|env DIR [PORT]" >&2; exit 2; }
+[ -n "$command" ] && [ -n "$dir" ] || { echo "usage: office_pg.sh start|stop|env|database DIR [PORT|NAME]" >&2; exit 2; }
 
 pg_bin() {
   local bin
@@ -93,8 +95,19 @@ case "$command" in
     dir=$(cd "$dir" && pwd -P)
     conninfo
     ;;
+  database)
+    name=${3:?usage: office_pg.sh database DIR NAME}
+    dir=$(cd "$dir" && pwd -P)
+    admin=$(conninfo)
+    # The name is the caller's own word, passed as a psql variable, never spliced into SQL.
+    # (psql interpolates variables in what it reads, not in -c.)
+    if [ -z "$(psql "$admin" -X -A -t -v name="$name" <<<"SELECT 1 FROM pg_database WHERE datname = :'name'")" ]; then
+      psql "$admin" -X -q -v ON_ERROR_STOP=1 -v name="$name" <<<'CREATE DATABASE :"name"' >/dev/null
+    fi
+    echo "${admin/dbname=postgres/dbname=$name}"
+    ;;
   *)
-    echo "usage: office_pg.sh start|stop|env DIR [PORT]" >&2
+    echo "usage: office_pg.sh start|stop|env|database DIR [PORT|NAME]" >&2
     exit 2
     ;;
 esac
